@@ -1,0 +1,51 @@
+// The floppy drive as an abstract sector device: open for reading or writing,
+// ask the medium's sectors per track, read or write whole sectors, close.
+// Each platform supplies a realisation (Windows NT, Windows 9x, Linux); the
+// media detection and the transfer jobs see only this interface.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace dw {
+
+constexpr uint32_t kSectorSize = 512;
+
+enum class DeviceAccess { Read, Write };
+
+// What a failed device operation reports. The code is the platform's own
+// (last-error code on NT, AX/EAX of the disk service on 9x, errno on Linux)
+// and is shown in messages 119, 118 and 57676. A write-protected medium is its
+// own outcome: the write job shows 57668 for it, never a sector error.
+struct DeviceError {
+  uint32_t code = 0;
+  bool writeProtected = false;
+};
+
+class FloppyDevice {
+ public:
+  virtual ~FloppyDevice() = default;
+
+  // 0 on success, -1 when the device cannot be opened for that direction.
+  virtual int Open(DeviceAccess access, DeviceError* error) = 0;
+
+  // 0 with the medium's sectors per track, -1 when the query fails.
+  virtual int QuerySectorsPerTrack(int* sectorsPerTrack) = 0;
+
+  // Transfers whole sectors starting at byte offset `position` (a multiple
+  // of 512). Devices with an implicit position (the NT handle) ignore it: the
+  // jobs always pass the position that follows the previous transfer.
+  // 0 on success, -1 with `error` filled on failure. No request is retried.
+  virtual int ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) = 0;
+  virtual int WriteChunk(uint64_t position, const void* buffer, uint32_t bytes, DeviceError* error) = 0;
+
+  // Closes the handle if open; safe to call twice.
+  virtual void Close() = 0;
+};
+
+// The device for a drive text ("A:" or "B:", any case), realised for the
+// platform this build runs on. Defined by the platform layer.
+std::unique_ptr<FloppyDevice> CreateFloppyDevice(const std::string& drive);
+
+}  // namespace dw

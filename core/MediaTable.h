@@ -1,0 +1,32 @@
+// The three media kinds. Everything about a kind follows from its sectors
+// per track; 80 cylinders, 2 heads and 512-byte sectors hold for all three.
+#pragma once
+
+#include <cstdint>
+
+namespace dw {
+
+constexpr int kCylinders = 80;
+constexpr int kHeads = 2;
+
+enum class Density { DD, HD };
+
+struct MediumKind {
+  int sectorsPerTrack;
+  Density density;
+  const char* kindText;  // "720 kB", "1440 kB", "1680 kB"
+  uint32_t bytes;        // size of the sector area
+  int kilobytes;
+};
+
+// The kind for a sectors-per-track value, or nullptr when it is not a
+// supported medium.
+const MediumKind* FindMediumKind(int sectorsPerTrack);
+
+// "double density (DD)" or "high density (HD)", as message 57674 names them.
+const char* DensityText(Density density);
+
+// All kinds, for tests and tables.
+const MediumKind* MediumKinds(int* count);
+
+}  // namespace dw

@@ -1,0 +1,82 @@
+#include "Messages.h"
+
+#include <cstdio>
+
+namespace dw {
+
+namespace {
+
+const MessageEntry kDiskwright[] = {
+#define MESSAGE(name, id, text) {id, #name, text},
+#include "DiskwrightMessages.def"
+#undef MESSAGE
+};
+
+const HatchMessageEntry kDiskhatch[] = {
+#define HATCH_MESSAGE(name, id, text, dwId) {id, #name, text, dwId},
+#include "DiskhatchMessages.def"
+#undef HATCH_MESSAGE
+};
+
+}  // namespace
+
+const MessageEntry* DiskwrightMessageTable(int* count) {
+  *count = static_cast<int>(sizeof kDiskwright / sizeof kDiskwright[0]);
+  return kDiskwright;
+}
+
+const HatchMessageEntry* DiskhatchMessageTable(int* count) {
+  *count = static_cast<int>(sizeof kDiskhatch / sizeof kDiskhatch[0]);
+  return kDiskhatch;
+}
+
+const char* MessageText(int id) {
+  for (const MessageEntry& e : kDiskwright)
+    if (e.id == id) return e.text;
+  return nullptr;
+}
+
+const char* HatchMessageText(int id) {
+  for (const HatchMessageEntry& e : kDiskhatch)
+    if (e.id == id) return e.text;
+  return nullptr;
+}
+
+int HatchIdForDiskwrightId(int diskwrightId) {
+  for (const HatchMessageEntry& e : kDiskhatch)
+    if (e.diskwrightId == diskwrightId) return e.id;
+  return 0;
+}
+
+std::string FormatText(const char* format, std::initializer_list<MessageArg> args) {
+  std::string out;
+  if (!format) return out;
+  auto next = args.begin();
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%' || (p[1] != 's' && p[1] != 'd' && p[1] != '%')) {
+      out += *p;
+      continue;
+    }
+    ++p;
+    if (*p == '%') {
+      out += '%';
+      continue;
+    }
+    if (next == args.end()) continue;
+    const MessageArg& arg = *next++;
+    if (!arg.IsNumber()) {
+      out += arg.Text();
+      continue;
+    }
+    char number[24];
+    std::snprintf(number, sizeof number, "%ld", arg.Number());
+    out += number;
+  }
+  return out;
+}
+
+std::string FormatMessageId(int id, std::initializer_list<MessageArg> args) {
+  return FormatText(MessageText(id), args);
+}
+
+}  // namespace dw

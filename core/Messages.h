@@ -1,0 +1,72 @@
+// Message IDs and texts of both programs' string tables, and the one
+// formatter that fills their "%s" and "%d" fields.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+namespace dw {
+
+enum DiskwrightMessage : int {
+#define MESSAGE(name, id, text) name = id,
+#include "DiskwrightMessages.def"
+#undef MESSAGE
+};
+
+enum DiskhatchMessage : int {
+#define HATCH_MESSAGE(name, id, text, dwId) name = id,
+#include "DiskhatchMessages.def"
+#undef HATCH_MESSAGE
+};
+
+struct MessageEntry {
+  int id;
+  const char* name;
+  const char* text;
+};
+
+struct HatchMessageEntry {
+  int id;
+  const char* name;
+  const char* text;
+  int diskwrightId;  // 0 when the stub alone uses it
+};
+
+// The whole tables, in ID order, for generators and checks.
+const MessageEntry* DiskwrightMessageTable(int* count);
+const HatchMessageEntry* DiskhatchMessageTable(int* count);
+
+// Text of a diskwright string; nullptr when the ID has none.
+const char* MessageText(int id);
+// Text of a diskhatch string; nullptr when the ID has none.
+const char* HatchMessageText(int id);
+// The diskhatch ID for the diskwright ID that the shared code raised, or 0.
+int HatchIdForDiskwrightId(int diskwrightId);
+
+// One argument of a formatted message: a string for "%s", a number for "%d".
+class MessageArg {
+ public:
+  MessageArg(const std::string& s) : text_(s), isNumber_(false) {}
+  MessageArg(const char* s) : text_(s ? s : ""), isNumber_(false) {}
+  MessageArg(long n) : number_(n), isNumber_(true) {}
+  MessageArg(int n) : number_(n), isNumber_(true) {}
+  MessageArg(unsigned n) : number_(static_cast<long>(static_cast<int>(n))), isNumber_(true) {}
+
+  const std::string& Text() const { return text_; }
+  long Number() const { return number_; }
+  bool IsNumber() const { return isNumber_; }
+
+ private:
+  std::string text_;
+  long number_ = 0;
+  bool isNumber_;
+};
+
+// Fills "%s" and "%d" of `format` in order from `args` ("%%" is one "%").
+// Arguments never act as formats, so user text cannot change the output's
+// shape; a missing argument leaves its field empty.
+std::string FormatText(const char* format, std::initializer_list<MessageArg> args = {});
+// The same with the diskwright string `id`.
+std::string FormatMessageId(int id, std::initializer_list<MessageArg> args = {});
+
+}  // namespace dw

@@ -1,0 +1,21 @@
+// The few services the portable core needs from the system it runs on.
+// Defined once per platform (platform/PlatformLinux.cpp, platform/PlatformWin.cpp).
+#pragma once
+
+#include <string>
+
+namespace dw {
+
+// True when the file exists and has the read-only attribute (Windows) or
+// lacks its owner's write permission (Linux; checked on the mode, so the
+// answer is the same for root).
+bool FileIsReadOnly(const std::string& path);
+
+// Path of the running program's own executable file (the source of the
+// self-extracting stub).
+std::string OwnProgramPath();
+
+// Wall-clock time in whole seconds.
+long long WallClockSeconds();
+
+}  // namespace dw

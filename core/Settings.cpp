@@ -1,0 +1,7 @@
+#include "Settings.h"
+
+namespace dw {
+
+Settings g_settings;
+
+}  // namespace dw
