@@ -1,0 +1,124 @@
+#include "DescriptionTrailer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Messages.h"
+
+namespace dw {
+
+namespace {
+
+constexpr char kVersionTag[] = "[FileVersion ";
+constexpr char kDescriptionTag[] = "[Description ";
+constexpr char kSectorsTag[] = "[SectorsPerTrack ";
+constexpr size_t kVersionTagLength = sizeof kVersionTag - 1;       // 13
+constexpr size_t kDescriptionTagLength = sizeof kDescriptionTag - 1;  // 13
+constexpr size_t kSectorsTagLength = sizeof kSectorsTag - 1;       // 17
+constexpr char kDescriptionEnd = '\x01';
+
+// The description as the format can carry it: at most 255 bytes, ending
+// before any 0x00 or 0x01 byte (the reader would end it there anyway).
+std::string StorableDescription(const std::string& description) {
+  size_t length = 0;
+  while (length < description.size() && length < static_cast<size_t>(kMaxDescriptionBytes) &&
+         description[length] != '\0' && description[length] != kDescriptionEnd)
+    ++length;
+  return description.substr(0, length);
+}
+
+// First occurrence of `tag` within block[from, length), or -1.
+long FindTag(const char* block, long length, long from, const char* tag, size_t tagLength) {
+  for (long i = from; i + static_cast<long>(tagLength) <= length; ++i)
+    if (std::memcmp(block + i, tag, tagLength) == 0) return i;
+  return -1;
+}
+
+// Leading decimal digits of block[from, length), as atoi reads them.
+int LeadingNumber(const char* block, long length, long from) {
+  long i = from;
+  while (i < length && (block[i] == ' ' || block[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < length && (block[i] == '+' || block[i] == '-')) negative = block[i++] == '-';
+  long value = 0;
+  for (; i < length && block[i] >= '0' && block[i] <= '9'; ++i) {
+    value = value * 10 + (block[i] - '0');
+    if (value > 1000000000L) break;  // far beyond any sectors-per-track or version
+  }
+  return static_cast<int>(negative ? -value : value);
+}
+
+}  // namespace
+
+std::string BuildDescriptionTrailer(const std::string& description, int sectorsPerTrack) {
+  std::string text = "[FileVersion 002] [Description ";
+  text += StorableDescription(description);
+  text += kDescriptionEnd;
+  text += FormatText("] [SectorsPerTrack %d]", {sectorsPerTrack});
+  text.resize(kTrailerSize, '\0');
+  return text;
+}
+
+int AppendDescriptionTrailer(const std::string& path, const std::string& description, int sectorsPerTrack) {
+  std::string block = BuildDescriptionTrailer(description, sectorsPerTrack);
+  FILE* file = std::fopen(path.c_str(), "r+b");
+  if (!file) return -1;
+  int result = 0;
+  if (std::fseek(file, 0, SEEK_END) != 0) result = -1;
+  if (result == 0 && std::fwrite(block.data(), 1, block.size(), file) != block.size()) result = -1;
+  if (std::fclose(file) != 0) result = -1;
+  return result;
+}
+
+int ParseDescriptionTrailer(const char* block, int length, std::string* description, int* sectorsPerTrack,
+                            MessageSink& sink) {
+  description->clear();
+  *sectorsPerTrack = 0;
+  if (length <= 0) return TRAILER_UNREADABLE;
+  // The reader works on a zeroed 1024-byte buffer; bytes past what was read are zero.
+  char buffer[kTrailerSize + 1] = {};
+  std::memcpy(buffer, block, static_cast<size_t>(length < kTrailerSize ? length : kTrailerSize));
+  const long size = kTrailerSize;
+
+  if (std::memcmp(buffer, kVersionTag, kVersionTagLength) != 0) return TRAILER_NONE;
+
+  int version = LeadingNumber(buffer, size, kVersionTagLength);
+  if (version > 2) {
+    sink.ShowMessage(IDS_NEWER_VERSION, MessageText(IDS_NEWER_VERSION), MsgIcon::Exclamation, MsgButtons::Ok);
+    return TRAILER_NEWER;
+  }
+
+  if (version == 1) {
+    // Zero-terminated from offset 32; the buffer's extra byte keeps it bounded.
+    description->assign(buffer + 32);
+  } else if (version == 2) {
+    long tag = FindTag(buffer, size, 0, kDescriptionTag, kDescriptionTagLength);
+    if (tag >= 0) {
+      long start = tag + static_cast<long>(kDescriptionTagLength);
+      const void* end = std::memchr(buffer + start, kDescriptionEnd, static_cast<size_t>(size - start));
+      if (end) description->assign(buffer + start, static_cast<const char*>(end) - (buffer + start));
+    }
+    long sectors = FindTag(buffer, size, 0, kSectorsTag, kSectorsTagLength);
+    if (sectors >= 0) *sectorsPerTrack = LeadingNumber(buffer, size, sectors + static_cast<long>(kSectorsTagLength));
+  }
+
+  return description->empty() ? TRAILER_EMPTY : TRAILER_OK;
+}
+
+int ReadDescriptionTrailer(const std::string& path, std::string* description, int* sectorsPerTrack,
+                           MessageSink& sink) {
+  description->clear();
+  *sectorsPerTrack = 0;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return TRAILER_UNREADABLE;
+  // A file shorter than 1024 bytes makes the seek fail: reading starts at its first byte.
+  if (std::fseek(file, -kTrailerSize, SEEK_END) != 0) std::rewind(file);
+  char block[kTrailerSize] = {};
+  size_t got = std::fread(block, 1, sizeof block, file);
+  std::fclose(file);
+  if (got == 0) return TRAILER_UNREADABLE;
+  return ParseDescriptionTrailer(block, static_cast<int>(got), description, sectorsPerTrack, sink);
+}
+
+}  // namespace dw

@@ -1,0 +1,42 @@
+// The 1024-byte description trailer at the end of every image form:
+// "[FileVersion 002] [Description <text>\x01] [SectorsPerTrack <n>]" and zeros.
+#pragma once
+
+#include <string>
+
+#include "MessageSink.h"
+
+namespace dw {
+
+constexpr int kTrailerSize = 1024;
+constexpr int kMaxDescriptionBytes = 255;
+
+// Results of ReadDescriptionTrailer.
+enum TrailerResult {
+  TRAILER_OK = 0,             // description found, not empty
+  TRAILER_UNREADABLE = -1,    // file cannot be opened, or reading it yields no bytes
+  TRAILER_NONE = -2,          // no trailer: a raw image
+  TRAILER_NEWER = -3,         // format version above 2; 57666 has been shown
+  TRAILER_EMPTY = -4,         // trailer found, description empty
+};
+
+// Appends a version-2 trailer to the existing file. 0 on success, -1 on
+// failure; shows no message. The description is cut to 255 bytes and at its
+// first 0x00 or 0x01 byte, which the format cannot carry.
+int AppendDescriptionTrailer(const std::string& path, const std::string& description, int sectorsPerTrack);
+
+// Reads the trailer from the last 1024 bytes of the file (from its first byte
+// when it is shorter). Always clears `description` and `sectorsPerTrack`
+// first. Shows 57666 through `sink` for a newer format version.
+int ReadDescriptionTrailer(const std::string& path, std::string* description, int* sectorsPerTrack,
+                           MessageSink& sink);
+
+// The trailer block for a description, as AppendDescriptionTrailer writes it.
+std::string BuildDescriptionTrailer(const std::string& description, int sectorsPerTrack);
+
+// Interprets a block of up to 1024 bytes the way ReadDescriptionTrailer does
+// once it has read them (the file-free half of the reader).
+int ParseDescriptionTrailer(const char* block, int length, std::string* description, int* sectorsPerTrack,
+                            MessageSink& sink);
+
+}  // namespace dw

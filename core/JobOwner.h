@@ -1,0 +1,38 @@
+// What a transfer job needs of the window that started it: a place to post
+// its status, a way to show messages (from the worker thread), and the
+// shared transfer state. The Windows main window, the stub's window and the
+// Linux front end are owners; tests provide their own.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "FloppyDevice.h"
+#include "MessageSink.h"
+#include "Platform.h"
+#include "TransferState.h"
+
+namespace dw {
+
+// Status messages posted to the owner (WM_APP + 1 and WM_APP + 2).
+constexpr unsigned WM_READ_JOB_STATUS = 0x8001;
+constexpr unsigned WM_WRITE_JOB_STATUS = 0x8002;
+
+// wParam of a status message.
+enum JobStatus { JOB_PROGRESS = 0, JOB_DONE = 1, JOB_FAILED = 2 };
+
+class JobOwner : public MessageSink {
+ public:
+  // Posts (never sends) a status message; called from the worker thread.
+  virtual void PostJobStatus(unsigned message, int status) = 0;
+  virtual TransferState& Transfer() = 0;
+
+  // The device for a drive text; the platform's own unless a test says otherwise.
+  virtual std::unique_ptr<FloppyDevice> CreateDevice(const std::string& drive) { return CreateFloppyDevice(drive); }
+  // The executable the self-extracting stub is copied from.
+  virtual std::string StubSourcePath() { return OwnProgramPath(); }
+  // Wall-clock seconds, for the rate text.
+  virtual long long Now() { return WallClockSeconds(); }
+};
+
+}  // namespace dw

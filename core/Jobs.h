@@ -1,0 +1,94 @@
+// The read-floppy and write-floppy jobs. Each runs on a worker thread of its
+// own, built on that thread's stack by its thread procedure, and reports to
+// its owner only through posted status messages and message boxes.
+#pragma once
+
+#include <bzlib.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "FloppyDevice.h"
+#include "JobOwner.h"
+#include "MediaDetection.h"
+
+namespace dw {
+
+constexpr uint32_t kChunkSize = 10240;          // 20 sectors
+constexpr uint32_t kEmergencyChunkSize = 512;   // one sector
+
+// Rate text of the amount line: "0" during the first second, else kB per
+// second over the whole job with one decimal.
+std::string RateText(uint32_t kBCopied, long long elapsedSeconds);
+
+// True when the last four characters of `name` equal `ext` ignoring case.
+bool HasExtension(const std::string& name, const char* ext);
+
+class CReadFloppyJob {
+ public:
+  explicit CReadFloppyJob(JobOwner& owner);
+  ~CReadFloppyJob();
+  CReadFloppyJob(const CReadFloppyJob&) = delete;
+  CReadFloppyJob& operator=(const CReadFloppyJob&) = delete;
+
+  // Runs the whole job; 0 after success, -1 after failure or cancel. What
+  // counts is the status posted to the owner.
+  int Run();
+
+ private:
+  int OpenOutput();
+  int WriteOutput();
+  void AbandonOutput();
+  int FinishOutput();
+  void Fail(int id, const std::string& text);
+
+  JobOwner& owner_;
+  std::vector<unsigned char> buffer_;
+  std::string drive_;
+  std::string outputPath_;
+  uint32_t chunkSize_;
+  bool emergency_;
+  bool compressed_;
+  long long startTime_ = 0;
+  DetectedMedium medium_;
+  std::unique_ptr<FloppyDevice> device_;
+  FILE* output_ = nullptr;
+  BZFILE* bz_ = nullptr;
+  int bzError_ = BZ_OK;
+};
+
+class CWriteFloppyJob {
+ public:
+  explicit CWriteFloppyJob(JobOwner& owner);
+  ~CWriteFloppyJob();
+  CWriteFloppyJob(const CWriteFloppyJob&) = delete;
+  CWriteFloppyJob& operator=(const CWriteFloppyJob&) = delete;
+
+  int Run();
+
+ private:
+  int OpenInput();
+  long ReadInput();
+  void CloseInput();
+  void ShowWriteFailure(const DeviceError& error);
+
+  JobOwner& owner_;
+  std::vector<unsigned char> buffer_;
+  std::string drive_;
+  std::string imagePath_;
+  int imageSectorsPerTrack_;
+  bool compressed_;
+  long long startTime_ = 0;
+  DetectedMedium medium_;
+  std::unique_ptr<FloppyDevice> device_;
+  FILE* input_ = nullptr;
+  BZFILE* bz_ = nullptr;
+  int bzError_ = BZ_OK;
+};
+
+// Thread procedures: build the job on this thread's stack, run it, return 0.
+unsigned ReadFloppyThread(JobOwner* owner);
+unsigned WriteFloppyThread(JobOwner* owner);
+
+}  // namespace dw

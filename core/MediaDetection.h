@@ -1,0 +1,38 @@
+// Finding out which kind of disk is in the drive, and the rule that compares
+// an image's recorded sectors per track with the inserted disk before writing.
+#pragma once
+
+#include <string>
+
+#include "FloppyDevice.h"
+#include "MediaTable.h"
+#include "MessageSink.h"
+
+namespace dw {
+
+// What a job keeps of the detected medium.
+struct DetectedMedium {
+  long long totalSize = -1;  // bytes of the sector area; -1 until detected
+  int sectorsPerTrack = 0;
+  const char* kindText = "";
+};
+
+// Maps sectors per track through the media table. 0, or -1 after 57667.
+int SetMediumKind(int sectorsPerTrack, DetectedMedium* medium, MessageSink& sink);
+
+// Opens the device for `access`, asks its sectors per track, closes it and
+// applies SetMediumKind. 0, or -1 after its message: 106 with the drive text
+// when the device cannot be opened (57668 when it reports the medium
+// write-protected), 57667 when the query fails or the kind is unknown.
+int DetectMedium(FloppyDevice& device, DeviceAccess access, const std::string& drive, DetectedMedium* medium,
+                 MessageSink& sink);
+
+// Compares the image's sectors per track (0 = none recorded: the check is
+// off) with the disk's. 0, or -1 after 57674 or 57675.
+int CheckMediumMatch(int imageSectorsPerTrack, int diskSectorsPerTrack, MessageSink& sink);
+
+// Shows the device-open failure for `drive`: 57668 for a write-protected
+// medium, else 106 with the drive text.
+void ShowDeviceOpenFailure(const DeviceError& error, const std::string& drive, MessageSink& sink);
+
+}  // namespace dw

@@ -1,0 +1,211 @@
+#include "LinuxFloppyDevice.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/fd.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "MediaTable.h"
+
+namespace dw {
+
+namespace {
+
+constexpr unsigned kFloppyMajor = 2;
+constexpr size_t kDirectAlignment = 4096;
+
+// Sectors per track for a medium of `bytes`, or 0.
+int SectorsForSize(uint64_t bytes) {
+  int count = 0;
+  const MediumKind* kinds = MediumKinds(&count);
+  for (int i = 0; i < count; ++i)
+    if (kinds[i].bytes == bytes) return kinds[i].sectorsPerTrack;
+  return 0;
+}
+
+bool IsWriteProtectErrno(int e) { return e == EROFS || e == EACCES || e == EPERM; }
+
+void SetError(DeviceError* error, int e, bool writing) {
+  if (!error) return;
+  error->code = static_cast<uint32_t>(e);
+  error->writeProtected = writing && IsWriteProtectErrno(e);
+}
+
+}  // namespace
+
+LinuxFloppyDevice::LinuxFloppyDevice(std::string path) : path_(std::move(path)) {}
+
+LinuxFloppyDevice::~LinuxFloppyDevice() {
+  Close();
+  std::free(bounce_);
+}
+
+std::string LinuxFloppyDevice::PathForDrive(const std::string& drive) {
+  const bool isB = drive.size() >= 2 && (drive[0] == 'b' || drive[0] == 'B') && drive[1] == ':';
+  const char* override = std::getenv(isB ? "DISKWRIGHT_DRIVE_B" : "DISKWRIGHT_DRIVE_A");
+  if (override && *override) return override;
+  return isB ? "/dev/fd1" : "/dev/fd0";
+}
+
+int LinuxFloppyDevice::Open(DeviceAccess access, DeviceError* error) {
+  Close();
+  access_ = access;
+  const bool writing = access == DeviceAccess::Write;
+  struct stat st;
+  if (stat(path_.c_str(), &st) != 0) {
+    SetError(error, errno, false);
+    return -1;
+  }
+  int flags = (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  if (S_ISBLK(st.st_mode)) {
+    kind_ = major(st.st_rdev) == kFloppyMajor ? Kind::FloppyDriver : Kind::BlockDevice;
+    // Past the page cache: no stale sectors from an earlier disk, and a
+    // write reports its real outcome.
+    flags |= O_DIRECT;
+  } else if (S_ISREG(st.st_mode)) {
+    kind_ = Kind::RegularFile;
+  } else {
+    SetError(error, ENODEV, false);
+    return -1;
+  }
+  fd_ = open(path_.c_str(), flags);
+  if (fd_ < 0) {
+    SetError(error, errno, writing);
+    return -1;
+  }
+  mediumBytes_ = 0;
+  if (kind_ == Kind::RegularFile) mediumBytes_ = static_cast<uint64_t>(st.st_size);
+  if (kind_ == Kind::BlockDevice && ioctl(fd_, BLKGETSIZE64, &mediumBytes_) != 0) mediumBytes_ = 0;
+  return 0;
+}
+
+// The floppy driver autodetects a 1680 kB disk as 18 sectors per track and
+// then reads the wrong sectors, so a 21-sector geometry is tried first: it
+// holds when the 21st sector of the first track can be read.
+int LinuxFloppyDevice::QueryFloppyDriver(int* sectorsPerTrack) {
+  struct floppy_struct geometry;
+  std::memset(&geometry, 0, sizeof geometry);
+  if (ioctl(fd_, FDGETPRM, &geometry) != 0) return -1;
+  int sectors = static_cast<int>(geometry.sect);
+  if (sectors == 18) {
+    struct floppy_struct wide = geometry;
+    wide.sect = 21;
+    wide.size = 21u * 2u * 80u;
+    if (ioctl(fd_, FDSETPRM, &wide) == 0) {
+      unsigned char* probe = EnsureBounce(kSectorSize) ? bounce_ : nullptr;
+      if (probe && pread(fd_, probe, kSectorSize, 20 * static_cast<off_t>(kSectorSize)) ==
+                       static_cast<ssize_t>(kSectorSize)) {
+        sectors = 21;
+      } else {
+        ioctl(fd_, FDCLRPRM);
+      }
+    }
+  }
+  *sectorsPerTrack = sectors;
+  mediumBytes_ = static_cast<uint64_t>(sectors) * kCylinders * kHeads * kSectorSize;
+  return 0;
+}
+
+int LinuxFloppyDevice::QuerySectorsPerTrack(int* sectorsPerTrack) {
+  if (fd_ < 0) return -1;
+  if (kind_ == Kind::FloppyDriver) return QueryFloppyDriver(sectorsPerTrack);
+  int sectors = SectorsForSize(mediumBytes_);
+  if (sectors == 0) return -1;
+  *sectorsPerTrack = sectors;
+  return 0;
+}
+
+bool LinuxFloppyDevice::EnsureBounce(uint32_t bytes) {
+  if (bounceBytes_ >= bytes) return true;
+  std::free(bounce_);
+  bounce_ = nullptr;
+  bounceBytes_ = 0;
+  void* memory = nullptr;
+  size_t size = (bytes + kDirectAlignment - 1) / kDirectAlignment * kDirectAlignment;
+  if (posix_memalign(&memory, kDirectAlignment, size) != 0) return false;
+  bounce_ = static_cast<unsigned char*>(memory);
+  bounceBytes_ = static_cast<uint32_t>(size);
+  return true;
+}
+
+int LinuxFloppyDevice::ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) {
+  if (fd_ < 0) {
+    SetError(error, EBADF, false);
+    return -1;
+  }
+  const bool direct = kind_ != Kind::RegularFile;
+  if (direct && !EnsureBounce(bytes)) {
+    SetError(error, ENOMEM, false);
+    return -1;
+  }
+  unsigned char* target = direct ? bounce_ : static_cast<unsigned char*>(buffer);
+  ssize_t got = pread(fd_, target, bytes, static_cast<off_t>(position));
+  if (got < 0) {
+    SetError(error, errno, false);
+    return -1;
+  }
+  if (direct && got > 0) std::memcpy(buffer, bounce_, static_cast<size_t>(got));
+  if (static_cast<uint32_t>(got) != bytes) {
+    SetError(error, got == 0 ? ENXIO : EIO, false);  // past the medium's end, or a short medium
+    return -1;
+  }
+  return 0;
+}
+
+int LinuxFloppyDevice::WriteChunk(uint64_t position, const void* buffer, uint32_t bytes, DeviceError* error) {
+  if (fd_ < 0 || access_ != DeviceAccess::Write) {
+    SetError(error, EBADF, false);
+    return -1;
+  }
+  // A virtual floppy keeps its size: nothing is written past the medium's end.
+  if (mediumBytes_ != 0 && position + bytes > mediumBytes_) {
+    SetError(error, ENOSPC, false);
+    return -1;
+  }
+  const bool direct = kind_ != Kind::RegularFile;
+  const void* source = buffer;
+  if (direct) {
+    if (!EnsureBounce(bytes)) {
+      SetError(error, ENOMEM, false);
+      return -1;
+    }
+    std::memcpy(bounce_, buffer, bytes);
+    source = bounce_;
+  }
+  ssize_t put = pwrite(fd_, source, bytes, static_cast<off_t>(position));
+  if (put < 0) {
+    SetError(error, errno, true);
+    return -1;
+  }
+  if (static_cast<uint32_t>(put) != bytes) {
+    SetError(error, ENOSPC, false);
+    return -1;
+  }
+  // On a real drive the write has happened only when the medium took it.
+  if (direct && fdatasync(fd_) != 0) {
+    SetError(error, errno, true);
+    return -1;
+  }
+  return 0;
+}
+
+void LinuxFloppyDevice::Close() {
+  if (fd_ < 0) return;
+  if (access_ == DeviceAccess::Write && kind_ == Kind::RegularFile) fdatasync(fd_);
+  close(fd_);
+  fd_ = -1;
+}
+
+std::unique_ptr<FloppyDevice> CreateFloppyDevice(const std::string& drive) {
+  return std::make_unique<LinuxFloppyDevice>(LinuxFloppyDevice::PathForDrive(drive));
+}
+
+}  // namespace dw
