@@ -72,6 +72,12 @@ int LinuxFloppyDevice::Open(DeviceAccess access, DeviceError* error) {
     flags |= O_DIRECT;
   } else if (S_ISREG(st.st_mode)) {
     kind_ = Kind::RegularFile;
+    // A virtual floppy without its owner's write permission is a
+    // write-protected disk, whoever opens it.
+    if (writing && (st.st_mode & S_IWUSR) == 0) {
+      SetError(error, EROFS, true);
+      return -1;
+    }
   } else {
     SetError(error, ENODEV, false);
     return -1;

@@ -1,0 +1,195 @@
+#include "WinFloppyDevice.h"
+
+#include <cstring>
+#include <vector>
+
+#include "WinPlatformFlags.h"
+
+namespace dw {
+
+namespace {
+
+class SystemApi : public WinDeviceApi {
+ public:
+  HANDLE CreateFileA(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags) override {
+    return ::CreateFileA(path, access, share, nullptr, disposition, flags, nullptr);
+  }
+  BOOL DeviceIoControl(HANDLE device, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize,
+                       DWORD* returned) override {
+    return ::DeviceIoControl(device, code, in, inSize, out, outSize, returned, nullptr);
+  }
+  BOOL ReadFile(HANDLE file, void* buffer, DWORD bytes, DWORD* done) override {
+    return ::ReadFile(file, buffer, bytes, done, nullptr);
+  }
+  BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytes, DWORD* done) override {
+    return ::WriteFile(file, buffer, bytes, done, nullptr);
+  }
+  BOOL CloseHandle(HANDLE handle) override { return ::CloseHandle(handle); }
+  DWORD GetLastError() override { return ::GetLastError(); }
+};
+
+DWORD AccessFor(DeviceAccess access) { return access == DeviceAccess::Read ? GENERIC_READ : GENERIC_WRITE; }
+
+DWORD Address(const void* p) { return static_cast<DWORD>(reinterpret_cast<uintptr_t>(p)); }
+
+}  // namespace
+
+WinDeviceApi& SystemDeviceApi() {
+  static SystemApi api;
+  return api;
+}
+
+int DosDriveNumber(const std::string& drive) {
+  if (drive.size() == 2 && (drive[0] == 'B' || drive[0] == 'b') && drive[1] == ':') return 2;
+  return 1;
+}
+
+// ---- Windows NT family -----------------------------------------------------
+
+NtFloppyDevice::NtFloppyDevice(const std::string& drive, WinDeviceApi& api) : path_("\\\\.\\" + drive), api_(api) {}
+
+NtFloppyDevice::~NtFloppyDevice() { Close(); }
+
+void NtFloppyDevice::FillError(DeviceError* error) {
+  if (!error) return;
+  error->code = api_.GetLastError();
+  error->writeProtected = error->code == kNtWriteProtect;
+}
+
+int NtFloppyDevice::Open(DeviceAccess access, DeviceError* error) {
+  Close();
+  handle_ = api_.CreateFileA(path_.c_str(), AccessFor(access), FILE_SHARE_READ, OPEN_EXISTING, 0);
+  if (handle_ != INVALID_HANDLE_VALUE) return 0;
+  FillError(error);
+  return -1;
+}
+
+int NtFloppyDevice::QuerySectorsPerTrack(int* sectorsPerTrack) {
+  DISK_GEOMETRY geometry;
+  std::memset(&geometry, 0, sizeof geometry);
+  DWORD returned = 0;
+  if (!api_.DeviceIoControl(handle_, kIoctlDiskGetDriveGeometry, nullptr, 0, &geometry, sizeof geometry, &returned))
+    return -1;
+  *sectorsPerTrack = static_cast<int>(geometry.SectorsPerTrack);
+  return 0;
+}
+
+// The position is the handle's own: each transfer continues where the last ended.
+int NtFloppyDevice::ReadChunk(uint64_t, void* buffer, uint32_t bytes, DeviceError* error) {
+  DWORD done = 0;
+  if (api_.ReadFile(handle_, buffer, bytes, &done)) return 0;
+  FillError(error);
+  return -1;
+}
+
+int NtFloppyDevice::WriteChunk(uint64_t, const void* buffer, uint32_t bytes, DeviceError* error) {
+  DWORD done = 0;
+  if (api_.WriteFile(handle_, buffer, bytes, &done)) return 0;
+  FillError(error);
+  return -1;
+}
+
+void NtFloppyDevice::Close() {
+  if (handle_ == INVALID_HANDLE_VALUE) return;
+  api_.CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
+}
+
+// ---- Windows 9x: VWIN32 ----------------------------------------------------
+
+Win9xFloppyDevice::Win9xFloppyDevice(const std::string& drive, WinDeviceApi& api)
+    : driveNumber_(DosDriveNumber(drive)), api_(api) {}
+
+Win9xFloppyDevice::~Win9xFloppyDevice() { Close(); }
+
+int Win9xFloppyDevice::Open(DeviceAccess access, DeviceError* error) {
+  Close();
+  handle_ = api_.CreateFileA("\\\\.\\vwin32", AccessFor(access), FILE_SHARE_READ, OPEN_EXISTING, 0);
+  if (handle_ != INVALID_HANDLE_VALUE) return 0;
+  if (error) {
+    error->code = api_.GetLastError();
+    error->writeProtected = false;
+  }
+  return -1;
+}
+
+// INT 21h 440Dh, category 08h, function 60h: the BPB of the medium now in the
+// drive (special-functions byte 1).
+int Win9xFloppyDevice::QuerySectorsPerTrack(int* sectorsPerTrack) {
+  std::vector<unsigned char> params(kDeviceParamsSize, 0);
+  params[0] = 1;
+  Vwin32Registers regs;
+  std::memset(&regs, 0, sizeof regs);
+  regs.reg_EAX = 0x440D;
+  regs.reg_EBX = static_cast<DWORD>(driveNumber_);
+  regs.reg_ECX = 0x0860;
+  regs.reg_EDX = Address(params.data());
+  DWORD returned = 0;
+  if (!api_.DeviceIoControl(handle_, kVwin32DosIoctl, &regs, sizeof regs, &regs, sizeof regs, &returned))
+    return -1;
+  if (regs.reg_Flags & kCarryFlag) return -1;
+  WORD value;
+  std::memcpy(&value, params.data() + kDeviceParamsSectorsPerTrack, sizeof value);
+  *sectorsPerTrack = value;
+  return 0;
+}
+
+// INT 21h 7305h: absolute read (SI = 0) or write (SI = 1) of whole sectors at
+// an explicit start sector. The error code is the service's AX/EAX when it
+// sets the carry flag, the system's last error when the call itself fails.
+int Win9xFloppyDevice::Transfer(uint64_t position, void* buffer, uint32_t bytes, DWORD direction,
+                                DeviceError* error) {
+  DiskIoRequest request;
+  request.startSector = static_cast<DWORD>(position / kSectorSize);
+  request.count = static_cast<WORD>(bytes / kSectorSize);
+  request.buffer = Address(buffer);
+  Vwin32Registers regs;
+  std::memset(&regs, 0, sizeof regs);
+  regs.reg_EAX = 0x7305;
+  regs.reg_EBX = Address(&request);
+  regs.reg_ECX = 0xFFFFFFFF;
+  regs.reg_EDX = static_cast<DWORD>(driveNumber_);
+  regs.reg_ESI = direction;
+  DWORD returned = 0;
+  if (!api_.DeviceIoControl(handle_, kVwin32DosDriveInfo, &regs, sizeof regs, &regs, sizeof regs, &returned)) {
+    if (error) {
+      error->code = api_.GetLastError();
+      error->writeProtected = false;
+    }
+    return -1;
+  }
+  if (!(regs.reg_Flags & kCarryFlag)) return 0;
+  if (error) {
+    error->code = regs.reg_EAX;
+    error->writeProtected = regs.reg_EAX == kDosWriteProtect;
+  }
+  return -1;
+}
+
+int Win9xFloppyDevice::ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) {
+  return Transfer(position, buffer, bytes, 0, error);
+}
+
+int Win9xFloppyDevice::WriteChunk(uint64_t position, const void* buffer, uint32_t bytes, DeviceError* error) {
+  // The service only reads the buffer when writing.
+  return Transfer(position, const_cast<void*>(buffer), bytes, 1, error);
+}
+
+void Win9xFloppyDevice::Close() {
+  if (handle_ == INVALID_HANDLE_VALUE) return;
+  api_.CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
+}
+
+// ---- choice of path --------------------------------------------------------
+
+std::unique_ptr<FloppyDevice> CreateFloppyDeviceOn(const std::string& drive, WinDeviceApi& api) {
+  if (g_nNtMajorVersion != 0) return std::make_unique<NtFloppyDevice>(drive, api);
+  return std::make_unique<Win9xFloppyDevice>(drive, api);
+}
+
+std::unique_ptr<FloppyDevice> CreateFloppyDevice(const std::string& drive) {
+  return CreateFloppyDeviceOn(drive, SystemDeviceApi());
+}
+
+}  // namespace dw

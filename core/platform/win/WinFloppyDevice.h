@@ -1,0 +1,93 @@
+// The floppy device on the two Windows families.
+//  NT: the drive's device path ("\\.\A:"), IOCTL_DISK_GET_DRIVE_GEOMETRY, and
+//      ReadFile/WriteFile at the handle's own (implicit) position.
+//  9x: the VWIN32 device, whose control codes pass MS-DOS services to the
+//      system: code 1 (INT 21h 440Dh, get device parameters) for the
+//      geometry, code 6 (INT 21h 7305h, absolute disk read/write) with an
+//      explicit start sector for the transfers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "FloppyDevice.h"
+#include "WinDeviceApi.h"
+
+namespace dw {
+
+constexpr DWORD kIoctlDiskGetDriveGeometry = 0x70000;
+constexpr DWORD kVwin32DosIoctl = 1;      // VWIN32_DIOC_DOS_IOCTL
+constexpr DWORD kVwin32DosDriveInfo = 6;  // VWIN32_DIOC_DOS_DRIVEINFO (INT 21h 73h)
+constexpr DWORD kCarryFlag = 1;
+constexpr uint32_t kNtWriteProtect = 19;     // ERROR_WRITE_PROTECT
+constexpr uint32_t kDosWriteProtect = 0x100A;
+
+#pragma pack(push, 1)
+// Register block passed to VWIN32 as input and output.
+struct Vwin32Registers {
+  DWORD reg_EBX;
+  DWORD reg_EDX;
+  DWORD reg_ECX;
+  DWORD reg_EAX;
+  DWORD reg_EDI;
+  DWORD reg_ESI;
+  DWORD reg_Flags;
+};
+// Disk request block of INT 21h function 7305h.
+struct DiskIoRequest {
+  DWORD startSector;
+  WORD count;
+  DWORD buffer;
+};
+#pragma pack(pop)
+static_assert(sizeof(Vwin32Registers) == 28, "VWIN32 register block is 28 bytes");
+static_assert(sizeof(DiskIoRequest) == 10, "disk request block is 10 bytes");
+
+// Size of the get-device-parameters block; the sectors per track are the
+// word at offset 20 (the BPB starts at offset 7).
+constexpr size_t kDeviceParamsSize = 40;
+constexpr size_t kDeviceParamsSectorsPerTrack = 20;
+
+// BIOS-style drive number of the 9x path: 2 for "B:" (any case), else 1.
+int DosDriveNumber(const std::string& drive);
+
+class NtFloppyDevice : public FloppyDevice {
+ public:
+  NtFloppyDevice(const std::string& drive, WinDeviceApi& api);
+  ~NtFloppyDevice() override;
+  int Open(DeviceAccess access, DeviceError* error) override;
+  int QuerySectorsPerTrack(int* sectorsPerTrack) override;
+  int ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) override;
+  int WriteChunk(uint64_t position, const void* buffer, uint32_t bytes, DeviceError* error) override;
+  void Close() override;
+
+ private:
+  void FillError(DeviceError* error);
+
+  std::string path_;
+  WinDeviceApi& api_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+class Win9xFloppyDevice : public FloppyDevice {
+ public:
+  Win9xFloppyDevice(const std::string& drive, WinDeviceApi& api);
+  ~Win9xFloppyDevice() override;
+  int Open(DeviceAccess access, DeviceError* error) override;
+  int QuerySectorsPerTrack(int* sectorsPerTrack) override;
+  int ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) override;
+  int WriteChunk(uint64_t position, const void* buffer, uint32_t bytes, DeviceError* error) override;
+  void Close() override;
+
+ private:
+  int Transfer(uint64_t position, void* buffer, uint32_t bytes, DWORD direction, DeviceError* error);
+
+  int driveNumber_;
+  WinDeviceApi& api_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// The device of the family g_nNtMajorVersion names, on the given calls.
+std::unique_ptr<FloppyDevice> CreateFloppyDeviceOn(const std::string& drive, WinDeviceApi& api);
+
+}  // namespace dw
