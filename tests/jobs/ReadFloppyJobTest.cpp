@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "Containers.h"
+#include "DescriptionTrailer.h"
+#include "Jobs.h"
+#include "Messages.h"
+#include "Settings.h"
+#include "TempDir.h"
+#include "TestJobOwner.h"
+
+namespace dw {
+namespace {
+
+using test::FileExists;
+using test::MemoryDisk;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::TestJobOwner;
+using test::WriteFileBytes;
+
+class ReadJob : public ::testing::Test {
+ protected:
+  void SetUp() override { g_settings = Settings(); }
+  void TearDown() override { g_settings = Settings(); }
+
+  // Runs one read job of `disk` into `name` the way a Start handler starts it.
+  std::unique_ptr<TestJobOwner> Read(std::shared_ptr<MemoryDisk> disk, const std::string& name) {
+    auto owner = std::make_unique<TestJobOwner>(std::move(disk));
+    owner->state.readImagePath = dir / name;
+    owner->state.compressed = HasExtension(name, ".img") ? 0 : 1;
+    owner->state.description = "backup";
+    owner->state.ResetProgress();
+    owner->stubSource = stubSource;
+    if (before) before(*owner);
+    ReadFloppyThread(owner.get());
+    return owner;
+  }
+
+  std::vector<unsigned char> Decompress(const std::string& path, long offset) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    std::fseek(in, offset, SEEK_SET);
+    int error = 0;
+    BZFILE* bz = OpenCompressedReader(in, &error);
+    std::vector<unsigned char> out;
+    unsigned char chunk[10240];
+    for (;;) {
+      int got = BZ2_bzRead(&error, bz, chunk, sizeof chunk);
+      if (got > 0) out.insert(out.end(), chunk, chunk + got);
+      if (error != BZ_OK) break;
+    }
+    BZ2_bzReadClose(&error, bz);
+    std::fclose(in);
+    return out;
+  }
+
+  std::string Description(const std::string& path) {
+    test::RecordingSink sink;
+    std::string description;
+    int sectors = 0;
+    ReadDescriptionTrailer(path, &description, &sectors, sink);
+    return description + "/" + std::to_string(sectors);
+  }
+
+  TempDir dir;
+  std::string stubSource;
+  std::function<void(TestJobOwner&)> before;
+};
+
+TEST_F(ReadJob, EachFormAndSize) {
+  struct Case {
+    const char* name;
+    int sectors;
+    int compatible;
+    size_t fileSize;  // 0: compressed, checked by decompressing
+    int chunks;
+  } cases[] = {
+      {"disk.img", 18, 0, 1474560 + 1024, 144},
+      {"disk.IMG", 18, 1, 1474560, 144},
+      {"small.img", 9, 0, 737280 + 1024, 72},
+      {"big.img", 21, 0, 1720320 + 1024, 168},
+      {"disk.imz", 18, 1, 0, 144},  // compatible mode keeps the trailer of compressed forms
+      {"big.imz", 21, 0, 0, 168},
+  };
+  for (const Case& c : cases) {
+    g_settings.Compatible = c.compatible;
+    auto disk = MemoryDisk::Formatted(c.sectors);
+    auto owner = Read(disk, c.name);
+    const std::string path = dir / c.name;
+    EXPECT_EQ(owner->Last(), JOB_DONE) << c.name;
+    EXPECT_EQ(owner->Count(JOB_PROGRESS), c.chunks) << c.name;
+    EXPECT_TRUE(owner->sink.shown.empty()) << c.name;
+    // One request more than the disk holds: the last lies past its end.
+    EXPECT_EQ(disk->requests.size(), static_cast<size_t>(c.chunks + 1)) << c.name;
+    EXPECT_EQ(disk->opens, disk->closes) << c.name;
+    EXPECT_EQ(owner->state.percent, 100) << c.name;
+    std::vector<unsigned char> bytes = ReadFileBytes(path);
+    if (c.fileSize) {
+      ASSERT_EQ(bytes.size(), c.fileSize) << c.name;
+      EXPECT_TRUE(std::equal(disk->bytes.begin(), disk->bytes.end(), bytes.begin())) << c.name;
+    } else {
+      EXPECT_EQ(Decompress(path, 0), disk->bytes) << c.name;
+    }
+    std::string expected = c.compatible && c.fileSize ? "/0" : "backup/" + std::to_string(c.sectors);
+    EXPECT_EQ(Description(path), expected) << c.name;
+  }
+}
+
+TEST_F(ReadJob, StartSectorsOfA1440kRead) {
+  auto disk = MemoryDisk::Formatted(18);
+  Read(disk, "disk.img");
+  ASSERT_EQ(disk->requests.size(), 145u);
+  for (size_t i = 0; i < disk->requests.size(); ++i) {
+    EXPECT_EQ(disk->requests[i].position, i * 10240);
+    EXPECT_EQ(disk->requests[i].bytes, 10240u);
+  }
+}
+
+TEST_F(ReadJob, SelfExtractingImageBeginsWithTheStub) {
+  std::vector<unsigned char> program(4096, 0xCC);
+  std::vector<unsigned char> stub = {0x4D, 0x5A, 0x90, 0x00, 0x03, 0x00, 0x00, 0x11};
+  program.insert(program.end(), stub.begin(), stub.end());
+  stubSource = dir / "diskwright";
+  WriteFileBytes(stubSource, program);
+  auto disk = MemoryDisk::Formatted(9);
+  auto owner = Read(disk, "self.exe");
+  EXPECT_EQ(owner->Last(), JOB_DONE);
+  std::vector<unsigned char> bytes = ReadFileBytes(dir / "self.exe");
+  ASSERT_GT(bytes.size(), 16u);
+  EXPECT_TRUE(std::equal(stub.begin(), stub.end(), bytes.begin()));
+  EXPECT_TRUE(std::equal(kStreamMarker, kStreamMarker + 7, bytes.begin() + 8));
+  EXPECT_EQ(Decompress(dir / "self.exe", 8), disk->bytes);
+  EXPECT_EQ(Description(dir / "self.exe"), "backup/9");
+}
+
+TEST_F(ReadJob, EmergencyModeKeepsEverySectorAtItsOffset) {
+  g_settings.Emergency = 1;
+  auto disk = MemoryDisk::Formatted(18);
+  disk->badSectors = {1000};
+  auto owner = Read(disk, "rescue.img");
+  EXPECT_EQ(owner->Last(), JOB_DONE);
+  EXPECT_EQ(owner->Count(JOB_PROGRESS), 2880);
+  EXPECT_TRUE(owner->sink.shown.empty());
+  std::vector<unsigned char> bytes = ReadFileBytes(dir / "rescue.img");
+  ASSERT_EQ(bytes.size(), 1474560u + 1024u);
+  for (uint32_t sector = 0; sector < 2880; ++sector) {
+    if (sector == 1000) continue;
+    ASSERT_TRUE(std::equal(disk->bytes.begin() + sector * 512, disk->bytes.begin() + sector * 512 + 512,
+                           bytes.begin() + sector * 512))
+        << "sector " << sector;
+  }
+}
+
+TEST_F(ReadJob, FailuresLeaveNoPartialImage) {
+  struct Case {
+    const char* name;
+    std::function<void(MemoryDisk&)> fault;
+    int id;
+    std::string text;
+  } cases[] = {
+      {"unreadable chunk", [](MemoryDisk& d) { d.badSectors = {500}; }, IDS_READ_SECTOR_FAILED,
+       "Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced."},
+  };
+  for (const Case& c : cases) {
+    auto disk = MemoryDisk::Formatted(18);
+    c.fault(*disk);
+    auto owner = Read(disk, "x.imz");
+    EXPECT_EQ(owner->Last(), JOB_FAILED) << c.name;
+    ASSERT_EQ(owner->sink.Ids(), std::vector<int>{c.id}) << c.name;
+    EXPECT_EQ(owner->sink.shown[0].text, c.text) << c.name;
+    EXPECT_FALSE(FileExists(dir / "x.imz")) << c.name;
+    EXPECT_EQ(disk->opens, disk->closes) << c.name;
+  }
+}
+
+TEST_F(ReadJob, CancelDeletesThePartialFileAndPostsNothingMore) {
+  auto disk = MemoryDisk::Formatted(18);
+  before = [](TestJobOwner& owner) {
+    owner.onPost = [](TestJobOwner& o, int) {
+      if (o.Count(JOB_PROGRESS) == 10) o.state.cancel = 1;
+    };
+  };
+  auto owner = Read(disk, "x.img");
+  EXPECT_EQ(owner->posted.size(), 10u);
+  EXPECT_EQ(owner->Last(), JOB_PROGRESS);
+  EXPECT_EQ(disk->requests.size(), 11u);
+  EXPECT_FALSE(FileExists(dir / "x.img"));
+  EXPECT_EQ(disk->opens, disk->closes);
+}
+
+TEST_F(ReadJob, FailureBeforeTheOutputLeavesAnExistingFileUntouched) {
+  struct Case {
+    const char* name;
+    std::function<void(MemoryDisk&)> fault;
+    int id;
+  } cases[] = {
+      {"undetectable disk", [](MemoryDisk& d) { d.sectorsPerTrack = 15; }, IDS_UNKNOWN_MEDIUM},
+      {"failing query", [](MemoryDisk& d) { d.queryFails = true; }, IDS_UNKNOWN_MEDIUM},
+      {"no drive", [](MemoryDisk& d) { d.openFails = true; }, IDS_OPEN_FAILED},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / "old.img";
+    WriteFileBytes(path, std::vector<unsigned char>(100, 7));
+    auto disk = MemoryDisk::Formatted(18);
+    c.fault(*disk);
+    auto owner = Read(disk, "old.img");
+    EXPECT_EQ(owner->posted, (std::vector<std::pair<unsigned, int>>{{WM_READ_JOB_STATUS, JOB_FAILED}})) << c.name;
+    EXPECT_EQ(owner->sink.Ids(), std::vector<int>{c.id}) << c.name;
+    EXPECT_EQ(ReadFileBytes(path), std::vector<unsigned char>(100, 7)) << c.name;
+    EXPECT_TRUE(disk->requests.empty()) << c.name;
+  }
+}
+
+TEST_F(ReadJob, OutputThatCannotBeCreated) {
+  auto disk = MemoryDisk::Formatted(18);
+  auto owner = Read(disk, "no/such/folder.img");
+  EXPECT_EQ(owner->Last(), JOB_FAILED);
+  ASSERT_EQ(owner->sink.Ids(), std::vector<int>{IDS_CREATE_FAILED});
+  EXPECT_EQ(owner->sink.shown[0].text, "Unable to create " + (dir / "no/such/folder.img"));
+  EXPECT_EQ(disk->opens, disk->closes);
+}
+
+TEST_F(ReadJob, RateTextAndProgressValues) {
+  EXPECT_EQ(RateText(10, 0), "0");
+  EXPECT_EQ(RateText(720, 2), "360.0");
+  EXPECT_EQ(RateText(1440, 3), "480.0");
+  EXPECT_EQ(RateText(100, 3), "33.3");
+
+  // The clock advances one second every 36 chunks (360 kB): 720 kB after 2 s.
+  auto disk = MemoryDisk::Formatted(18);
+  int calls = 0;
+  std::vector<std::string> rates;
+  before = [&](TestJobOwner& owner) {
+    owner.clock = [&calls]() {
+      long long now = 5000 + calls / 36;
+      ++calls;
+      return now;
+    };
+    owner.onPost = [&rates](TestJobOwner& o, int status) {
+      if (status == JOB_PROGRESS) rates.push_back(o.state.RateText());
+    };
+  };
+  Read(disk, "r.img");
+  ASSERT_EQ(rates.size(), 144u);
+  EXPECT_EQ(rates[0], "0");
+  EXPECT_EQ(rates[71], "360.0");  // 72 chunks = 720 kB at 2 s
+}
+
+}  // namespace
+}  // namespace dw

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "Messages.h"
+#include "RecordingSink.h"
+#include "StartChecks.h"
+#include "TempDir.h"
+
+namespace dw {
+namespace {
+
+using test::RecordingSink;
+using test::TempDir;
+using test::WriteFileBytes;
+
+TEST(StartChecks, ReadHandlerChecksInOrder) {
+  TempDir dir;
+  const std::string existing = dir / "old.img";
+  const std::string readOnly = dir / "ro.imz";
+  WriteFileBytes(existing, "x", 1);
+  WriteFileBytes(readOnly, "x", 1);
+  chmod(readOnly.c_str(), 0444);
+
+  struct Case {
+    const char* name;
+    std::string path;
+    int suppress, compatible, emergency;
+    std::vector<MsgAnswer> answers;
+    int result;
+    std::vector<int> ids;
+  } cases[] = {
+      {"floppy path, other drive", "b:\\x.img", 0, 0, 0, {}, -1, {IDS_OUTPUT_ON_FLOPPY}},
+      {"floppy path", "A:x.imz", 1, 0, 0, {}, -1, {IDS_OUTPUT_ON_FLOPPY}},
+      {"new file", dir / "new.imz", 0, 0, 0, {}, 0, {}},
+      {"compatible asks first", dir / "new.img", 0, 1, 0, {MsgAnswer::Yes}, 0, {IDS_COMPATIBLE_NO_DESCRIPTION}},
+      {"compatible, No", dir / "new.img", 0, 1, 0, {MsgAnswer::No}, -1, {IDS_COMPATIBLE_NO_DESCRIPTION}},
+      {"compatible, suppressed", dir / "new.img", 1, 1, 0, {}, 0, {}},
+      {"compatible does not ask for .imz", dir / "new.imz", 0, 1, 0, {}, 0, {}},
+      {"emergency refuses .imz", dir / "new.imz", 0, 0, 1, {}, -1, {IDS_EMERGENCY_NEEDS_IMG}},
+      {"emergency refuses .exe", dir / "new.EXE", 0, 0, 1, {}, -1, {IDS_EMERGENCY_NEEDS_IMG}},
+      {"emergency accepts .IMG", dir / "new.IMG", 0, 0, 1, {}, 0, {}},
+      {"existing file, Yes", existing, 1, 0, 0, {MsgAnswer::Yes}, 0, {IDS_REPLACE_FILE}},
+      {"existing file, No", existing, 0, 0, 0, {MsgAnswer::No}, -1, {IDS_REPLACE_FILE}},
+      {"read-only file", readOnly, 0, 0, 0, {}, -1, {IDS_READ_ONLY}},
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    settings.Suppress = c.suppress;
+    settings.Compatible = c.compatible;
+    settings.Emergency = c.emergency;
+    RecordingSink sink;
+    sink.answers.assign(c.answers.begin(), c.answers.end());
+    EXPECT_EQ(CheckStartRead(c.path, settings, sink), c.result) << c.name;
+    EXPECT_EQ(sink.Ids(), c.ids) << c.name;
+  }
+
+  RecordingSink sink;
+  CheckStartRead(readOnly, Settings(), sink);
+  EXPECT_EQ(sink.shown[0].text, readOnly + " is read only");
+  EXPECT_EQ(sink.shown[0].icon, MsgIcon::Stop);
+  sink.shown.clear();
+  CheckStartRead(existing, Settings(), sink);
+  EXPECT_EQ(sink.shown[0].text, existing + " already exists.\nDo you want to replace it?");
+  EXPECT_EQ(sink.shown[0].icon, MsgIcon::Question);
+  EXPECT_EQ(sink.shown[0].buttons, MsgButtons::YesNo);
+}
+
+TEST(StartChecks, WriteHandlerChecks) {
+  struct Case {
+    std::string path;
+    int suppress;
+    std::vector<MsgAnswer> answers;
+    int result;
+    std::vector<int> ids;
+  } cases[] = {
+      {"B:\\disk.img", 1, {}, -1, {IDS_IMAGE_ON_FLOPPY}},
+      {"/tmp/disk.img", 0, {MsgAnswer::No}, -1, {IDS_CONFIRM_OVERWRITE_DISK}},
+      {"/tmp/disk.img", 0, {MsgAnswer::Yes}, 0, {IDS_CONFIRM_OVERWRITE_DISK}},
+      {"/tmp/disk.img", 1, {}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    settings.Suppress = c.suppress;
+    RecordingSink sink;
+    sink.answers.assign(c.answers.begin(), c.answers.end());
+    EXPECT_EQ(CheckStartWrite(c.path, settings, sink), c.result) << c.path;
+    EXPECT_EQ(sink.Ids(), c.ids) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace dw

@@ -1,0 +1,42 @@
+# Helpers of the guest scenarios. Result lines on the console:
+#   DWQ: NAME exit CODE          exit status of a command run by dwq_run
+#   DWQ: NAME err TEXT           one line of its standard error
+#   DWQ: NAME file SIZE SHA256   an output file (then removed to save memory)
+#   DWQ: NAME nofile             no such output file
+#   DWQ: NAME time SECONDS PEAK_KB EXIT   one timed run (dwq_time)
+
+dwq() { echo "DWQ: $*"; }
+
+# dwq_run NAME PROGRAM [ARGS...]: runs a command without a terminal on stdin.
+dwq_run() {
+  local name=$1
+  shift
+  "$@" </dev/null >/tmp/$name.out 2>/tmp/$name.err
+  dwq "$name exit $?"
+  tr '\r' '\n' </tmp/$name.err | while IFS= read -r line; do
+    [ -n "$line" ] && dwq "$name err $line"
+  done
+  rm -f /tmp/$name.out /tmp/$name.err
+}
+
+# dwq_file NAME PATH: reports size and SHA-256 of an output file.
+dwq_file() {
+  if [ -f "$2" ]; then
+    local size sum
+    size=$(stat -c %s "$2")
+    sum=$(sha256sum "$2" | cut -d' ' -f1)
+    dwq "$1 file $size $sum"
+    rm -f "$2"
+  else
+    dwq "$1 nofile"
+  fi
+}
+
+# dwq_time NAME PROGRAM [ARGS...]: one timed run (wall-clock seconds, peak memory).
+dwq_time() {
+  local name=$1
+  shift
+  rm -f /tmp/time.out
+  dwtime /tmp/time.out "$@" </dev/null >/dev/null 2>/tmp/time.err
+  dwq "$name time $(cat /tmp/time.out)"
+}

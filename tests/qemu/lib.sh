@@ -1,0 +1,104 @@
+# Host side of the qemu harness: the stock Debian kernel with its floppy driver
+# boots under software emulation with one or two floppy drives backed by image
+# files, runs a guest scenario and powers off. Sourced by tests/qemu/run-cases
+# and scripts/bench.
+#
+#   qemu_prepare              kernel, static programs and the shared initramfs
+#   qemu_boot DIR A B         boots with DIR/root added to the initramfs;
+#                             A and B: "FILE", "FILE,ro" (write-protected),
+#                             "empty" (drive without medium) or "" (no drive);
+#                             the guest's result lines end up in DIR/results
+
+qemu_src=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+qemu_repo=$(cd "$qemu_src/../.." && pwd)
+qemu_build=${DISKWRIGHT_QEMU_BUILD:-$qemu_repo/build/qemu}
+qemu_static=$qemu_build/static
+qemu_timeout=${DISKWRIGHT_QEMU_TIMEOUT:-240}
+
+qemu_log() { echo "qemu: $*" >&2; }
+
+# The statically linked programs the guest runs: diskwright and dwtime.
+qemu_build_static() {
+  mkdir -p "$qemu_static/bin"
+  gcc -O2 -static -Wall -Wextra -Werror -o "$qemu_static/bin/dwtime" "$qemu_src/dwtime.c" || return 1
+  cmake -S "$qemu_repo" -B "$qemu_static/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_EXE_LINKER_FLAGS=-static -DDISKWRIGHT_BIN_DIR="$qemu_static/bin" >/dev/null || return 1
+  cmake --build "$qemu_static/cmake" --target diskwright >/dev/null || return 1
+  file "$qemu_static/bin/diskwright" | grep -q 'statically linked' ||
+    { qemu_log "diskwright is not statically linked"; return 1; }
+}
+
+# Copies a dynamically linked host program and the libraries it loads.
+qemu_copy_program() {
+  local program=$1 stage=$2 lib
+  install -D -m 755 "$program" "$stage/usr/local/bin/$(basename "$program")"
+  for lib in $(ldd "$program" | grep -oE '/[^ ]+'); do
+    [ -e "$stage$lib" ] || install -D -m 755 "$(readlink -f "$lib")" "$stage$lib"
+  done
+}
+
+qemu_kernel_image() {
+  local dir=$qemu_build/kernel/current
+  if [ -s "$dir/vmlinux" ]; then echo "$dir/vmlinux"; else echo "$dir/vmlinuz"; fi
+}
+
+# The part of the initramfs every boot shares: busybox, the floppy driver, the
+# guest scripts, our static programs, and coreutils dd and bzip2 (the tools
+# the benchmark compares against).
+qemu_base_initramfs() {
+  local stage=$qemu_build/base-root
+  rm -rf "$stage"
+  mkdir -p "$stage"/{bin,dev,proc,sys,tmp,in,usr/local/bin}
+  cp /bin/busybox "$stage/bin/busybox"
+  cp "$qemu_build/kernel/current/floppy.ko" "$stage/floppy.ko"
+  install -m 755 "$qemu_src/guest/init" "$stage/init"
+  cp "$qemu_src/guest/dwq.sh" "$stage/dwq.sh"
+  install -m 755 "$qemu_static/bin/dwtime" "$stage/usr/local/bin/dwtime"
+  [ -x "$qemu_static/bin/diskwright" ] && install -m 755 "$qemu_static/bin/diskwright" "$stage/usr/local/bin/diskwright"
+  qemu_copy_program "$(command -v dd)" "$stage"
+  qemu_copy_program "$(command -v bzip2)" "$stage"
+  (cd "$stage" && find . | LC_ALL=C sort | cpio -o -H newc --quiet | gzip -1) >"$qemu_build/base.cpio.gz"
+}
+
+qemu_prepare() {
+  mkdir -p "$qemu_build"
+  if [ ! -s "$qemu_build/kernel/current/floppy.ko" ]; then
+    ROOT=$qemu_repo "$qemu_src/fetch-kernel" || return 1
+  fi
+  command -v qemu-system-x86_64 >/dev/null || { qemu_log "qemu-system-x86_64 missing (scripts/setup)"; return 1; }
+  command -v busybox >/dev/null || { qemu_log "busybox missing (scripts/setup)"; return 1; }
+  qemu_build_static || { qemu_log "static build failed"; return 1; }
+  qemu_base_initramfs
+}
+
+qemu_drive_args() {
+  local index=$1 spec=$2
+  case "$spec" in
+    "") ;;
+    empty) echo "-drive if=floppy,index=$index" ;;
+    *,ro) echo "-drive if=floppy,index=$index,format=raw,readonly=on,file=${spec%,ro}" ;;
+    *) echo "-drive if=floppy,index=$index,format=raw,file=$spec" ;;
+  esac
+}
+
+# qemu_boot DIR A B: the guest runs DIR/root/scenario; 0 when it reached its end.
+qemu_boot() {
+  local dir=$1 a=$2 b=$3
+  (cd "$dir/root" && find . | LC_ALL=C sort | cpio -o -H newc --quiet) >"$dir/extra.cpio"
+  cat "$qemu_build/base.cpio.gz" "$dir/extra.cpio" >"$dir/initrd"
+  rm -f "$dir/extra.cpio" "$dir/console.log" "$dir/results"
+  # shellcheck disable=SC2046
+  timeout "$qemu_timeout" qemu-system-x86_64 -machine pc -accel tcg -m 384 -nodefaults -no-reboot \
+    -display none -monitor none -serial "file:$dir/console.log" \
+    -kernel "$(qemu_kernel_image)" -initrd "$dir/initrd" \
+    -append "console=ttyS0 loglevel=3 panic=-1" \
+    $(qemu_drive_args 0 "$a") $(qemu_drive_args 1 "$b") >"$dir/qemu.log" 2>&1
+  local rc=$?
+  rm -f "$dir/initrd"
+  tr -d '\r' <"$dir/console.log" | sed -n 's/^DWQ: //p' >"$dir/results"
+  if ! grep -qx end "$dir/results"; then
+    qemu_log "$dir: the guest did not finish (qemu exit $rc); see $dir/console.log"
+    return 1
+  fi
+  return 0
+}

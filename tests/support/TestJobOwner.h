@@ -1,0 +1,51 @@
+// A job owner for tests: the jobs run on the calling thread against an
+// in-memory disk, statuses and messages are recorded, and the clock is ours.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "JobOwner.h"
+#include "MemoryFloppyDevice.h"
+#include "RecordingSink.h"
+
+namespace dw::test {
+
+class TestJobOwner : public JobOwner {
+ public:
+  explicit TestJobOwner(std::shared_ptr<MemoryDisk> disk) : disk(std::move(disk)) {}
+
+  void PostJobStatus(unsigned message, int status) override {
+    posted.push_back({message, status});
+    if (onPost) onPost(*this, status);
+  }
+  TransferState& Transfer() override { return state; }
+  std::unique_ptr<FloppyDevice> CreateDevice(const std::string& drive) override {
+    drives.push_back(drive);
+    return std::make_unique<MemoryFloppyDevice>(disk);
+  }
+  std::string StubSourcePath() override { return stubSource; }
+  long long Now() override { return clock ? clock() : 1000; }
+  MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) override {
+    return sink.ShowMessage(id, text, icon, buttons);
+  }
+
+  int Count(int status) const {
+    int n = 0;
+    for (const auto& p : posted) n += p.second == status;
+    return n;
+  }
+  int Last() const { return posted.empty() ? -1 : posted.back().second; }
+
+  std::shared_ptr<MemoryDisk> disk;
+  TransferState state;
+  RecordingSink sink;
+  std::vector<std::pair<unsigned, int>> posted;
+  std::vector<std::string> drives;
+  std::string stubSource;
+  std::function<long long()> clock;
+  std::function<void(TestJobOwner&, int)> onPost;
+};
+
+}  // namespace dw::test
