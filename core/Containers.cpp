@@ -4,16 +4,27 @@
 
 namespace dw {
 
-const unsigned char kStubSignature[7] = {0x4D, 0x5A, 0x90, 0x00, 0x03, 0x00, 0x00};
-const unsigned char kStreamMarker[7] = {0x42, 0x5A, 0x68, 0x39, 0x31, 0x41, 0x59};
-
 namespace {
+
+// Both patterns are searched for in program files, so neither may appear in
+// one as it is: the stub signature would be found in diskwright's own data
+// before the real stub, the marker in the stub's data before the stream.
+// They are kept with every byte raised by one and restored when used; the
+// volatile bias keeps the compiler from folding them back into constants.
+volatile unsigned char g_patternBias = 1;
+
+Pattern7 Restore(const Pattern7& stored) {
+  Pattern7 pattern;
+  const unsigned char bias = g_patternBias;
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<unsigned char>(stored[i] - bias);
+  return pattern;
+}
 
 // One attempt to match `pattern` from the current position: bytes are read
 // one at a time; the first byte that differs is consumed and ends the
 // attempt. On a full match the stream is moved back to the pattern's first
 // byte and true is returned.
-bool MatchAt(FILE* in, const unsigned char (&pattern)[7]) {
+bool MatchAt(FILE* in, const Pattern7& pattern) {
   for (unsigned char expected : pattern) {
     int c = std::fgetc(in);
     if (c == EOF || static_cast<unsigned char>(c) != expected) return false;
@@ -34,6 +45,10 @@ int CopyWholeItems(FILE* in, FILE* out) {
 
 }  // namespace
 
+Pattern7 StubSignature() { return Restore({0x4E, 0x5B, 0x91, 0x01, 0x04, 0x01, 0x01}); }
+
+Pattern7 StreamMarker() { return Restore({0x43, 0x5B, 0x69, 0x3A, 0x32, 0x42, 0x5A}); }
+
 int OpenStubCopy(const std::string& programPath, const std::string& outputPath, FILE** out, MessageSink& sink) {
   *out = nullptr;
   FILE* program = std::fopen(programPath.c_str(), "rb");
@@ -44,7 +59,8 @@ int OpenStubCopy(const std::string& programPath, const std::string& outputPath, 
   }
   // Without a signature the scan ends at the file's end and no stub is copied.
   if (std::fseek(program, kStubScanStart, SEEK_SET) == 0) {
-    while (!std::feof(program) && !MatchAt(program, kStubSignature)) {
+    const Pattern7 signature = StubSignature();
+    while (!std::feof(program) && !MatchAt(program, signature)) {
     }
   }
   std::clearerr(program);
@@ -72,10 +88,11 @@ int FindStreamStart(FILE* in, MessageSink& sink) {
   // Each failed attempt consumes at least one byte, so the scan ends. A
   // marker must begin within the first 512 KB; an empty file or one without
   // a marker there holds no image, and nothing is written to the disk.
+  const Pattern7 marker = StreamMarker();
   for (;;) {
     long position = std::ftell(in);
     if (position < 0 || position >= kStreamScanLimit) break;
-    if (MatchAt(in, kStreamMarker)) return 0;
+    if (MatchAt(in, marker)) return 0;
     if (std::feof(in)) break;
   }
   sink.ShowMessage(IDS_NO_IMAGE_IN_EXE, MessageText(IDS_NO_IMAGE_IN_EXE), MsgIcon::Stop, MsgButtons::Ok);

@@ -6,6 +6,7 @@
 
 #include <bzlib.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -18,10 +19,12 @@ constexpr long kStreamScanLimit = 0x80000;
 constexpr int kBzBlockSize = 9;
 constexpr int kBzWorkFactor = 30;
 
+using Pattern7 = std::array<unsigned char, 7>;
+
 // 4D 5A 90 00 03 00 00: the first bytes of the stub's executable header.
-extern const unsigned char kStubSignature[7];
+Pattern7 StubSignature();
 // "BZh91AY": a block-size-9 stream header and the start of its first block.
-extern const unsigned char kStreamMarker[7];
+Pattern7 StreamMarker();
 
 // Creates `outputPath` and fills it with the stub found in `programPath`
 // (from the first signature at or after offset 1024 to the end, in whole

@@ -13,6 +13,9 @@
 namespace dw {
 namespace {
 
+const Pattern7 kMarker = StreamMarker();
+const Pattern7 kSignature = StubSignature();
+
 using test::ReadFileBytes;
 using test::RecordingSink;
 using test::TempDir;
@@ -100,9 +103,9 @@ TEST(Containers, StreamStartWithinTheFirst512k) {
     std::vector<unsigned char> bytes(static_cast<size_t>(c.fileSize), 0x5A);
     if (c.markerAt > 7) {
       // A partial marker just before the real one must not hide it.
-      std::copy(kStreamMarker, kStreamMarker + 5, bytes.begin() + (c.markerAt - 6));
+      std::copy(kMarker.begin(), kMarker.begin() + 5, bytes.begin() + (c.markerAt - 6));
     }
-    if (c.markerAt >= 0) std::copy(kStreamMarker, kStreamMarker + 7, bytes.begin() + c.markerAt);
+    if (c.markerAt >= 0) std::copy(kMarker.begin(), kMarker.end(), bytes.begin() + c.markerAt);
     const std::string path = dir / "x.exe";
     WriteFileBytes(path, bytes);
     FILE* in = std::fopen(path.c_str(), "rb");
@@ -125,11 +128,11 @@ TEST(Containers, StubCopyTakesTheProgramsTailFromItsSignature) {
   // A program image: its own header (the signature before offset 1024 is not
   // looked at), code, then the stub of 64 bytes + 3 stray bytes at its end.
   std::vector<unsigned char> program(6000, 0x90);
-  std::copy(kStubSignature, kStubSignature + 7, program.begin());
-  std::copy(kStubSignature, kStubSignature + 4, program.begin() + 3000);  // a broken partial match
+  std::copy(kSignature.begin(), kSignature.end(), program.begin());
+  std::copy(kSignature.begin(), kSignature.begin() + 4, program.begin() + 3000);  // a broken partial match
   std::vector<unsigned char> stub(64);
   for (size_t i = 0; i < stub.size(); ++i) stub[i] = static_cast<unsigned char>(i);
-  std::copy(kStubSignature, kStubSignature + 7, stub.begin());
+  std::copy(kSignature.begin(), kSignature.end(), stub.begin());
   program.insert(program.end(), stub.begin(), stub.end());
   program.insert(program.end(), {1, 2, 3});
   const std::string programPath = dir / "diskwright";
@@ -141,7 +144,7 @@ TEST(Containers, StubCopyTakesTheProgramsTailFromItsSignature) {
   std::fputs("BZh91AY", out);
   std::fclose(out);
   std::vector<unsigned char> expected = stub;
-  expected.insert(expected.end(), kStreamMarker, kStreamMarker + 7);
+  expected.insert(expected.end(), kMarker.begin(), kMarker.end());
   EXPECT_EQ(ReadFileBytes(dir / "new.exe"), expected);
 
   // Without a signature past offset 1024 nothing is copied.

@@ -13,6 +13,9 @@
 namespace dw {
 namespace {
 
+const Pattern7 kMarker = StreamMarker();
+const Pattern7 kSignature = StubSignature();
+
 using test::FileExists;
 using test::MemoryDisk;
 using test::ReadFileBytes;
@@ -129,7 +132,7 @@ TEST_F(ReadJob, SelfExtractingImageBeginsWithTheStub) {
   std::vector<unsigned char> bytes = ReadFileBytes(dir / "self.exe");
   ASSERT_GT(bytes.size(), 16u);
   EXPECT_TRUE(std::equal(stub.begin(), stub.end(), bytes.begin()));
-  EXPECT_TRUE(std::equal(kStreamMarker, kStreamMarker + 7, bytes.begin() + 8));
+  EXPECT_TRUE(std::equal(kMarker.begin(), kMarker.end(), bytes.begin() + 8));
   EXPECT_EQ(Decompress(dir / "self.exe", 8), disk->bytes);
   EXPECT_EQ(Description(dir / "self.exe"), "backup/9");
 }

@@ -1,0 +1,46 @@
+#include "ImageNameChecks.h"
+
+#include <cstdio>
+
+#include "Jobs.h"
+#include "Messages.h"
+
+namespace dw {
+
+int CheckWriteExtension(const std::string& name, int* compressed, MessageSink& sink) {
+  if (HasExtension(name, ".imz")) {
+    *compressed = 1;
+    return 0;
+  }
+  if (HasExtension(name, ".img")) {
+    *compressed = 0;
+    return 0;
+  }
+  sink.ShowMessage(IDS_BAD_WRITE_EXTENSION, MessageText(IDS_BAD_WRITE_EXTENSION), MsgIcon::Stop, MsgButtons::Ok);
+  return -1;
+}
+
+int CheckReadExtension(const std::string& name, int* compressed, MessageSink& sink) {
+  if (HasExtension(name, ".imz") || HasExtension(name, ".exe")) {
+    *compressed = 1;
+    return 0;
+  }
+  if (HasExtension(name, ".img")) {
+    *compressed = 0;
+    return 0;
+  }
+  sink.ShowMessage(IDS_BAD_READ_EXTENSION, MessageText(IDS_BAD_READ_EXTENSION), MsgIcon::Stop, MsgButtons::Ok);
+  return -1;
+}
+
+int CheckFileOpens(const std::string& name, MessageSink& sink) {
+  FILE* file = std::fopen(name.c_str(), "rb");
+  if (file) {
+    std::fclose(file);
+    return 0;
+  }
+  sink.ShowMessage(IDS_OPEN_FAILED, FormatMessageId(IDS_OPEN_FAILED, {name}), MsgIcon::Stop, MsgButtons::Ok);
+  return -1;
+}
+
+}  // namespace dw

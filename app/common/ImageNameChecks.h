@@ -1,0 +1,20 @@
+// The main window's checks on a chosen image name, shared by both front ends.
+#pragma once
+
+#include <string>
+
+#include "MessageSink.h"
+
+namespace dw {
+
+// ".imz" → compressed 1, ".img" → 0; anything else shows 57673 and returns
+// -1 with *compressed unchanged.
+int CheckWriteExtension(const std::string& name, int* compressed, MessageSink& sink);
+
+// ".imz" or ".exe" → compressed 1, ".img" → 0; anything else shows 120.
+int CheckReadExtension(const std::string& name, int* compressed, MessageSink& sink);
+
+// Opens the file for reading and closes it again; shows 106 when it cannot.
+int CheckFileOpens(const std::string& name, MessageSink& sink);
+
+}  // namespace dw

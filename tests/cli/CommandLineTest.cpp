@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "CommandLine.h"
+
+namespace dw {
+namespace {
+
+TEST(CommandLine, SwitchesApplyInOrderUntilTheFirstNonSwitch) {
+  struct Case {
+    std::vector<std::string> args;
+    int result;
+    std::string drive, description;
+    int suppress, sound, emergency, compatible;
+  } cases[] = {
+      {{"p", "/R", "a.imz", "/D", "text"}, 0, "A:", "text", 0, 0, 0, 0},
+      {{"p", "/b", "/f", "/s", "/e", "/c", "/w", "x.img"}, 0, "B:", "", 1, 1, 1, 1},
+      {{"p", "/d", "one", "/d", "two", "/r", "x.img"}, 0, "A:", "two", 0, 0, 0, 0},
+      {{"p", "/s"}, -1, "A:", "", 0, 1, 0, 0},
+      {{"p", "/w"}, -1, "A:", "", 0, 0, 0, 0},
+      {{"p", "x", "/w", "a.img"}, -1, "A:", "", 0, 0, 0, 0},
+      {{"p", "/r", "a.img", "junk", "/b"}, 0, "A:", "", 0, 0, 0, 0},  // /b after junk is not applied
+      {{"p", "/d"}, -1, "A:", "", 0, 0, 0, 0},
+      {{"p", "/d", "/w", "/r", "a.img"}, 0, "A:", "/w", 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    settings.Sound = 1;
+    ResetForCommandLine(settings);
+    std::string description;
+    EXPECT_EQ(ParseSwitches(c.args, settings, &description), c.result) << c.args[1];
+    EXPECT_EQ(settings.FDLetter, c.drive);
+    EXPECT_EQ(description, c.description);
+    EXPECT_EQ(settings.Suppress, c.suppress);
+    EXPECT_EQ(settings.Sound, c.sound);
+    EXPECT_EQ(settings.Emergency, c.emergency);
+    EXPECT_EQ(settings.Compatible, c.compatible);
+  }
+}
+
+TEST(CommandLine, TheFirstJobSwitchCounts) {
+  struct Case {
+    std::vector<std::string> args;
+    JobSwitch kind;
+    std::string path;
+  } cases[] = {
+      {{"p", "/w", "a.img", "/r", "b.img"}, JobSwitch::Write, "a.img"},
+      {{"p", "/d", "/w", "/r", "a.img"}, JobSwitch::Write, "/r"},
+      {{"p", "/R", "x.imz"}, JobSwitch::Read, "x.imz"},
+      {{"p", "/r"}, JobSwitch::None, ""},
+      {{"p", "/s"}, JobSwitch::None, ""},
+  };
+  for (const Case& c : cases) {
+    CommandLineJob job = FindCommandLineJob(c.args);
+    EXPECT_EQ(job.kind, c.kind) << c.args[1];
+    EXPECT_EQ(job.imagePath, c.path) << c.args[1];
+  }
+}
+
+}  // namespace
+}  // namespace dw
