@@ -22,7 +22,7 @@ qemu_build_static() {
   mkdir -p "$qemu_static/bin"
   gcc -O2 -static -Wall -Wextra -Werror -o "$qemu_static/bin/dwtime" "$qemu_src/dwtime.c" || return 1
   cmake -S "$qemu_repo" -B "$qemu_static/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_EXE_LINKER_FLAGS=-static -DDISKWRIGHT_BIN_DIR="$qemu_static/bin" >/dev/null || return 1
+    -DCMAKE_EXE_LINKER_FLAGS=-static -DBZIP2_LIBRARY_RELEASE="$(gcc -print-file-name=libbz2.a)" -DDISKWRIGHT_BIN_DIR="$qemu_static/bin" >/dev/null || return 1
   cmake --build "$qemu_static/cmake" --target diskwright >/dev/null || return 1
   file "$qemu_static/bin/diskwright" | grep -q 'statically linked' ||
     { qemu_log "diskwright is not statically linked"; return 1; }
