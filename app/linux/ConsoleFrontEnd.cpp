@@ -170,6 +170,7 @@ void ConsoleFrontEnd::RunJob(ThreadProc proc, unsigned statusMessage, int status
   state_.SetKindText("");
   statuses_.clear();
   lastReportedDecile_ = -1;
+  lastReportedLine_.clear();
 
   struct sigaction action = {};
   struct sigaction previous = {};
@@ -227,9 +228,10 @@ void ConsoleFrontEnd::ShowProgressLine(int statusTextId, bool final) {
       std::fputc('\n', stderr);
       progressShown_ = false;
     }
-  } else if (final || percent / 10 != lastReportedDecile_) {
-    // In a log one line per tenth of the disk is enough.
+  } else if (line != lastReportedLine_ && (final || percent / 10 != lastReportedDecile_)) {
+    // In a log one line per tenth of the disk, and the last, is enough.
     lastReportedDecile_ = percent / 10;
+    lastReportedLine_ = line;
     std::fprintf(stderr, "%s\n", line.c_str());
   }
   std::fflush(stderr);

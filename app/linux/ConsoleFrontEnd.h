@@ -47,6 +47,7 @@ class ConsoleFrontEnd : public JobOwner {
   std::mutex outputMutex_;  // message lines and the progress line share stderr
   bool progressShown_ = false;
   int lastReportedDecile_ = -1;
+  std::string lastReportedLine_;
   bool stderrIsTerminal_;
   bool stdinIsTerminal_;
 };

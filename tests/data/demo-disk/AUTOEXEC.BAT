@@ -1,0 +1,4 @@
+@ECHO OFF
+PROMPT $P$G
+PATH C:\DOS;C:\UTILS
+ECHO Welcome back.
