@@ -1,0 +1,120 @@
+#include "Dialog.h"
+
+#include "WinApp.h"
+
+namespace dw {
+
+CDialog::CDialog(UINT templateId, HWND parent) : templateId_(templateId), parent_(parent) {}
+
+CDialog::~CDialog() {
+  if (m_hWnd) DestroyWindow(m_hWnd);
+}
+
+CDialog* CDialog::FromHandle(HWND window) {
+  return reinterpret_cast<CDialog*>(GetWindowLongPtrA(window, DWLP_USER));
+}
+
+INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrA(window, DWLP_USER, lParam);
+    reinterpret_cast<CDialog*>(lParam)->m_hWnd = window;
+  }
+  CDialog* dialog = FromHandle(window);
+  if (!dialog) return FALSE;
+  LRESULT result = 0;
+  if (!dialog->WindowProc(message, wParam, lParam, &result)) return FALSE;
+  switch (message) {
+    // These return their value directly, not through DWLP_MSGRESULT.
+    case WM_INITDIALOG:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    case WM_COMPAREITEM:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+    case WM_QUERYDRAGICON:
+      return static_cast<INT_PTR>(result);
+    default:
+      SetWindowLongPtrA(window, DWLP_MSGRESULT, result);
+      return TRUE;
+  }
+}
+
+bool CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  switch (message) {
+    case WM_INITDIALOG:
+      *result = OnInitDialog();
+      return true;
+    case WM_COMMAND:
+      *result = 0;
+      return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+    default:
+      return false;
+  }
+}
+
+BOOL CDialog::OnInitDialog() { return TRUE; }
+
+bool CDialog::OnCommand(WORD id, WORD, HWND) {
+  switch (id) {
+    case IDOK:
+      OnOK();
+      return true;
+    case IDCANCEL:
+      OnCancel();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CDialog::OnOK() { EndDialog(IDOK); }
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CDialog::EndDialog(INT_PTR result) {
+  result_ = result;
+  ending_ = true;
+  if (m_hWnd) ::PostMessageA(m_hWnd, WM_NULL, 0, 0);  // wakes the modal loop
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* msg) { return m_hWnd && IsDialogMessageA(m_hWnd, msg); }
+
+INT_PTR CDialog::DoModal() {
+  result_ = -1;
+  ending_ = false;
+  HWND window = CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(templateId_), parent_, DialogProc,
+                                   reinterpret_cast<LPARAM>(this));
+  if (!window) return -1;
+  bool ownerDisabled = false;
+  if (parent_ && IsWindowEnabled(parent_)) {
+    EnableWindow(parent_, FALSE);
+    ownerDisabled = true;
+  }
+  running_ = true;
+  if (!ending_ && !IsWindowVisible(window)) ShowWindow(window, SW_SHOWNORMAL);
+  MSG msg;
+  while (!ending_) {
+    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));  // leave WM_QUIT to the outer loop
+      break;
+    }
+    if (!PreTranslateMessage(&msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  running_ = false;
+  // Enable the owner before the dialog goes, so that activation returns to it.
+  if (ownerDisabled) EnableWindow(parent_, TRUE);
+  if (parent_ && GetActiveWindow() == window) SetActiveWindow(parent_);
+  DestroyWindow(window);
+  m_hWnd = nullptr;
+  return result_;
+}
+
+}  // namespace dw

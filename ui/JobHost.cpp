@@ -1,0 +1,111 @@
+#include "JobHost.h"
+
+#include "Jobs.h"
+#include "WinApp.h"
+
+namespace dw {
+
+namespace {
+
+const char* kHostClass = "DiskwrightJobHost";
+
+void RegisterHostClass() {
+  static bool registered = false;
+  if (registered) return;
+  WNDCLASSA wc;
+  ZeroMemory(&wc, sizeof wc);
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = kHostClass;
+  registered = RegisterClassA(&wc) != 0;
+}
+
+}  // namespace
+
+UINT MessageBoxFlags(MsgIcon icon, MsgButtons buttons) {
+  UINT flags = buttons == MsgButtons::YesNo ? MB_YESNO : MB_OK;
+  switch (icon) {
+    case MsgIcon::Stop: return flags | MB_ICONSTOP;
+    case MsgIcon::Question: return flags | MB_ICONQUESTION;
+    case MsgIcon::Exclamation: return flags | MB_ICONEXCLAMATION;
+    case MsgIcon::Information: return flags | MB_ICONINFORMATION;
+  }
+  return flags;
+}
+
+CJobHost::CJobHost(UINT readTextId, UINT writeTextId, UINT amountTextId)
+    : readTextId_(readTextId),
+      writeTextId_(writeTextId),
+      amountTextId_(amountTextId),
+      workerDone_(CreateEventA(nullptr, TRUE, TRUE, nullptr)) {
+  RegisterHostClass();
+  window_ = CreateWindowExA(0, kHostClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleA(nullptr),
+                            nullptr);
+  if (window_) {
+    SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WndProc));
+  }
+}
+
+CJobHost::~CJobHost() {
+  WaitForWorker();
+  if (window_) DestroyWindow(window_);
+  CloseHandle(workerDone_);
+}
+
+void CJobHost::WaitForWorker() { WaitForSingleObject(workerDone_, INFINITE); }
+
+LRESULT CALLBACK CJobHost::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* host = reinterpret_cast<CJobHost*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  switch (message) {
+    case WM_READ_JOB_STATUS:
+      if (host && host->progress_) return host->progress_->OnJobStatus(host->readTextId_, wParam, host->transfer_);
+      return 0;
+    case WM_WRITE_JOB_STATUS:
+      if (host && host->progress_) return host->progress_->OnJobStatus(host->writeTextId_, wParam, host->transfer_);
+      return 0;
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+unsigned CJobHost::Worker(void* p) {
+  auto* host = static_cast<CJobHost*>(p);
+  if (host->kind_ == JobKind::Read)
+    ReadFloppyThread(host);
+  else
+    WriteFloppyThread(host);
+  SetEvent(host->workerDone_);
+  return 0;
+}
+
+void CJobHost::PostJobStatus(unsigned message, int status) {
+  PostMessageA(window_, message, static_cast<WPARAM>(status), 0);
+}
+
+MsgAnswer CJobHost::ShowMessage(int, const std::string& text, MsgIcon icon, MsgButtons buttons) {
+  int answer = AfxMessageBox(text, MessageBoxFlags(icon, buttons));
+  if (buttons == MsgButtons::YesNo) return answer == IDYES ? MsgAnswer::Yes : MsgAnswer::No;
+  return MsgAnswer::Ok;
+}
+
+INT_PTR CJobHost::RunJob(JobKind kind) {
+  if (!window_) return -1;
+  WaitForWorker();
+  kind_ = kind;
+  transfer_.ResetProgress();
+  CProgressDialog progress(window_, amountTextId_);
+  progress_ = &progress;
+  ResetEvent(workerDone_);
+  if (!AfxBeginThread(Worker, this)) {
+    SetEvent(workerDone_);
+    progress_ = nullptr;
+    return -1;
+  }
+  INT_PTR result = progress.DoModal();
+  progress_ = nullptr;
+  if (result == kProgressCancelled) transfer_.cancel = 1;
+  return result;
+}
+
+}  // namespace dw

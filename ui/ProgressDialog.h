@@ -1,0 +1,39 @@
+// The modal progress window of a running transfer job (template 130). The
+// job never touches it: the owner's handler of the job's status message calls
+// OnJobStatus, which updates the window from the transfer state or ends it.
+// Results: 0 after JOB_DONE, 1 after JOB_FAILED, 2 (IDCANCEL) after Cancel.
+#pragma once
+
+#include "MyDialog.h"
+#include "ProgressIds.h"
+#include "TransferState.h"
+
+namespace dw {
+
+constexpr INT_PTR kProgressDone = 0;
+constexpr INT_PTR kProgressFailed = 1;
+constexpr INT_PTR kProgressCancelled = IDCANCEL;
+
+class CProgressDialog : public CMyDialog {
+ public:
+  // `amountTextId`: the "%d kB copied (%s kB/sec)" string of the program's table.
+  CProgressDialog(HWND parent, UINT amountTextId = 57677);
+
+  BOOL OnInitDialog() override;
+  // Enter must not end the window while its job runs; only Cancel (or Esc) does.
+  void OnOK() override;
+
+  // The owner's status handler: `statusTextId` is "Reading floppy (%s)" or
+  // "Writing floppy (%s)" of the program's table. JOB_PROGRESS updates the
+  // texts, bar and title; JOB_DONE and JOB_FAILED end the modal run. Ignored
+  // while the window is not running. Returns 0.
+  LRESULT OnJobStatus(UINT statusTextId, WPARAM status, const TransferState& state);
+
+ private:
+  void ShowProgress(UINT statusTextId, const TransferState& state);
+
+  CProgressCtrl progress_;
+  UINT amountTextId_;
+};
+
+}  // namespace dw
