@@ -22,6 +22,10 @@ constexpr uint32_t kEmergencyChunkSize = 512;   // one sector
 // second over the whole job with one decimal.
 std::string RateText(uint32_t kBCopied, long long elapsedSeconds);
 
+// After a chunk: percent = bytes done × 100 / total size, kB copied = bytes
+// done / 1024, and the rate text over the job's elapsed whole seconds.
+void UpdateProgress(TransferState& state, uint64_t bytesDone, long long totalSize, long long elapsedSeconds);
+
 // True when the last four characters of `name` equal `ext` ignoring case.
 bool HasExtension(const std::string& name, const char* ext);
 

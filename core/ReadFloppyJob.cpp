@@ -15,6 +15,12 @@ std::string RateText(uint32_t kBCopied, long long elapsedSeconds) {
   return text;
 }
 
+void UpdateProgress(TransferState& state, uint64_t bytesDone, long long totalSize, long long elapsedSeconds) {
+  state.percent = static_cast<int32_t>(bytesDone * 100 / static_cast<uint64_t>(totalSize));
+  state.kBCopied = static_cast<uint32_t>(bytesDone / 1024);
+  state.SetRateText(RateText(state.kBCopied, elapsedSeconds));
+}
+
 bool HasExtension(const std::string& name, const char* ext) {
   const size_t n = 4;
   if (name.size() < n) return false;
@@ -183,9 +189,7 @@ int CReadFloppyJob::Run() {
     }
 
     position += chunkSize_;
-    state.percent = static_cast<int32_t>(position * 100 / static_cast<uint64_t>(medium_.totalSize));
-    state.kBCopied = static_cast<uint32_t>(position / 1024);
-    state.SetRateText(RateText(state.kBCopied, owner_.Now() - startTime_));
+    UpdateProgress(state, position, medium_.totalSize, owner_.Now() - startTime_);
 
     if (state.cancel) {
       device_->Close();

@@ -137,9 +137,7 @@ int CWriteFloppyJob::Run() {
     }
 
     position += rounded;
-    state.percent = static_cast<int32_t>(position * 100 / static_cast<uint64_t>(medium_.totalSize));
-    state.kBCopied = static_cast<uint32_t>(position / 1024);
-    state.SetRateText(RateText(state.kBCopied, owner_.Now() - startTime_));
+    UpdateProgress(state, position, medium_.totalSize, owner_.Now() - startTime_);
 
     if (state.cancel) {
       device_->Close();
