@@ -92,6 +92,15 @@ TEST(DiskwrightProgram, EveryFormReadsAndWritesBackByteIdentical) {
   }
 }
 
+TEST(DiskwrightProgram, ProgramFileHoldsNeitherSearchPattern) {
+  // The stub scan and the stream scan must not stop at our own constants.
+  std::vector<unsigned char> program = ReadFileBytes(DISKWRIGHT_PROGRAM);
+  ASSERT_GT(program.size(), 1024u);
+  const std::string bytes(program.begin(), program.end());
+  EXPECT_EQ(bytes.find(std::string("MZ\x90\0\3\0\0", 7), 1024), std::string::npos);
+  EXPECT_EQ(bytes.find("BZh91AY"), std::string::npos);
+}
+
 TEST(DiskwrightProgram, SelfExtractingImageFromAProgramWithoutStub) {
   TempDir dir;
   std::vector<unsigned char> disk = Disk(1474560, 1);
