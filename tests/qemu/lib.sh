@@ -57,7 +57,10 @@ qemu_base_initramfs() {
   [ -x "$qemu_static/bin/diskwright" ] && install -m 755 "$qemu_static/bin/diskwright" "$stage/usr/local/bin/diskwright"
   qemu_copy_program "$(command -v dd)" "$stage"
   qemu_copy_program "$(command -v bzip2)" "$stage"
-  (cd "$stage" && find . | LC_ALL=C sort | cpio -o -H newc --quiet | gzip -1) >"$qemu_build/base.cpio.gz"
+  local out=$qemu_build/base.cpio.gz
+  (cd "$stage" && find . | LC_ALL=C sort | cpio -o -H newc --quiet | gzip -1) >"$out"
+  # Each boot appends its own archive; the kernel finds it after zero padding.
+  truncate -s $(( ($(stat -c %s "$out") + 511) / 512 * 512 )) "$out"
 }
 
 qemu_prepare() {

@@ -39,6 +39,16 @@ void SetError(DeviceError* error, int e, bool writing) {
   error->writeProtected = writing && IsWriteProtectErrno(e);
 }
 
+// Sectors per track that a FAT boot sector records for a whole 80-cylinder,
+// two-sided disk of 512-byte sectors, or 0 when the sector holds no such record.
+int BootSectorSectorsPerTrack(const unsigned char* sector) {
+  auto word = [sector](int offset) { return sector[offset] | (sector[offset + 1] << 8); };
+  const int sectors = word(24);
+  if (word(11) != static_cast<int>(kSectorSize) || word(26) != kHeads) return 0;
+  if (sectors == 0 || word(19) != sectors * kHeads * kCylinders) return 0;
+  return sectors;
+}
+
 }  // namespace
 
 LinuxFloppyDevice::LinuxFloppyDevice(std::string path) : path_(std::move(path)) {}
@@ -93,28 +103,55 @@ int LinuxFloppyDevice::Open(DeviceAccess access, DeviceError* error) {
   return 0;
 }
 
-// The floppy driver autodetects a 1680 kB disk as 18 sectors per track and
-// then reads the wrong sectors, so a 21-sector geometry is tried first: it
-// holds when the 21st sector of the first track can be read.
+// The driver's autodetection tells a 1680 kB disk from a 1440 kB one only by
+// its first sector, so it takes every 21-sector disk for an 18-sector one
+// and then reads the wrong sectors. A disk reported with 18 is therefore
+// tried with a 21-sector geometry (set for the drive through an ioctl-only
+// handle, which needs no write access): it is a 1680 kB disk when the first
+// cylinder reads under that geometry and either its boot sector records 21
+// sectors or the sectors 19 to 21 of its first track differ from those at
+// the start of the second head. The last test matters where a missing
+// sector is not reported as an error (emulated controllers continue on the
+// next head instead): there an 18-sector disk shows the second head's
+// sectors at those places. A disk whose boot sector records 18 is taken as
+// reported. The geometry stays set for the transfer that follows; a
+// rejected trial is cleared again, so the driver detects afresh.
+bool LinuxFloppyDevice::IsTwentyOneSectorDisk(const ::floppy_struct& reported) {
+  constexpr uint32_t kCylinderBytes = 21 * kHeads * kSectorSize;
+  constexpr uint32_t kTailOffset = 18 * kSectorSize;  // sectors 19 to 21 of head 0
+  constexpr uint32_t kTailBytes = 3 * kSectorSize;
+  if (!EnsureBounce(kCylinderBytes)) return false;
+  if (pread(fd_, bounce_, kSectorSize, 0) != static_cast<ssize_t>(kSectorSize)) return false;
+  const int recorded = BootSectorSectorsPerTrack(bounce_);
+  if (recorded == 18) return false;
+  // Under the 18-sector geometry these are the first sectors of head 1.
+  unsigned char secondHead[kTailBytes];
+  if (pread(fd_, bounce_, kTailBytes, kTailOffset) != static_cast<ssize_t>(kTailBytes)) return false;
+  std::memcpy(secondHead, bounce_, kTailBytes);
+
+  const int control = open(path_.c_str(), O_ACCMODE | O_NONBLOCK | O_CLOEXEC);
+  if (control < 0) return false;
+  ::floppy_struct wide = reported;
+  wide.sect = 21;
+  wide.size = 21 * kHeads * kCylinders;
+  wide.gap = 0x1C;
+  wide.fmt_gap = 0x0C;
+  bool accepted = false;
+  if (ioctl(control, FDSETPRM, &wide) == 0) {
+    const bool cylinderReads = pread(fd_, bounce_, kCylinderBytes, 0) == static_cast<ssize_t>(kCylinderBytes);
+    accepted = cylinderReads && (recorded == 21 || std::memcmp(bounce_ + kTailOffset, secondHead, kTailBytes) != 0);
+    if (!accepted) ioctl(control, FDCLRPRM);
+  }
+  close(control);
+  return accepted;
+}
+
 int LinuxFloppyDevice::QueryFloppyDriver(int* sectorsPerTrack) {
   struct floppy_struct geometry;
   std::memset(&geometry, 0, sizeof geometry);
   if (ioctl(fd_, FDGETPRM, &geometry) != 0) return -1;
   int sectors = static_cast<int>(geometry.sect);
-  if (sectors == 18) {
-    struct floppy_struct wide = geometry;
-    wide.sect = 21;
-    wide.size = 21u * 2u * 80u;
-    if (ioctl(fd_, FDSETPRM, &wide) == 0) {
-      unsigned char* probe = EnsureBounce(kSectorSize) ? bounce_ : nullptr;
-      if (probe && pread(fd_, probe, kSectorSize, 20 * static_cast<off_t>(kSectorSize)) ==
-                       static_cast<ssize_t>(kSectorSize)) {
-        sectors = 21;
-      } else {
-        ioctl(fd_, FDCLRPRM);
-      }
-    }
-  }
+  if (sectors == 18 && IsTwentyOneSectorDisk(geometry)) sectors = 21;
   *sectorsPerTrack = sectors;
   mediumBytes_ = static_cast<uint64_t>(sectors) * kCylinders * kHeads * kSectorSize;
   return 0;

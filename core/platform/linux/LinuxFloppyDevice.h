@@ -9,6 +9,8 @@
 
 #include "FloppyDevice.h"
 
+struct floppy_struct;  // <linux/fd.h>
+
 namespace dw {
 
 class LinuxFloppyDevice : public FloppyDevice {
@@ -29,6 +31,7 @@ class LinuxFloppyDevice : public FloppyDevice {
   enum class Kind { RegularFile, FloppyDriver, BlockDevice };
 
   int QueryFloppyDriver(int* sectorsPerTrack);
+  bool IsTwentyOneSectorDisk(const ::floppy_struct& reported);
   bool EnsureBounce(uint32_t bytes);
 
   std::string path_;
