@@ -1,0 +1,439 @@
+// The two Windows device paths through the seam of their Win32 calls: the
+// exact call sequences, blocks and codes, and whole jobs on a fake disk.
+// Wine has no floppy geometry request on the NT path (IOCTL_DISK_GET_DRIVE_GEOMETRY
+// fails there with error 50), so the NT path is verified here, through the
+// seam; the 9x path also runs end to end on Wine's VWIN32 (vwin32_e2e).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "FakeDeviceApi.h"
+#include "Jobs.h"
+#include "Messages.h"
+#include "RecordingOwner.h"
+#include "Settings.h"
+#include "WinFloppyDevice.h"
+#include "WinPlatformFlags.h"
+
+namespace dw {
+namespace test {
+namespace {
+
+struct PlatformScope {
+  explicit PlatformScope(uint32_t ntMajor) : saved(g_nNtMajorVersion) { g_nNtMajorVersion = ntMajor; }
+  ~PlatformScope() { g_nNtMajorVersion = saved; }
+  uint32_t saved;
+};
+
+std::string TempPath(const char* name) {
+  char dir[MAX_PATH];
+  GetTempPathA(sizeof dir, dir);
+  return std::string(dir) + name;
+}
+
+// ---- choice of path --------------------------------------------------------
+
+TEST(DevicePathChoice, NtMajorVersionSelectsThePath) {
+  struct Case {
+    uint32_t ntMajor;
+    const char* openedPath;
+  } cases[] = {{0, "\\\\.\\vwin32"}, {4, "\\\\.\\A:"}, {5, "\\\\.\\A:"}, {6, "\\\\.\\A:"}};
+  for (const Case& c : cases) {
+    PlatformScope platform(c.ntMajor);
+    FakeDeviceApi api;
+    auto device = CreateFloppyDeviceOn("A:", api);
+    ASSERT_EQ(device->Open(DeviceAccess::Read, nullptr), 0);
+    device->Close();
+    ASSERT_EQ(api.calls.size(), 2u);
+    EXPECT_EQ(api.calls[0].path, c.openedPath) << "NT major " << c.ntMajor;
+  }
+}
+
+// The family detection of this run: wine-run sets the program's Windows version.
+TEST(DevicePathChoice, DetectWindowsFamilyMatchesTheSystem) {
+  const char* expected = std::getenv("DW_EXPECT_NT_MAJOR");
+  if (!expected) GTEST_SKIP() << "DW_EXPECT_NT_MAJOR not set";
+  DetectWindowsFamily();
+  EXPECT_EQ(g_nNtMajorVersion, static_cast<uint32_t>(std::atoi(expected)));
+  EXPECT_EQ(g_bWindowsMe, 0);
+}
+
+// ---- NT path ----------------------------------------------------------------
+
+TEST(NtDevice, OpensTheDrivePathWithTheJobsAccess) {
+  struct Case {
+    const char* drive;
+    DeviceAccess access;
+    const char* path;
+    DWORD desired;
+  } cases[] = {
+      {"A:", DeviceAccess::Read, "\\\\.\\A:", GENERIC_READ},
+      {"A:", DeviceAccess::Write, "\\\\.\\A:", GENERIC_WRITE},
+      {"b:", DeviceAccess::Read, "\\\\.\\b:", GENERIC_READ},
+      {"B:", DeviceAccess::Write, "\\\\.\\B:", GENERIC_WRITE},
+  };
+  for (const Case& c : cases) {
+    FakeDeviceApi api;
+    NtFloppyDevice device(c.drive, api);
+    ASSERT_EQ(device.Open(c.access, nullptr), 0);
+    const DeviceCall& open = api.calls.at(0);
+    EXPECT_EQ(open.path, c.path);
+    EXPECT_EQ(open.access, c.desired);
+    EXPECT_EQ(open.share, static_cast<DWORD>(FILE_SHARE_READ));
+    EXPECT_EQ(open.disposition, static_cast<DWORD>(OPEN_EXISTING));
+    EXPECT_EQ(open.flags, 0u);
+  }
+}
+
+TEST(NtDevice, OpenFailureReportsTheLastError) {
+  FakeDeviceApi api;
+  api.failOpen = true;
+  NtFloppyDevice device("A:", api);
+  DeviceError error;
+  EXPECT_EQ(device.Open(DeviceAccess::Read, &error), -1);
+  EXPECT_EQ(error.code, static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
+  device.Close();  // nothing to close
+  EXPECT_EQ(api.calls.size(), 1u);
+}
+
+TEST(NtDevice, GeometryIsTheDriveGeometryRequest) {
+  for (int spt : {9, 18, 21, 15}) {
+    FakeDeviceApi api(1474560, spt);
+    NtFloppyDevice device("A:", api);
+    ASSERT_EQ(device.Open(DeviceAccess::Read, nullptr), 0);
+    int sectors = 0;
+    ASSERT_EQ(device.QuerySectorsPerTrack(&sectors), 0);
+    EXPECT_EQ(sectors, spt);
+    const DeviceCall& call = api.calls.at(1);
+    EXPECT_EQ(call.code, 0x70000u);
+    EXPECT_TRUE(call.inIsNull);
+    EXPECT_EQ(call.inSize, 0u);
+    EXPECT_EQ(call.outSize, 24u);
+  }
+  FakeDeviceApi failing;
+  failing.failControl = true;  // what Wine answers (error 50)
+  NtFloppyDevice device("A:", failing);
+  ASSERT_EQ(device.Open(DeviceAccess::Read, nullptr), 0);
+  int sectors = -7;
+  EXPECT_EQ(device.QuerySectorsPerTrack(&sectors), -1);
+}
+
+TEST(NtDevice, TransfersUseTheHandlesOwnPositionAndReportErrors) {
+  FakeDeviceApi api;
+  api.failNtErrorAt = 3;
+  api.ntError = 19;
+  NtFloppyDevice device("A:", api);
+  ASSERT_EQ(device.Open(DeviceAccess::Write, nullptr), 0);
+  std::vector<unsigned char> chunk(10240, 0x5A);
+  DeviceError error;
+  // Positions passed are ignored: each transfer continues on the handle.
+  EXPECT_EQ(device.WriteChunk(0, chunk.data(), 10240, &error), 0);
+  EXPECT_EQ(device.WriteChunk(999 * 512, chunk.data(), 1024, &error), 0);
+  EXPECT_EQ(api.ntPosition, 11264u);
+  EXPECT_EQ(device.WriteChunk(11264, chunk.data(), 10240, &error), -1);
+  EXPECT_EQ(error.code, 19u);
+  EXPECT_TRUE(error.writeProtected);
+  EXPECT_EQ(api.calls.at(1).bytes, 10240u);
+  EXPECT_EQ(api.calls.at(2).bytes, 1024u);
+
+  FakeDeviceApi other;
+  other.failNtErrorAt = 1;
+  other.ntError = ERROR_CRC;
+  NtFloppyDevice reader("A:", other);
+  ASSERT_EQ(reader.Open(DeviceAccess::Read, nullptr), 0);
+  EXPECT_EQ(reader.ReadChunk(0, chunk.data(), 10240, &error), -1);
+  EXPECT_EQ(error.code, static_cast<uint32_t>(ERROR_CRC));
+  EXPECT_FALSE(error.writeProtected);
+}
+
+TEST(NtDevice, CloseIsSafeTwice) {
+  FakeDeviceApi api;
+  {
+    NtFloppyDevice device("A:", api);
+    ASSERT_EQ(device.Open(DeviceAccess::Read, nullptr), 0);
+    device.Close();
+    device.Close();
+  }
+  EXPECT_EQ(api.openHandles, 0);
+  EXPECT_EQ(api.calls.size(), 2u);
+}
+
+// ---- 9x path ---------------------------------------------------------------
+
+TEST(Win9xDevice, DriveNumbers) {
+  struct Case {
+    const char* drive;
+    int number;
+  } cases[] = {{"A:", 1}, {"a:", 1}, {"B:", 2}, {"b:", 2}, {"C:", 1}, {"", 1}, {"B", 1}};
+  for (const Case& c : cases) EXPECT_EQ(DosDriveNumber(c.drive), c.number) << c.drive;
+}
+
+TEST(Win9xDevice, OpensVwin32WithTheJobsAccess) {
+  for (DeviceAccess access : {DeviceAccess::Read, DeviceAccess::Write}) {
+    FakeDeviceApi api;
+    Win9xFloppyDevice device("B:", api);
+    ASSERT_EQ(device.Open(access, nullptr), 0);
+    const DeviceCall& open = api.calls.at(0);
+    EXPECT_EQ(open.path, "\\\\.\\vwin32");
+    EXPECT_EQ(open.access, access == DeviceAccess::Read ? static_cast<DWORD>(GENERIC_READ)
+                                                        : static_cast<DWORD>(GENERIC_WRITE));
+    EXPECT_EQ(open.share, static_cast<DWORD>(FILE_SHARE_READ));
+    EXPECT_EQ(open.disposition, static_cast<DWORD>(OPEN_EXISTING));
+    EXPECT_EQ(open.flags, 0u);
+  }
+}
+
+TEST(Win9xDevice, GeometryIsGetDeviceParameters) {
+  struct Case {
+    const char* drive;
+    DWORD number;
+    int spt;
+  } cases[] = {{"A:", 1, 18}, {"b:", 2, 9}, {"B:", 2, 21}};
+  for (const Case& c : cases) {
+    FakeDeviceApi api(1474560, c.spt);
+    Win9xFloppyDevice device(c.drive, api);
+    ASSERT_EQ(device.Open(DeviceAccess::Read, nullptr), 0);
+    int sectors = 0;
+    ASSERT_EQ(device.QuerySectorsPerTrack(&sectors), 0);
+    EXPECT_EQ(sectors, c.spt);
+    const DeviceCall& call = api.calls.at(1);
+    EXPECT_EQ(call.code, 1u);
+    EXPECT_TRUE(call.inIsOut);
+    EXPECT_EQ(call.inSize, 28u);
+    EXPECT_EQ(call.outSize, 28u);
+    EXPECT_EQ(call.regs.reg_EAX, 0x440Du);
+    EXPECT_EQ(call.regs.reg_ECX, 0x0860u);
+    EXPECT_EQ(call.regs.reg_EBX, c.number);
+    ASSERT_EQ(call.params.size(), 40u);
+    EXPECT_EQ(call.params[0], 1);  // parameters of the medium now in the drive
+  }
+}
+
+TEST(Win9xDevice, GeometryFailsOnCarryOrFailedCall) {
+  FakeDeviceApi carry;
+  carry.carry = true;
+  carry.carryEax = 0x15;
+  Win9xFloppyDevice a("A:", carry);
+  ASSERT_EQ(a.Open(DeviceAccess::Read, nullptr), 0);
+  int sectors = 0;
+  EXPECT_EQ(a.QuerySectorsPerTrack(&sectors), -1);
+
+  FakeDeviceApi failed;
+  failed.failControl = true;
+  Win9xFloppyDevice b("A:", failed);
+  ASSERT_EQ(b.Open(DeviceAccess::Read, nullptr), 0);
+  EXPECT_EQ(b.QuerySectorsPerTrack(&sectors), -1);
+}
+
+TEST(Win9xDevice, TransfersAreAbsoluteDiskRequestsAtExplicitSectors) {
+  struct Case {
+    DeviceAccess access;
+    uint64_t position;
+    uint32_t bytes;
+    DWORD esi;
+    DWORD start;
+    WORD count;
+  } cases[] = {
+      {DeviceAccess::Read, 0, 10240, 0, 0, 20},
+      {DeviceAccess::Read, 20 * 512, 10240, 0, 20, 20},
+      {DeviceAccess::Read, 2879 * 512, 512, 0, 2879, 1},
+      {DeviceAccess::Write, 40 * 512, 10240, 1, 40, 20},
+      {DeviceAccess::Write, 100 * 512, 1024, 1, 100, 2},
+  };
+  for (const Case& c : cases) {
+    FakeDeviceApi api;
+    Win9xFloppyDevice device("b:", api);
+    ASSERT_EQ(device.Open(c.access, nullptr), 0);
+    std::vector<unsigned char> buffer(c.bytes, 0x33);
+    DeviceError error;
+    int r = c.access == DeviceAccess::Read ? device.ReadChunk(c.position, buffer.data(), c.bytes, &error)
+                                           : device.WriteChunk(c.position, buffer.data(), c.bytes, &error);
+    ASSERT_EQ(r, 0);
+    const DeviceCall& call = api.calls.at(1);
+    EXPECT_EQ(call.code, 6u);
+    EXPECT_TRUE(call.inIsOut);
+    EXPECT_EQ(call.inSize, 28u);
+    EXPECT_EQ(call.regs.reg_EAX, 0x7305u);
+    EXPECT_EQ(call.regs.reg_ECX, 0xFFFFFFFFu);
+    EXPECT_EQ(call.regs.reg_EDX, 2u);
+    EXPECT_EQ(call.regs.reg_ESI, c.esi);
+    EXPECT_EQ(call.request.startSector, c.start);
+    EXPECT_EQ(call.request.count, c.count);
+    EXPECT_EQ(call.request.buffer, static_cast<DWORD>(reinterpret_cast<uintptr_t>(buffer.data())));
+  }
+}
+
+TEST(Win9xDevice, CarryGivesTheServiceErrorAndWriteProtect) {
+  struct Case {
+    DWORD eax;
+    bool writeProtected;
+  } cases[] = {{0x100A, true}, {0x0408, false}, {0x0013, false}};
+  for (const Case& c : cases) {
+    FakeDeviceApi api;
+    api.carry = true;
+    api.carryEax = c.eax;
+    Win9xFloppyDevice device("A:", api);
+    ASSERT_EQ(device.Open(DeviceAccess::Write, nullptr), 0);
+    std::vector<unsigned char> buffer(10240);
+    DeviceError error;
+    EXPECT_EQ(device.WriteChunk(0, buffer.data(), 10240, &error), -1);
+    EXPECT_EQ(error.code, c.eax);
+    EXPECT_EQ(error.writeProtected, c.writeProtected);
+  }
+}
+
+// ---- whole jobs on the seam --------------------------------------------------
+
+class JobOnSeam : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = g_settings;
+    g_settings = Settings();
+  }
+  void TearDown() override {
+    g_settings = saved_;
+    for (const std::string& p : paths_) DeleteFileA(p.c_str());
+  }
+  std::string Path(const char* name) {
+    paths_.push_back(TempPath(name));
+    DeleteFileA(paths_.back().c_str());
+    return paths_.back();
+  }
+  Settings saved_;
+  std::vector<std::string> paths_;
+};
+
+TEST_F(JobOnSeam, A1440kBReadOn9xIssues145RequestsOf20Sectors) {
+  PlatformScope platform(0);
+  FakeDeviceApi api;
+  RecordingOwner owner(api);
+  owner.transfer.readImagePath = Path("dw_seam_read.img");
+  owner.transfer.compressed = 0;
+  owner.transfer.description = "seam";
+  g_settings.FDLetter = "A:";
+  CReadFloppyJob(owner).Run();
+  ASSERT_EQ(owner.LastStatus(), JOB_DONE) << (owner.messages.empty() ? "" : owner.messages[0].second);
+
+  std::vector<DWORD> starts;
+  for (const DeviceCall& call : api.calls)
+    if (call.code == 6) {
+      starts.push_back(call.request.startSector);
+      EXPECT_EQ(call.request.count, 20);
+      EXPECT_EQ(call.regs.reg_EDX, 1u);
+    }
+  ASSERT_EQ(starts.size(), 145u);
+  for (size_t i = 0; i < starts.size(); ++i) EXPECT_EQ(starts[i], i * 20) << i;
+  EXPECT_EQ(starts.back(), 2880u);  // past the end: its failure is dropped
+  EXPECT_EQ(api.openHandles, 0);
+
+  FILE* f = std::fopen(owner.transfer.readImagePath.c_str(), "rb");
+  ASSERT_TRUE(f);
+  std::vector<unsigned char> image(1474560 + 1024);
+  EXPECT_EQ(std::fread(image.data(), 1, image.size() + 1, f), image.size());
+  std::fclose(f);
+  EXPECT_TRUE(std::equal(api.disk.begin(), api.disk.end(), image.begin()));
+}
+
+TEST_F(JobOnSeam, DriveBOn9xAddressesDriveNumber2) {
+  PlatformScope platform(0);
+  FakeDeviceApi api(737280, 9);
+  RecordingOwner owner(api);
+  owner.transfer.readImagePath = Path("dw_seam_b.img");
+  g_settings.FDLetter = "b:";
+  CReadFloppyJob(owner).Run();
+  ASSERT_EQ(owner.LastStatus(), JOB_DONE);
+  for (const DeviceCall& call : api.calls) {
+    if (call.code == 1) {
+      EXPECT_EQ(call.regs.reg_EBX, 2u);
+    }
+    if (call.code == 6) {
+      EXPECT_EQ(call.regs.reg_EDX, 2u);
+    }
+  }
+}
+
+TEST_F(JobOnSeam, DriveBOnNtOpensItsDevicePath) {
+  PlatformScope platform(5);
+  FakeDeviceApi api;
+  RecordingOwner owner(api);
+  owner.transfer.readImagePath = Path("dw_seam_nt.img");
+  g_settings.FDLetter = "b:";
+  CReadFloppyJob(owner).Run();
+  ASSERT_EQ(owner.LastStatus(), JOB_DONE);
+  for (const DeviceCall& call : api.calls)
+    if (call.function == "CreateFileA") {
+      EXPECT_EQ(call.path, "\\\\.\\b:");
+    }
+  int reads = 0;
+  for (const DeviceCall& call : api.calls) reads += call.function == "ReadFile";
+  EXPECT_EQ(reads, 145);
+}
+
+// Write-protected disks: code 19 on NT and 0x100A on 9x both give 57668 alone.
+TEST_F(JobOnSeam, WriteProtectedDiskShows57668OnBothPaths) {
+  std::string image = Path("dw_seam_wp.img");
+  {
+    FILE* f = std::fopen(image.c_str(), "wb");
+    std::vector<unsigned char> data(1474560, 0xAB);
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+  }
+  for (uint32_t ntMajor : {5u, 0u}) {
+    PlatformScope platform(ntMajor);
+    FakeDeviceApi api;
+    api.failNtErrorAt = 1;
+    api.ntError = kNtWriteProtect;
+    api.failTransferAt = 1;
+    api.transferEax = kDosWriteProtect;
+    RecordingOwner owner(api);
+    owner.transfer.writeImagePath = image;
+    owner.transfer.compressed = 0;
+    CWriteFloppyJob(owner).Run();
+    EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
+    EXPECT_EQ(owner.MessageIds(), std::vector<int>{IDS_WRITE_PROTECTED}) << "NT major " << ntMajor;
+    EXPECT_EQ(api.openHandles, 0);
+  }
+}
+
+TEST_F(JobOnSeam, FailedGeometryShows57667AfterClosingTheDevice) {
+  for (uint32_t ntMajor : {0u, 5u}) {
+    PlatformScope platform(ntMajor);
+    FakeDeviceApi api;
+    api.failControl = true;
+    RecordingOwner owner(api);
+    owner.transfer.readImagePath = Path("dw_seam_nogeo.img");
+    CReadFloppyJob(owner).Run();
+    EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
+    EXPECT_EQ(owner.MessageIds(), std::vector<int>{IDS_UNKNOWN_MEDIUM});
+    EXPECT_EQ(api.openHandles, 0);
+    EXPECT_EQ(GetFileAttributesA(owner.transfer.readImagePath.c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+}
+
+TEST_F(JobOnSeam, ReadErrorCarriesThePathsErrorCode) {
+  struct Case {
+    uint32_t ntMajor;
+    DWORD code;
+  } cases[] = {{5, ERROR_CRC}, {0, 0x0408}};
+  for (const Case& c : cases) {
+    PlatformScope platform(c.ntMajor);
+    FakeDeviceApi api;
+    api.failTransferAt = 2;
+    api.transferEax = c.code;
+    api.failNtErrorAt = 2;
+    api.ntError = c.code;
+    RecordingOwner owner(api);
+    owner.transfer.readImagePath = Path("dw_seam_bad.img");
+    CReadFloppyJob(owner).Run();
+    EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
+    ASSERT_EQ(owner.MessageIds(), std::vector<int>{IDS_READ_SECTOR_FAILED});
+    EXPECT_EQ(owner.messages[0].second, FormatMessageId(IDS_READ_SECTOR_FAILED, {static_cast<unsigned>(c.code)}));
+    EXPECT_EQ(GetFileAttributesA(owner.transfer.readImagePath.c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace dw

@@ -1,0 +1,67 @@
+// A scripted stand-in for the Win32 device calls: records every call with its
+// arguments and the blocks passed in, and answers from a small in-memory disk
+// so that whole jobs can run against it.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "WinDeviceApi.h"
+#include "WinFloppyDevice.h"
+
+namespace dw {
+namespace test {
+
+struct DeviceCall {
+  std::string function;  // "CreateFileA", "DeviceIoControl", "ReadFile", "WriteFile", "CloseHandle"
+  std::string path;
+  DWORD access = 0, share = 0, disposition = 0, flags = 0;
+  DWORD code = 0, inSize = 0, outSize = 0;
+  bool inIsOut = false;       // DeviceIoControl: one block as input and output
+  bool inIsNull = false;
+  Vwin32Registers regs{};     // the register block as passed in (9x)
+  DiskIoRequest request{};    // the request block EBX pointed to (code 6)
+  std::vector<unsigned char> params;  // the parameter block EDX pointed to (code 1), first bytes
+  DWORD bytes = 0;            // ReadFile/WriteFile
+};
+
+class FakeDeviceApi : public WinDeviceApi {
+ public:
+  explicit FakeDeviceApi(uint32_t diskBytes = 1474560, int sectorsPerTrack = 18);
+
+  HANDLE CreateFileA(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags) override;
+  BOOL DeviceIoControl(HANDLE device, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize,
+                       DWORD* returned) override;
+  BOOL ReadFile(HANDLE file, void* buffer, DWORD bytes, DWORD* done) override;
+  BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytes, DWORD* done) override;
+  BOOL CloseHandle(HANDLE handle) override;
+  DWORD GetLastError() override { return lastError_; }
+
+  std::vector<DeviceCall> calls;
+  std::vector<unsigned char> disk;
+  int sectorsPerTrack;
+
+  // Failures to inject.
+  bool failOpen = false;
+  bool failControl = false;         // DeviceIoControl returns FALSE
+  bool carry = false;               // the DOS service sets the carry flag ...
+  DWORD carryEax = 0;               // ... with this EAX
+  DWORD failTransferAt = 0;         // 1-based number of the code-6 request that sets the carry ...
+  DWORD transferEax = 0;            // ... with this EAX
+  DWORD failNtErrorAt = 0;          // 1-based number of the ReadFile/WriteFile that fails
+  DWORD ntError = 0;                // its last-error code
+
+  int openHandles = 0;
+  uint64_t ntPosition = 0;          // the NT handle's own position
+
+ private:
+  DWORD lastError_ = 0;
+  DWORD ntTransfers_ = 0;
+  DWORD transfers_ = 0;
+};
+
+}  // namespace test
+}  // namespace dw
