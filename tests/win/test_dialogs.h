@@ -1,0 +1,3 @@
+#pragma once
+#define IDD_TEST_DIALOG 900
+#define IDD_TEST_PAGE 901
