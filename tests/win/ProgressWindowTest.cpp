@@ -1,0 +1,142 @@
+// The progress window driven from outside, as a user and the job see it:
+// progress_host.exe shows it, this program posts the job status messages to
+// its owner and reads, clicks and presses keys through the UI driver.
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "JobOwner.h"
+#include "ProgressIds.h"
+#include "UiDriver.h"
+
+namespace dw {
+namespace {
+
+std::string HostPath() {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string p = path;
+  return p.substr(0, p.find_last_of("\\/") + 1) + "progress_host.exe";
+}
+
+class ProgressWindow : public ::testing::Test {
+ protected:
+  // Starts the host and waits for its progress window.
+  void Show(const std::string& arguments) {
+    if (host_) host_->Kill();
+    host_ = std::make_unique<ui::Process>();
+    ASSERT_TRUE(host_->Start(HostPath(), arguments));
+    window_ = ui::WaitForDialog(host_->Id(), "Progress");
+    ASSERT_TRUE(window_) << "no progress window";
+    owner_ = ui::FindWindowOf(host_->Id(), "DiskwrightTestOwner", "owner");
+    ASSERT_TRUE(owner_);
+  }
+  void PostStatus(UINT message, WPARAM status) { ASSERT_TRUE(PostMessageA(owner_, message, status, 0)); }
+  int ExitCode() {
+    DWORD code = 0xFFFF;
+    EXPECT_TRUE(host_->WaitForExit(&code)) << "the progress window did not close";
+    return static_cast<int>(code);
+  }
+  bool TitleBecomes(const std::string& title) {
+    return ui::WaitUntil([&] { return ui::Text(window_) == title; });
+  }
+  void TearDown() override {
+    if (host_) host_->Kill();
+  }
+
+  std::unique_ptr<ui::Process> host_;
+  HWND window_ = nullptr;
+  HWND owner_ = nullptr;
+};
+
+TEST_F(ProgressWindow, ShowsItsInitialTextsUntilTheFirstStatus) {
+  Show("\"1440 kB\" 0 0 0");
+  EXPECT_EQ(ui::Text(window_), "Progress");
+  EXPECT_EQ(ui::ItemText(window_, IDC_PROGRESS_STATUS), "Getting diskinfo...");
+  EXPECT_EQ(ui::ItemText(window_, IDC_PROGRESS_AMOUNT), "0 kB copied (0 kB/sec)");
+  EXPECT_EQ(ui::ItemText(window_, IDCANCEL), "Cancel");
+  EXPECT_TRUE(ui::IsVisible(window_));
+  EXPECT_TRUE(ui::ItemEnabled(window_, IDCANCEL));
+  EXPECT_EQ(ui::Alpha(window_), 255);  // the fade effect is attached
+  // A failure before the first chunk closes it with 1, still showing those texts.
+  PostStatus(WM_READ_JOB_STATUS, JOB_FAILED);
+  EXPECT_EQ(ExitCode(), 1);
+}
+
+TEST_F(ProgressWindow, ProgressShowsTheTransferStateAndTheTitle) {
+  struct Case {
+    const char* arguments;
+    UINT message;
+    const char* status;
+    const char* amount;
+    const char* title;
+    int position;
+  } cases[] = {
+      {"\"1440 kB\" 620 310.0 42", WM_READ_JOB_STATUS, "Reading floppy (1440 kB)", "620 kB copied (310.0 kB/sec)",
+       "Progress [42%]", 42},
+      {"\"720 kB\" 10 0 1", WM_WRITE_JOB_STATUS, "Writing floppy (720 kB)", "10 kB copied (0 kB/sec)",
+       "Progress [1%]", 1},
+      {"\"1680 kB\" 1680 360.0 100", WM_READ_JOB_STATUS, "Reading floppy (1680 kB)", "1680 kB copied (360.0 kB/sec)",
+       "Progress [100%]", 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    Show(c.arguments);
+    PostStatus(c.message, JOB_PROGRESS);
+    ASSERT_TRUE(TitleBecomes(c.title)) << ui::Text(window_);
+    EXPECT_EQ(ui::ItemText(window_, IDC_PROGRESS_STATUS), c.status);
+    EXPECT_EQ(ui::ItemText(window_, IDC_PROGRESS_AMOUNT), c.amount);
+    EXPECT_EQ(SendMessageA(GetDlgItem(window_, IDC_PROGRESS_BAR), PBM_GETPOS, 0, 0), c.position);
+    PostStatus(c.message, JOB_DONE);
+    EXPECT_EQ(ExitCode(), 0);
+  }
+}
+
+TEST_F(ProgressWindow, ResultsOfTheWaysItCloses) {
+  enum class Action { Done, Failed, CancelButton, EscapeKey };
+  struct Case {
+    Action action;
+    int result;
+  } cases[] = {{Action::Done, 0}, {Action::Failed, 1}, {Action::CancelButton, 2}, {Action::EscapeKey, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.action));
+    Show("\"1440 kB\" 100 50.0 7");
+    PostStatus(WM_READ_JOB_STATUS, JOB_PROGRESS);
+    ASSERT_TRUE(TitleBecomes("Progress [7%]"));
+    switch (c.action) {
+      case Action::Done: PostStatus(WM_READ_JOB_STATUS, JOB_DONE); break;
+      case Action::Failed: PostStatus(WM_WRITE_JOB_STATUS, JOB_FAILED); break;
+      case Action::CancelButton: ui::Click(window_, IDCANCEL); break;
+      case Action::EscapeKey: ui::PressKey(window_, VK_ESCAPE); break;
+    }
+    EXPECT_EQ(ExitCode(), c.result);
+  }
+}
+
+// Enter, an OK command and unknown statuses never end the window while its job runs.
+TEST_F(ProgressWindow, EnterAndUnknownStatusesLeaveItOpen) {
+  Show("\"1440 kB\" 100 50.0 7");
+  ui::PressKey(window_, VK_RETURN);
+  PostMessageA(window_, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  PostStatus(WM_READ_JOB_STATUS, 3);
+  PostStatus(WM_READ_JOB_STATUS, 0xFFFF);
+  // A progress message after them shows they were all handled without closing.
+  PostStatus(WM_READ_JOB_STATUS, JOB_PROGRESS);
+  ASSERT_TRUE(TitleBecomes("Progress [7%]"));
+  EXPECT_TRUE(host_->Running());
+  EXPECT_TRUE(ui::IsVisible(window_));
+  ui::Click(window_, IDCANCEL);
+  EXPECT_EQ(ExitCode(), 2);
+}
+
+}  // namespace
+}  // namespace dw
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  dw::ui::InstallScreenshotOnFailure();
+  return RUN_ALL_TESTS();
+}
