@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ProgressIds.h"
+#include "DiskwrightIds.h"
 
 #define IDR_MAINFRAME 128
 #define IDI_IMG_FILE 134

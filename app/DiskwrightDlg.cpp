@@ -1,0 +1,454 @@
+#include "DiskwrightDlg.h"
+
+#include <mmsystem.h>
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "CommandLine.h"
+#include "DescriptionTrailer.h"
+#include "ImageFileDialogs.h"
+#include "ImageNameChecks.h"
+#include "Messages.h"
+#include "Jobs.h"
+#include "MessageBoxSink.h"
+#include "Registry.h"
+#include "Settings.h"
+#include "SettingsStore.h"
+#include "StartChecks.h"
+#include "WinApp.h"
+#include "resource.h"
+
+namespace dw {
+
+namespace {
+
+constexpr const char* kDescriptionPlaceholder = "Enter description here";
+constexpr COLORREF kTransparentColour = RGB(255, 255, 255);
+constexpr int kReadBitmapX = 32, kReadBitmapY = 33;
+constexpr int kWriteBitmapX = 32, kWriteBitmapY = 157;
+constexpr UINT kDroppedNameSize = 260;
+
+void ShowItem(HWND dialog, int id, bool show) { ShowWindow(GetDlgItem(dialog, id), show ? SW_SHOW : SW_HIDE); }
+void EnableItem(HWND dialog, int id, bool enable) { EnableWindow(GetDlgItem(dialog, id), enable ? TRUE : FALSE); }
+
+}  // namespace
+
+void DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y) {
+  BITMAP info;
+  if (!bitmap || !GetObjectA(bitmap, sizeof info, &info)) return;
+  const int w = info.bmWidth, h = info.bmHeight;
+  HDC imageDc = CreateCompatibleDC(dc);
+  HDC maskDc = CreateCompatibleDC(dc);
+  HDC copyDc = CreateCompatibleDC(dc);
+  HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr);
+  HBITMAP copy = CreateCompatibleBitmap(dc, w, h);
+  HGDIOBJ oldImage = SelectObject(imageDc, bitmap);
+  HGDIOBJ oldMask = SelectObject(maskDc, mask);
+  HGDIOBJ oldCopy = SelectObject(copyDc, copy);
+  // Mask: 1 where the bitmap is white (the background colour of the source).
+  SetBkColor(imageDc, kTransparentColour);
+  BitBlt(maskDc, 0, 0, w, h, imageDc, 0, 0, SRCCOPY);
+  // The bitmap with its white made black, so that ORing leaves the screen there.
+  BitBlt(copyDc, 0, 0, w, h, imageDc, 0, 0, SRCCOPY);
+  SetBkColor(copyDc, RGB(255, 255, 255));
+  SetTextColor(copyDc, RGB(0, 0, 0));
+  BitBlt(copyDc, 0, 0, w, h, maskDc, 0, 0, 0x00220326);  // DSna: destination AND NOT mask
+  // Screen AND mask keeps the screen where the bitmap is white, clears it elsewhere.
+  COLORREF oldBk = SetBkColor(dc, RGB(255, 255, 255));
+  COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
+  BitBlt(dc, x, y, w, h, maskDc, 0, 0, SRCAND);
+  BitBlt(dc, x, y, w, h, copyDc, 0, 0, SRCPAINT);
+  SetBkColor(dc, oldBk);
+  SetTextColor(dc, oldText);
+  SelectObject(imageDc, oldImage);
+  SelectObject(maskDc, oldMask);
+  SelectObject(copyDc, oldCopy);
+  DeleteObject(mask);
+  DeleteObject(copy);
+  DeleteDC(imageDc);
+  DeleteDC(maskDc);
+  DeleteDC(copyDc);
+}
+
+void ShowCommandLineHelp(HWND owner) {
+  CMyDialog help(IDD_COMMANDLINE_HELP, owner);
+  help.DoModal();
+}
+
+CDiskwrightDlg::CDiskwrightDlg(HWND parent)
+    : CMyDialog(IDD_DISKWRIGHT_DIALOG, parent),
+      instanceChecker_(kStartupMutexName),
+      icon_(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))),
+      readBitmap_(LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDB_READ_FLOPPY))),
+      writeBitmap_(LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDB_WRITE_FLOPPY))),
+      workerDone_(CreateEventA(nullptr, TRUE, TRUE, nullptr)) {}
+
+CDiskwrightDlg::~CDiskwrightDlg() {
+  // The worker of a cancelled job still uses the transfer state until it ends.
+  WaitForWorker();
+  if (workerDone_) CloseHandle(workerDone_);
+  if (readBitmap_) DeleteObject(readBitmap_);
+  if (writeBitmap_) DeleteObject(writeBitmap_);
+}
+
+void CDiskwrightDlg::WaitForWorker() {
+  if (workerDone_) WaitForSingleObject(workerDone_, INFINITE);
+}
+
+// ---- messages ---------------------------------------------------------------
+
+bool CDiskwrightDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  switch (message) {
+    case WM_PAINT:
+      OnPaint();
+      *result = 0;
+      return true;
+    case WM_QUERYDRAGICON:
+      *result = reinterpret_cast<LRESULT>(icon_);
+      return true;
+    case WM_DESTROY:
+      OnDestroy();
+      break;
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(wParam));
+      *result = 0;
+      return true;
+    case WM_COPYDATA: {
+      bool handled = false;
+      *result = OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam), &handled);
+      if (handled) return true;
+      break;
+    }
+    case WM_READ_JOB_STATUS:
+      *result = OnReadJobStatus(wParam);
+      return true;
+    case WM_WRITE_JOB_STATUS:
+      *result = OnWriteJobStatus(wParam);
+      return true;
+    default:
+      break;
+  }
+  return CMyDialog::WindowProc(message, wParam, lParam, result);
+}
+
+bool CDiskwrightDlg::OnCommand(WORD id, WORD code, HWND control) {
+  switch (id) {
+    case IDC_BROWSE_READ:
+      OnBrowseRead();
+      return true;
+    case IDC_BROWSE_WRITE:
+      OnBrowseWrite();
+      return true;
+    case IDC_START_READ:
+      OnStartRead();
+      return true;
+    case IDC_START_WRITE:
+      OnStartWrite();
+      return true;
+    case ID_APP_EXIT:
+      Send(WM_CLOSE);
+      return true;
+    case ID_COMMANDLINE_HELP:
+      ShowCommandLineHelp(m_hWnd);
+      return true;
+    case ID_APP_ABOUT:
+    case ID_CHECK_UPDATES:
+    case ID_FEEDBACK:
+    case ID_COMMUNICATOR:
+    case ID_SETTINGS:
+      return true;  // their dialogs are not part of this program yet
+    default:
+      return CMyDialog::OnCommand(id, code, control);
+  }
+}
+
+BOOL CDiskwrightDlg::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+    HWND focus = GetFocus();
+    const int id = focus && GetParent(focus) == m_hWnd ? GetDlgCtrlID(focus) : 0;
+    if (id == IDC_READ_PATH || id == IDC_WRITE_PATH || id == IDC_WRITE_DESCRIPTION) return TRUE;
+    if (id == IDC_READ_DESCRIPTION) Send(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(IDC_START_READ)), TRUE);
+  }
+  return CMyDialog::PreTranslateMessage(msg);
+}
+
+BOOL CDiskwrightDlg::OnInitDialog() {
+  CMyDialog::OnInitDialog();
+  if (CWinApp* app = AfxGetApp()) app->SetMainWindow(m_hWnd);
+  instanceChecker_.PublishInstance();
+  RestoreWindowPosition();
+  saveFilterIndex_ = 1;
+  transfer_.commandLineMode = false;
+  transfer_.description.clear();
+  Send(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+  DispatchCommandLine();
+  return TRUE;
+}
+
+void CDiskwrightDlg::RestoreWindowPosition() {
+  CRegistry registry;
+  uint32_t left = 0, top = 0;
+  registry.Create(HKEY_CURRENT_USER, kInitKey);
+  registry.ReadDword("HorizPos", &left, 0);
+  registry.ReadDword("VertPos", &top, 0);
+  registry.Close();
+  if (left == 0 || top == 0) return;
+  SetWindowPos(m_hWnd, nullptr, static_cast<int32_t>(left), static_cast<int32_t>(top), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CDiskwrightDlg::OnDestroy() {
+  WINDOWPLACEMENT placement;
+  ZeroMemory(&placement, sizeof placement);
+  placement.length = sizeof placement;
+  GetWindowPlacement(m_hWnd, &placement);
+  CRegistry registry;
+  registry.Create(HKEY_CURRENT_USER, kInitKey);
+  registry.WriteDword("VertPos", static_cast<uint32_t>(placement.rcNormalPosition.top));
+  registry.WriteDword("HorizPos", static_cast<uint32_t>(placement.rcNormalPosition.left));
+  registry.Close();
+}
+
+void CDiskwrightDlg::OnPaint() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(m_hWnd, &paint);
+  DrawTransparentBitmap(dc, readBitmap_, kReadBitmapX, kReadBitmapY);
+  DrawTransparentBitmap(dc, writeBitmap_, kWriteBitmapX, kWriteBitmapY);
+  if (IsIconic(m_hWnd)) {
+    Send(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc));
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+    const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    DrawIcon(dc, x, y, icon_);
+  }
+  EndPaint(m_hWnd, &paint);
+}
+
+void CDiskwrightDlg::OnDropFiles(HDROP drop) {
+  char name[kDroppedNameSize];
+  name[0] = '\0';
+  DragQueryFileA(drop, 0, name, kDroppedNameSize);
+  DragFinish(drop);
+  if (CheckWriteExtension(name) != 0) return;
+  transfer_.writeImagePath = name;
+  SelectWriteImage(name);
+  ShowImageDescription(name);
+}
+
+LRESULT CDiskwrightDlg::OnCopyData(const COPYDATASTRUCT* data, bool* handled) {
+  *handled = false;
+  // The sender's text, never read past the bytes it sent.
+  const char* bytes = data && data->lpData ? static_cast<const char*>(data->lpData) : "";
+  const std::string text(bytes, data && data->lpData ? strnlen(bytes, data->cbData) : 0);
+  if (CheckWriteExtension(text) != 0) {
+    *handled = true;
+    return TRUE;
+  }
+  transfer_.writeImagePath = text;
+  SelectWriteImage(text);
+  ShowImageDescription(text);
+  return 0;
+}
+
+LRESULT CDiskwrightDlg::OnReadJobStatus(WPARAM status) {
+  return progress_ ? progress_->OnJobStatus(IDS_READING_FLOPPY, status, transfer_) : 0;
+}
+
+LRESULT CDiskwrightDlg::OnWriteJobStatus(WPARAM status) {
+  return progress_ ? progress_->OnJobStatus(IDS_WRITING_FLOPPY, status, transfer_) : 0;
+}
+
+// ---- command line -------------------------------------------------------------
+
+void CDiskwrightDlg::DispatchCommandLine() {
+  if (args_.size() <= 1) return;
+  if (args_.size() == 2 && args_[1].compare(0, 1, "/") != 0) {
+    if (OpenWriteImage(args_[1]) != 0) EndCommandLineRun(-1);
+    return;
+  }
+  ResetForCommandLine(g_settings);
+  transfer_.commandLineMode = true;
+  if (ParseSwitches() != 0) EndCommandLineRun(-1);
+  if (RunCommandLine() != 0) EndCommandLineRun(-1);
+  EndCommandLineRun(0);
+}
+
+void CDiskwrightDlg::EndCommandLineRun(int exitCode) {
+  // A cancelled read deletes its partial file only when its worker ends.
+  WaitForWorker();
+  std::exit(exitCode);
+}
+
+int CDiskwrightDlg::ParseSwitches() {
+  if (::dw::ParseSwitches(args_, g_settings, &transfer_.description) == 0) return 0;
+  ShowCommandLineHelp(m_hWnd);
+  return -1;
+}
+
+int CDiskwrightDlg::RunCommandLine() {
+  const CommandLineJob job = FindCommandLineJob(args_);
+  if (job.kind == JobSwitch::Write) {
+    transfer_.writeImagePath = job.imagePath;
+    if (CheckWriteExtension(job.imagePath) != 0) return -1;
+    if (CheckFileOpens(job.imagePath) != 0) return -1;
+    ShowImageDescription(job.imagePath);
+    OnStartWrite();
+    return 0;
+  }
+  if (job.kind == JobSwitch::Read) {
+    transfer_.readImagePath = job.imagePath;
+    if (CheckReadExtension(job.imagePath) != 0) return -1;
+    OnStartRead();
+  }
+  return 0;
+}
+
+int CDiskwrightDlg::OpenWriteImage(const std::string& path) {
+  transfer_.writeImagePath = path;
+  if (CheckWriteExtension(path) != 0) return -1;
+  if (CheckFileOpens(path) != 0) return -1;
+  SelectWriteImage(path);
+  ShowImageDescription(path);
+  return 0;
+}
+
+// ---- the two groups -------------------------------------------------------------
+
+int CDiskwrightDlg::CheckWriteExtension(const std::string& name) {
+  return ::dw::CheckWriteExtension(name, &transfer_.compressed, *this);
+}
+
+int CDiskwrightDlg::CheckReadExtension(const std::string& name) {
+  return ::dw::CheckReadExtension(name, &transfer_.compressed, *this);
+}
+
+int CDiskwrightDlg::CheckFileOpens(const std::string& name) { return ::dw::CheckFileOpens(name, *this); }
+
+void CDiskwrightDlg::ShowImageDescription(const std::string& path) {
+  if (ReadDescriptionTrailer(path, &transfer_.description, &transfer_.imageSectorsPerTrack, *this) != TRAILER_OK)
+    return;
+  SetItemText(IDC_WRITE_DESCRIPTION, transfer_.description);
+  ShowItem(m_hWnd, IDC_WRITE_DESCRIPTION, true);
+}
+
+void CDiskwrightDlg::SelectWriteImage(const std::string& path) {
+  SetItemText(IDC_WRITE_PATH, path);
+  SetItemText(IDC_WRITE_DESCRIPTION, "");
+  EnableItem(m_hWnd, IDC_WRITE_PATH, true);
+  EnableItem(m_hWnd, IDC_START_WRITE, true);
+  ShowItem(m_hWnd, IDC_WRITE_DESCRIPTION, false);
+  SetItemText(IDC_READ_PATH, "");
+  SetItemText(IDC_READ_DESCRIPTION, "");
+  EnableItem(m_hWnd, IDC_READ_PATH, false);
+  EnableItem(m_hWnd, IDC_START_READ, false);
+  ShowItem(m_hWnd, IDC_READ_DESCRIPTION, false);
+  InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CDiskwrightDlg::SelectReadImage(const std::string& path) {
+  SetItemText(IDC_WRITE_PATH, "");
+  SetItemText(IDC_WRITE_DESCRIPTION, "");
+  EnableItem(m_hWnd, IDC_WRITE_PATH, false);
+  EnableItem(m_hWnd, IDC_START_WRITE, false);
+  ShowItem(m_hWnd, IDC_WRITE_DESCRIPTION, false);
+  SetItemText(IDC_READ_PATH, path);
+  if (!IsWindowVisible(GetDlgItem(IDC_READ_DESCRIPTION))) SetItemText(IDC_READ_DESCRIPTION, kDescriptionPlaceholder);
+  EnableItem(m_hWnd, IDC_READ_PATH, true);
+  EnableItem(m_hWnd, IDC_START_READ, true);
+  ShowItem(m_hWnd, IDC_READ_DESCRIPTION, true);
+  InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CDiskwrightDlg::UpdateSaveFilterIndex(const std::string& name) {
+  if (HasExtension(name, ".imz")) saveFilterIndex_ = 1;
+  else if (HasExtension(name, ".img")) saveFilterIndex_ = 2;
+  else if (HasExtension(name, ".exe")) saveFilterIndex_ = 3;
+}
+
+void CDiskwrightDlg::OnBrowseRead() {
+  std::string name;
+  if (!RunSaveImageDialog(m_hWnd, saveFilterIndex_, &name)) return;
+  if (CheckReadExtension(name) != 0) return;
+  transfer_.readImagePath = name;
+  SelectReadImage(name);
+  UpdateSaveFilterIndex(name);
+}
+
+void CDiskwrightDlg::OnBrowseWrite() {
+  std::string name;
+  if (!RunOpenImageDialog(m_hWnd, &name)) return;
+  if (CheckWriteExtension(name) != 0) return;
+  transfer_.writeImagePath = name;
+  SelectWriteImage(name);
+  ShowImageDescription(name);
+}
+
+// ---- jobs -------------------------------------------------------------------------
+
+void CDiskwrightDlg::OnStartRead() {
+  if (CheckStartRead(transfer_.readImagePath, g_settings, *this) != 0) return;
+  transfer_.kBCopied = 0;
+  if (!transfer_.commandLineMode) transfer_.description = ItemText(IDC_READ_DESCRIPTION);
+  FinishJob(RunJob(JobKind::Read));
+}
+
+void CDiskwrightDlg::OnStartWrite() {
+  if (CheckStartWrite(transfer_.writeImagePath, g_settings, *this) != 0) return;
+  transfer_.kBCopied = 0;
+  FinishJob(RunJob(JobKind::Write));
+}
+
+unsigned CDiskwrightDlg::JobThread(void* dialog) {
+  auto* self = static_cast<CDiskwrightDlg*>(dialog);
+  if (self->jobKind_ == JobKind::Read)
+    ReadFloppyThread(self);
+  else
+    WriteFloppyThread(self);
+  SetEvent(self->workerDone_);
+  return 0;
+}
+
+INT_PTR CDiskwrightDlg::RunJob(JobKind kind) {
+  // A worker stopping after a cancel still holds the transfer state.
+  WaitForWorker();
+  CProgressDialog progress(m_hWnd, IDS_AMOUNT_AND_RATE);
+  progress_ = &progress;
+  transfer_.ResetProgress();
+  jobKind_ = kind;
+  ResetEvent(workerDone_);
+  if (!AfxBeginThread(JobThread, this)) {
+    SetEvent(workerDone_);
+    progress_ = nullptr;
+    return -1;
+  }
+  const INT_PTR result = progress.DoModal();
+  progress_ = nullptr;
+  return result;
+}
+
+void CDiskwrightDlg::FinishJob(INT_PTR result) {
+  if (result == kProgressCancelled) {
+    transfer_.cancel = 1;
+    ShowCancelled(*this);
+    return;
+  }
+  if (result == kProgressDone && g_settings.Sound) {
+    // In command-line mode the process ends right after the job: play it to the end.
+    const DWORD mode = transfer_.commandLineMode ? SND_SYNC : SND_ASYNC;
+    PlaySoundA(MAKEINTRESOURCEA(IDW_DONE), AfxGetResourceHandle(), SND_RESOURCE | mode);
+  }
+}
+
+void CDiskwrightDlg::PostJobStatus(unsigned message, int status) {
+  PostMessageA(m_hWnd, message, static_cast<WPARAM>(status), 0);
+}
+
+MsgAnswer CDiskwrightDlg::ShowMessage(int, const std::string& text, MsgIcon icon, MsgButtons buttons) {
+  return ShowMessageBox(text, icon, buttons);
+}
+
+}  // namespace dw

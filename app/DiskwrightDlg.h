@@ -1,0 +1,113 @@
+// The main window of diskwright (template 102): the Read Floppy and Write
+// Floppy groups, the menu, the owner of the transfer state and the receiver
+// of the job status messages, dropped files and files forwarded by a second
+// start. It also acts on the command line at the end of its initialisation.
+//
+// Messages (WindowProc):
+//   WM_PAINT                  OnPaint: the two group bitmaps
+//   WM_QUERYDRAGICON          the window icon
+//   WM_DESTROY                OnDestroy: saves the window position
+//   WM_DROPFILES              OnDropFiles: the first file becomes the image to write
+//   WM_COPYDATA               OnCopyData: text forwarded by a second start
+//   WM_READ_JOB_STATUS        OnReadJobStatus
+//   WM_WRITE_JOB_STATUS       OnWriteJobStatus
+// Commands (OnCommand):
+//   1001 / 1006               OnBrowseRead / OnBrowseWrite
+//   1004 / 1007               OnStartRead / OnStartWrite
+//   57665                     close the window
+//   32775                     Commandline Help
+//   57664, 32771..32774       About, online dialogs, settings sheet (not built yet)
+#pragma once
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "InstanceChecker.h"
+#include "JobOwner.h"
+#include "MyDialog.h"
+#include "ProgressDialog.h"
+
+namespace dw {
+
+// Name given to the start-up mutex.
+constexpr const char* kStartupMutexName = "DW";
+
+class CDiskwrightDlg : public CMyDialog, public JobOwner {
+ public:
+  explicit CDiskwrightDlg(HWND parent = nullptr);
+  ~CDiskwrightDlg() override;
+
+  BOOL PreTranslateMessage(MSG* msg) override;
+  bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  BOOL OnInitDialog() override;
+  bool OnCommand(WORD id, WORD code, HWND control) override;
+
+  CInstanceChecker& InstanceChecker() { return instanceChecker_; }
+
+  // Command line (elements as the start-up code split them; 0 is the program).
+  void SetArguments(const std::vector<std::string>& args) { args_ = args; }
+  int ParseSwitches();
+  int RunCommandLine();
+  int OpenWriteImage(const std::string& path);
+
+  // Main-window operations shared with the start-up and the file dialogs.
+  int CheckWriteExtension(const std::string& name);
+  int CheckReadExtension(const std::string& name);
+  int CheckFileOpens(const std::string& name);
+  void SelectWriteImage(const std::string& path);
+  void SelectReadImage(const std::string& path);
+  void UpdateSaveFilterIndex(const std::string& name);
+
+  void OnStartRead();
+  void OnStartWrite();
+
+  // JobOwner: called from the worker thread.
+  void PostJobStatus(unsigned message, int status) override;
+  TransferState& Transfer() override { return transfer_; }
+  MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) override;
+
+  // Waits until the worker of the last job has ended.
+  void WaitForWorker();
+
+ private:
+  enum class JobKind { Read, Write };
+
+  void DispatchCommandLine();
+  void RestoreWindowPosition();
+  void ShowImageDescription(const std::string& path);
+  void OnBrowseRead();
+  void OnBrowseWrite();
+  void OnPaint();
+  void OnDestroy();
+  void OnDropFiles(HDROP drop);
+  LRESULT OnCopyData(const COPYDATASTRUCT* data, bool* handled);
+  LRESULT OnReadJobStatus(WPARAM status);
+  LRESULT OnWriteJobStatus(WPARAM status);
+  void OnCommandLineHelp();
+  INT_PTR RunJob(JobKind kind);
+  void FinishJob(INT_PTR result);
+  void EndCommandLineRun(int exitCode);
+  static unsigned JobThread(void* dialog);
+
+  CInstanceChecker instanceChecker_;
+  TransferState transfer_;
+  std::vector<std::string> args_;
+  int saveFilterIndex_ = 1;
+  HICON icon_;
+  HBITMAP readBitmap_;
+  HBITMAP writeBitmap_;
+  CProgressDialog* progress_ = nullptr;
+  JobKind jobKind_ = JobKind::Read;
+  HANDLE workerDone_;
+};
+
+// Draws `bitmap` at (x, y) of `dc` with white as the transparent colour.
+void DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y);
+
+// Runs the Commandline Help box (template 145) modally.
+void ShowCommandLineHelp(HWND owner);
+
+}  // namespace dw
