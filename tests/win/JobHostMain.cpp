@@ -1,0 +1,46 @@
+// Test program: runs one job through CJobHost as the programs do, with the
+// progress window and real message boxes, on the platform's own device.
+//   job_host.exe read|write <drive> <image> [compressed]
+// Exit code: the progress window's result (0 done, 1 failed, 2 cancelled).
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "JobHost.h"
+#include "Settings.h"
+#include "WinApp.h"
+#include "WinPlatformFlags.h"
+
+namespace dw {
+namespace {
+
+class CJobHostApp : public CWinApp {
+ public:
+  BOOL InitInstance() override {
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    DetectWindowsFamily();
+    if (__argc < 4) return FALSE;
+    const bool read = std::string(__argv[1]) == "read";
+    g_settings.FDLetter = __argv[2];
+    CJobHost host;
+    host.Transfer().compressed = __argc > 4 ? std::atoi(__argv[4]) : 0;
+    (read ? host.Transfer().readImagePath : host.Transfer().writeImagePath) = __argv[3];
+    result_ = static_cast<int>(host.RunJob(read ? JobKind::Read : JobKind::Write));
+    host.WaitForWorker();
+    return FALSE;
+  }
+  int ExitInstance() override { return result_; }
+
+ private:
+  int result_ = -1;
+};
+
+CJobHostApp theApp;
+
+}  // namespace
+}  // namespace dw
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return dw::AfxWinMain(instance); }
