@@ -57,7 +57,8 @@ TEST(DevicePathChoice, DetectWindowsFamilyMatchesTheSystem) {
   if (!expected) GTEST_SKIP() << "DW_EXPECT_NT_MAJOR not set";
   DetectWindowsFamily();
   EXPECT_EQ(g_nNtMajorVersion, static_cast<uint32_t>(std::atoi(expected)));
-  EXPECT_EQ(g_bWindowsMe, 0);
+  const char* me = std::getenv("DW_EXPECT_WINDOWS_ME");
+  EXPECT_EQ(g_bWindowsMe, me ? std::atoi(me) : 0);
 }
 
 // ---- NT path ----------------------------------------------------------------
