@@ -21,6 +21,10 @@ namespace {
 
 constexpr unsigned kFloppyMajor = 2;
 constexpr size_t kDirectAlignment = 4096;
+// Reads of at least this size go through the page cache (with read-ahead);
+// smaller ones, the single sectors of an emergency read, go past it, so an
+// unreadable sector costs only its own 512 bytes, not a whole cached page.
+constexpr uint32_t kCachedReadMinimum = 4096;
 
 // Sectors per track for a medium of `bytes`, or 0.
 int SectorsForSize(uint64_t bytes) {
@@ -77,9 +81,8 @@ int LinuxFloppyDevice::Open(DeviceAccess access, DeviceError* error) {
   int flags = (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC;
   if (S_ISBLK(st.st_mode)) {
     kind_ = major(st.st_rdev) == kFloppyMajor ? Kind::FloppyDriver : Kind::BlockDevice;
-    // Past the page cache: no stale sectors from an earlier disk, and a
-    // write reports its real outcome.
-    flags |= O_DIRECT;
+    // Writes go past the page cache, so a write reports its real outcome.
+    if (writing) flags |= O_DIRECT;
   } else if (S_ISREG(st.st_mode)) {
     kind_ = Kind::RegularFile;
     // A virtual floppy without its owner's write permission is a
@@ -96,6 +99,18 @@ int LinuxFloppyDevice::Open(DeviceAccess access, DeviceError* error) {
   if (fd_ < 0) {
     SetError(error, errno, writing);
     return -1;
+  }
+  if (kind_ != Kind::RegularFile && !writing) {
+    directFd_ = open(path_.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+    if (directFd_ < 0) {
+      SetError(error, errno, false);
+      Close();
+      return -1;
+    }
+    // Whatever the cache holds may be from an earlier disk, another
+    // geometry or a write that never reached the medium: read afresh.
+    posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+    posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
   mediumBytes_ = 0;
   if (kind_ == Kind::RegularFile) mediumBytes_ = static_cast<uint64_t>(st.st_size);
@@ -121,12 +136,13 @@ bool LinuxFloppyDevice::IsTwentyOneSectorDisk(const ::floppy_struct& reported) {
   constexpr uint32_t kTailOffset = 18 * kSectorSize;  // sectors 19 to 21 of head 0
   constexpr uint32_t kTailBytes = 3 * kSectorSize;
   if (!EnsureBounce(kCylinderBytes)) return false;
-  if (pread(fd_, bounce_, kSectorSize, 0) != static_cast<ssize_t>(kSectorSize)) return false;
+  const int direct = DirectFd();
+  if (pread(direct, bounce_, kSectorSize, 0) != static_cast<ssize_t>(kSectorSize)) return false;
   const int recorded = BootSectorSectorsPerTrack(bounce_);
   if (recorded == 18) return false;
   // Under the 18-sector geometry these are the first sectors of head 1.
   unsigned char secondHead[kTailBytes];
-  if (pread(fd_, bounce_, kTailBytes, kTailOffset) != static_cast<ssize_t>(kTailBytes)) return false;
+  if (pread(direct, bounce_, kTailBytes, kTailOffset) != static_cast<ssize_t>(kTailBytes)) return false;
   std::memcpy(secondHead, bounce_, kTailBytes);
 
   const int control = open(path_.c_str(), O_ACCMODE | O_NONBLOCK | O_CLOEXEC);
@@ -138,7 +154,9 @@ bool LinuxFloppyDevice::IsTwentyOneSectorDisk(const ::floppy_struct& reported) {
   wide.fmt_gap = 0x0C;
   bool accepted = false;
   if (ioctl(control, FDSETPRM, &wide) == 0) {
-    const bool cylinderReads = pread(fd_, bounce_, kCylinderBytes, 0) == static_cast<ssize_t>(kCylinderBytes);
+    // The flush drops the driver's track buffer, filled under the old geometry.
+    const bool cylinderReads = ioctl(control, FDFLUSH) == 0 &&
+                               pread(direct, bounce_, kCylinderBytes, 0) == static_cast<ssize_t>(kCylinderBytes);
     accepted = cylinderReads && (recorded == 21 || std::memcmp(bounce_ + kTailOffset, secondHead, kTailBytes) != 0);
     if (!accepted) ioctl(control, FDCLRPRM);
   }
@@ -184,13 +202,13 @@ int LinuxFloppyDevice::ReadChunk(uint64_t position, void* buffer, uint32_t bytes
     SetError(error, EBADF, false);
     return -1;
   }
-  const bool direct = kind_ != Kind::RegularFile;
+  const bool direct = kind_ != Kind::RegularFile && (bytes < kCachedReadMinimum || access_ == DeviceAccess::Write);
   if (direct && !EnsureBounce(bytes)) {
     SetError(error, ENOMEM, false);
     return -1;
   }
   unsigned char* target = direct ? bounce_ : static_cast<unsigned char*>(buffer);
-  ssize_t got = pread(fd_, target, bytes, static_cast<off_t>(position));
+  ssize_t got = pread(direct ? DirectFd() : fd_, target, bytes, static_cast<off_t>(position));
   if (got < 0) {
     SetError(error, errno, false);
     return -1;
@@ -241,6 +259,8 @@ int LinuxFloppyDevice::WriteChunk(uint64_t position, const void* buffer, uint32_
 }
 
 void LinuxFloppyDevice::Close() {
+  if (directFd_ >= 0) close(directFd_);
+  directFd_ = -1;
   if (fd_ < 0) return;
   if (access_ == DeviceAccess::Write && kind_ == Kind::RegularFile) fdatasync(fd_);
   close(fd_);

@@ -1,7 +1,8 @@
 // The floppy device on Linux: a floppy-driver device (/dev/fd0), another
 // block device (a USB floppy drive) or a regular file of a medium's size
-// (a virtual floppy). Transfers are positioned; block devices are read and
-// written past the page cache, and a write counts only once it is on the medium.
+// (a virtual floppy). Transfers are positioned. Block devices are written past
+// the page cache, so a write counts only once it is on the medium, and read
+// through it (with read-ahead) after dropping whatever it held.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,12 @@ class LinuxFloppyDevice : public FloppyDevice {
   bool EnsureBounce(uint32_t bytes);
 
   std::string path_;
+  // Reads that must reach the medium: on a block device opened for writing
+  // the main handle, else the second one, opened past the page cache.
+  int DirectFd() const { return directFd_ >= 0 ? directFd_ : fd_; }
+
   int fd_ = -1;
+  int directFd_ = -1;  // block device opened for reading: the uncached handle
   Kind kind_ = Kind::RegularFile;
   DeviceAccess access_ = DeviceAccess::Read;
   uint64_t mediumBytes_ = 0;  // 0 = not known (floppy driver until queried)
