@@ -1,0 +1,170 @@
+#include "AppTestSupport.h"
+
+#include <bzlib.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace dw {
+namespace apptest {
+
+std::string ProgramPath() {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string p = path;
+  return p.substr(0, p.find_last_of("\\/") + 1) + "diskwright.exe";
+}
+
+std::string WindowsPath(const std::string& unixPath) {
+  std::string path = "Z:" + unixPath;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+std::string WorkFolder(const std::string& name) {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string folder = std::string(temp) + "dwapp-" + name;
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder + "\\";
+}
+
+std::string FloppyImagePath() {
+  const char* image = std::getenv("DW_FLOPPY_A");
+  return image ? WindowsPath(image) : std::string();
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::string bytes;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  std::fclose(f);
+  return bytes;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string PatternDisk(unsigned seed) {
+  std::string disk(kFloppyBytes, '\0');
+  for (DWORD i = 0; i < kFloppyBytes; ++i) disk[i] = static_cast<char>((i * 7 + i / 512 + seed) & 0xFF);
+  return disk;
+}
+
+std::string Bunzip(const std::string& stream) {
+  std::string out;
+  bz_stream bz = {};
+  if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK) return out;
+  bz.next_in = const_cast<char*>(stream.data());
+  bz.avail_in = static_cast<unsigned>(stream.size());
+  char buffer[65536];
+  int r;
+  do {
+    bz.next_out = buffer;
+    bz.avail_out = sizeof buffer;
+    r = BZ2_bzDecompress(&bz);
+    out.append(buffer, sizeof buffer - bz.avail_out);
+  } while (r == BZ_OK && (bz.avail_in > 0 || bz.avail_out == 0));
+  BZ2_bzDecompressEnd(&bz);
+  return r == BZ_STREAM_END ? out : std::string();
+}
+
+bool SetUserString(const char* key, const char* name, const std::string& value) {
+  HKEY k;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
+    return false;
+  LONG r = RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(k);
+  return r == ERROR_SUCCESS;
+}
+
+bool SetUserDword(const char* key, const char* name, DWORD value) {
+  HKEY k;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
+    return false;
+  LONG r = RegSetValueExA(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(k);
+  return r == ERROR_SUCCESS;
+}
+
+bool GetUserDword(const char* key, const char* name, DWORD* value) {
+  HKEY k;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  DWORD size = sizeof *value, type = 0;
+  LONG r = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(k);
+  return r == ERROR_SUCCESS && type == REG_DWORD;
+}
+
+bool GetUserString(const char* key, const char* name, std::string* value) {
+  HKEY k;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  char data[1024];
+  DWORD size = sizeof data, type = 0;
+  LONG r = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+  RegCloseKey(k);
+  if (r != ERROR_SUCCESS || type != REG_SZ) return false;
+  value->assign(data, size && data[size - 1] == '\0' ? size - 1 : size);
+  return true;
+}
+
+bool UserKeyExists(const char* key) {
+  HKEY k;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  RegCloseKey(k);
+  return true;
+}
+
+void DeleteUserKey(const char* key) { RegDeleteKeyA(HKEY_CURRENT_USER, key); }
+
+void MarkVersionAnswered() {
+  SetUserString("Software\\Morvane Software\\Diskwright\\Info", "Version", "1.5.2");
+}
+
+Diskwright::~Diskwright() { process_.Kill(); }
+
+bool Diskwright::Start(const std::string& arguments) { return process_.Start(ProgramPath(), arguments); }
+
+int Diskwright::ExitCode(DWORD timeoutMs) {
+  DWORD code = 0;
+  if (!process_.WaitForExit(&code, timeoutMs)) return INT_MIN;
+  return static_cast<int>(code);
+}
+
+bool Diskwright::Answer(const std::string& text, int button, DWORD timeoutMs) {
+  if (ui::AnswerMessageBox(process_.Id(), kAppTitle, text, button, timeoutMs, &lastSeen_)) return true;
+  ADD_FAILURE() << "no message box \"" << text << "\"; last seen: \"" << lastSeen_ << "\"";
+  return false;
+}
+
+HWND Diskwright::WaitForMainWindow(DWORD timeoutMs) {
+  HWND window = ui::WaitForWindow(process_.Id(), "#32770", kAppTitle, timeoutMs);
+  if (!window) return nullptr;
+  // A message box has the same caption; the main window has the menu.
+  return GetMenu(window) ? window : nullptr;
+}
+
+void KeepScreenshot(const std::string& name) {
+  const char* folder = std::getenv("DW_APP_ARTEFACTS");
+  if (!folder) folder = std::getenv("DW_WINE_ARTIFACTS");
+  if (!folder) return;
+  CreateDirectoryA(WindowsPath(folder).c_str(), nullptr);
+  EXPECT_TRUE(ui::SaveScreenshot(WindowsPath(std::string(folder) + "/" + name + ".bmp"))) << name;
+}
+
+}  // namespace apptest
+}  // namespace dw

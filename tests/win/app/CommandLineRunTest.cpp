@@ -1,0 +1,149 @@
+// diskwright.exe in command-line mode on Windows 98 (Wine's VWIN32 reads and
+// writes the image file behind drive A:): the jobs end to end, the refused
+// command lines with their messages and exit codes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "CommandLine.h"
+#include "DescriptionTrailer.h"
+
+namespace dw {
+namespace apptest {
+namespace {
+
+class CommandLineRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MarkVersionAnswered();
+    dir_ = WorkFolder("cmdline");
+    floppy_ = FloppyImagePath();
+    ASSERT_FALSE(floppy_.empty()) << "DW_FLOPPY_A is not set";
+    disk_ = PatternDisk(3);
+    ASSERT_TRUE(WriteFileBytes(floppy_, disk_));
+  }
+  std::string Q(const std::string& name) const { return "\"" + dir_ + name + "\""; }
+
+  std::string dir_, floppy_, disk_;
+};
+
+TEST_F(CommandLineRun, ReadsTheFloppyIntoAnImzWithItsDescriptionAndWritesItBack) {
+  const std::string image = dir_ + "x.imz";
+  DeleteFileA(image.c_str());
+  {
+    Diskwright app;
+    ASSERT_TRUE(app.Start("/r " + Q("x.imz") + " /d text /f"));
+    EXPECT_EQ(app.ExitCode(60000), 0);
+  }
+  const std::string bytes = ReadFileBytes(image);
+  ASSERT_GT(bytes.size(), 1024u);
+  EXPECT_EQ(bytes.compare(0, 3, "BZh"), 0);
+  EXPECT_TRUE(Bunzip(bytes.substr(0, bytes.size() - 1024)) == disk_) << "the image holds other data than the disk";
+  std::string description;
+  int sectors = 0;
+  QuietSink sink;
+  EXPECT_EQ(ReadDescriptionTrailer(image, &description, &sectors, sink), TRAILER_OK);
+  EXPECT_EQ(description, "text");
+  EXPECT_EQ(sectors, 18);
+
+  ASSERT_TRUE(WriteFileBytes(floppy_, std::string(kFloppyBytes, '\xF6')));
+  {
+    Diskwright app;
+    ASSERT_TRUE(app.Start("/w " + Q("x.imz") + " /f"));
+    EXPECT_EQ(app.ExitCode(60000), 0);
+  }
+  EXPECT_TRUE(ReadFileBytes(floppy_) == disk_) << "the floppy differs from the image";
+}
+
+// Command lines that end at a message box, with the answer and the exit code.
+TEST_F(CommandLineRun, RefusedAndStoppedCommandLines) {
+  WriteFileBytes(dir_ + "a.img", std::string(1024, 'a'));
+  WriteFileBytes(dir_ + "ro.img", "old");
+  SetFileAttributesA((dir_ + "ro.img").c_str(), FILE_ATTRIBUTE_READONLY);
+  WriteFileBytes(dir_ + "keep.img", "keep");
+  struct Case {
+    std::string arguments;
+    std::string message;  // exact text of the box
+    int button;
+    int exitCode;
+  } cases[] = {
+      {"/r " + Q("ro.img") + " /f", dir_ + "ro.img is read only", IDOK, 0},
+      {"/r " + Q("keep.img"), dir_ + "keep.img already exists.\nDo you want to replace it?", IDNO, 0},
+      {Q("a.txt"), "Only files with extensions IMG and IMZ can be read by Diskwright", IDOK, -1},
+      {"/w " + Q("a.txt"), "Only files with extensions IMG and IMZ can be read by Diskwright", IDOK, -1},
+      {"/W " + Q("missing.img") + " /f", "Unable to open " + dir_ + "missing.img", IDOK, -1},
+      {"/r " + Q("a.txt"), "Only files with extensions IMG, IMZ and EXE can be created with Diskwright", IDOK, -1},
+      // The job search meets the description /w first and takes /r as the image to write.
+      {"/d /w /r " + Q("a.img"), "Only files with extensions IMG and IMZ can be read by Diskwright", IDOK, -1},
+      {"/r A:\\x.img /f", "Cannot save image file to the floppy we are about to read from", IDOK, 0},
+      {"/r " + Q("e.imz") + " /e /f", "You can only save image file as IMG when emergency read mode is active", IDOK,
+       0},
+      {"/w " + Q("a.img"), "This will overwrite the content of the floppy disk that is currently in the drive.\n"
+                           "Are you sure you want to do this?", IDNO, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    Diskwright app;
+    ASSERT_TRUE(app.Start(c.arguments));
+    app.Answer(c.message, c.button);
+    EXPECT_EQ(app.ExitCode(), c.exitCode);
+  }
+  EXPECT_EQ(ReadFileBytes(dir_ + "ro.img"), "old");
+  EXPECT_EQ(ReadFileBytes(dir_ + "keep.img"), "keep");
+  EXPECT_FALSE(FileExists(dir_ + "e.imz"));
+  EXPECT_TRUE(ReadFileBytes(floppy_) == disk_) << "a refused write touched the floppy";
+}
+
+std::vector<std::string> HelpTexts(HWND dialog) {
+  std::vector<std::string> texts;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[32];
+    GetClassNameA(child, name, sizeof name);
+    if (lstrcmpiA(name, "Static") == 0) texts.push_back(ui::Text(child));
+  }
+  return texts;
+}
+
+// No job named: the Commandline Help, then -1.
+TEST_F(CommandLineRun, CommandLinesWithoutAJobShowTheHelp) {
+  for (const std::string& arguments : std::vector<std::string>{"/s", "/w", "x /w " + Q("a.img"), "/d text /b"}) {
+    SCOPED_TRACE(arguments);
+    Diskwright app;
+    ASSERT_TRUE(app.Start(arguments));
+    HWND help = ui::WaitForDialog(app.Id(), "Commandline Help");
+    ASSERT_TRUE(help) << "no help dialog";
+    EXPECT_EQ(HelpTexts(help), CommandLineHelpLines());
+    if (arguments == "/s") KeepScreenshot("commandline-help");
+    ui::Click(help, IDOK);
+    EXPECT_EQ(app.ExitCode(), -1);
+  }
+}
+
+// Cancelling a command-line read: message 102, exit code 0, and the
+// partial file is gone when the process has ended.
+TEST_F(CommandLineRun, CancelDeletesThePartialImageBeforeTheProcessEnds) {
+  const std::string image = dir_ + "cancel.img";
+  DeleteFileA(image.c_str());
+  Diskwright app;
+  // Emergency mode reads one sector a request: a job long enough to cancel.
+  ASSERT_TRUE(app.Start("/r " + Q("cancel.img") + " /e /f"));
+  const DWORD started = GetTickCount();
+  HWND progress = nullptr;
+  while (!progress && app.Running() && GetTickCount() - started < 15000) {
+    progress = ui::FindWindowOf(app.Id(), "#32770", "Progress");
+    if (!progress) progress = ui::FindWindowOf(app.Id(), "#32770", "Progress [0%]");
+  }
+  std::printf("progress window after %lu ms, running %d\n", GetTickCount() - started, app.Running());
+  ASSERT_TRUE(progress);
+  ui::Click(progress, IDCANCEL);
+  app.Answer("The operation was cancelled", IDOK);
+  EXPECT_EQ(app.ExitCode(), 0);
+  EXPECT_FALSE(FileExists(image));
+}
+
+}  // namespace
+}  // namespace apptest
+}  // namespace dw

@@ -1,0 +1,251 @@
+// The main window in this process, driven from a second thread through the UI
+// driver, with an in-memory floppy whose reads can be held: the two groups,
+// files dropped and forwarded, the key rules, Start with the progress window,
+// Cancel, and the window position in the registry.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "AppTestSupport.h"
+#include "DescriptionTrailer.h"
+#include "DiskwrightDlg.h"
+#include "MemoryFloppyDevice.h"
+#include "Settings.h"
+#include "SettingsStore.h"
+#include "UiDriver.h"
+#include "WinPlatformFlags.h"
+#include "resource.h"
+
+namespace dw {
+namespace {
+
+using apptest::FileExists;
+using apptest::ReadFileBytes;
+using apptest::WriteFileBytes;
+
+// Reads block once `holdAfter` chunks have been read, until released.
+class HeldDevice : public test::MemoryFloppyDevice {
+ public:
+  HeldDevice(std::shared_ptr<test::MemoryDisk> disk, HANDLE release, int holdAfter)
+      : MemoryFloppyDevice(std::move(disk)), release_(release), holdAfter_(holdAfter) {}
+  int ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) override {
+    if (holdAfter_ >= 0 && reads_++ >= holdAfter_) WaitForSingleObject(release_, INFINITE);
+    return MemoryFloppyDevice::ReadChunk(position, buffer, bytes, error);
+  }
+
+ private:
+  HANDLE release_;
+  int holdAfter_;
+  int reads_ = 0;
+};
+
+class TestDiskwrightDlg : public CDiskwrightDlg {
+ public:
+  std::unique_ptr<FloppyDevice> CreateDevice(const std::string&) override {
+    return std::make_unique<HeldDevice>(disk, release, holdAfter);
+  }
+  std::shared_ptr<test::MemoryDisk> disk = test::MemoryDisk::Formatted(18);
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  int holdAfter = -1;  // never hold
+};
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DetectWindowsFamily();
+    g_settings = Settings();
+    dir_ = apptest::WorkFolder("window");
+    dialog_.SetArguments({"diskwright.exe"});
+  }
+  // Runs the window modally here while `script` drives it from another thread.
+  void Run(const std::function<void(HWND)>& script) {
+    std::atomic<bool> done{false};
+    std::thread driver([&] {
+      HWND window = nullptr;
+      ui::WaitUntil([&] {
+        window = dialog_.GetSafeHwnd();
+        return window && IsWindowVisible(window);
+      });
+      if (window) script(window);
+      else ADD_FAILURE() << "the main window did not open";
+      if (window && IsWindow(window)) PostMessageA(window, WM_CLOSE, 0, 0);
+      done = true;
+    });
+    dialog_.DoModal();
+    driver.join();
+    EXPECT_TRUE(done);
+  }
+  static bool Visible(HWND w, int id) { return ui::ItemVisible(w, id); }
+  static bool Enabled(HWND w, int id) { return ui::ItemEnabled(w, id); }
+  static void Forward(HWND w, const std::string& text) {
+    COPYDATASTRUCT data = {0, static_cast<DWORD>(text.size() + 1), const_cast<char*>(text.c_str())};
+    SendMessageA(w, WM_COPYDATA, 1, reinterpret_cast<LPARAM>(&data));
+  }
+  static bool Answer(const std::string& text, int button = IDOK) {
+    std::string seen;
+    bool ok = ui::AnswerMessageBox(GetCurrentProcessId(), "Diskwright", text, button, ui::kDefaultTimeoutMs, &seen);
+    EXPECT_TRUE(ok) << "no box \"" << text << "\", seen \"" << seen << "\"";
+    return ok;
+  }
+  std::string ImageWithDescription(const std::string& name, const std::string& description) {
+    std::string path = dir_ + name;
+    WriteFileBytes(path, std::string(2048, 'x') + BuildDescriptionTrailer(description, 18));
+    return path;
+  }
+
+  TestDiskwrightDlg dialog_;
+  std::string dir_;
+};
+
+TEST_F(MainWindow, OpensEmptyWithOnlyTheBrowseButtonsWorking) {
+  Run([&](HWND w) {
+    EXPECT_EQ(ui::Text(w), "Diskwright");
+    EXPECT_TRUE(GetMenu(w));
+    for (int id : {IDC_BROWSE_READ, IDC_BROWSE_WRITE}) EXPECT_TRUE(Enabled(w, id)) << id;
+    for (int id : {IDC_READ_PATH, IDC_START_READ, IDC_WRITE_PATH, IDC_START_WRITE}) EXPECT_FALSE(Enabled(w, id)) << id;
+    for (int id : {IDC_READ_DESCRIPTION, IDC_WRITE_DESCRIPTION}) EXPECT_FALSE(Visible(w, id)) << id;
+    EXPECT_TRUE(GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    // Escape and Enter do not close it.
+    ui::PressKey(w, VK_ESCAPE);
+    ui::PressKey(w, VK_RETURN);
+    Sleep(0);
+    EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(w); }, 200));
+  });
+}
+
+TEST_F(MainWindow, ForwardedAndDroppedImagesAreChosenForWritingWithTheirDescription) {
+  const std::string described = ImageWithDescription("described.imz", "My boot disk");
+  const std::string plain = dir_ + "plain.img";
+  WriteFileBytes(plain, std::string(4096, 'p'));
+  Run([&](HWND w) {
+    Forward(w, described);
+    EXPECT_EQ(ui::ItemText(w, IDC_WRITE_PATH), described);
+    EXPECT_TRUE(Enabled(w, IDC_START_WRITE));
+    EXPECT_TRUE(Visible(w, IDC_WRITE_DESCRIPTION));
+    EXPECT_EQ(ui::ItemText(w, IDC_WRITE_DESCRIPTION), "My boot disk");
+    EXPECT_EQ(dialog_.Transfer().compressed, 1);
+
+    // A refused name changes nothing (57673).
+    std::thread forward([&] { Forward(w, dir_ + "image.exe"); });
+    Answer("Only files with extensions IMG and IMZ can be read by Diskwright");
+    forward.join();
+    EXPECT_EQ(ui::ItemText(w, IDC_WRITE_PATH), described);
+    EXPECT_EQ(dialog_.Transfer().compressed, 1);
+
+    // Several dropped files: the first counts; no description hides the field.
+    std::string names = plain + '\0' + described + '\0' + '\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size());
+    GlobalUnlock(memory);
+    SendMessageA(w, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    EXPECT_EQ(ui::ItemText(w, IDC_WRITE_PATH), plain);
+    EXPECT_FALSE(Visible(w, IDC_WRITE_DESCRIPTION));
+    EXPECT_EQ(dialog_.Transfer().compressed, 0);
+    EXPECT_EQ(dialog_.Transfer().writeImagePath, plain);
+  });
+}
+
+TEST_F(MainWindow, ReadTargetKeepsATypedDescriptionUntilTheWriteGroupIsUsed) {
+  const std::string image = ImageWithDescription("w.imz", "w");
+  Run([&](HWND w) {
+    SendMessageA(w, WM_APP + 100, 0, 0);  // nothing: private messages are ignored
+    dialog_.SelectReadImage(dir_ + "one.imz");  // safe: the driver waits for the window thread below
+    EXPECT_EQ(ui::ItemText(w, IDC_READ_DESCRIPTION), "Enter description here");
+    EXPECT_TRUE(Visible(w, IDC_READ_DESCRIPTION));
+    EXPECT_TRUE(Enabled(w, IDC_START_READ));
+    EXPECT_FALSE(Enabled(w, IDC_START_WRITE));
+    ui::SetItemText(w, IDC_READ_DESCRIPTION, "typed");
+    dialog_.SelectReadImage(dir_ + "two.imz");
+    EXPECT_EQ(ui::ItemText(w, IDC_READ_DESCRIPTION), "typed");
+    EXPECT_EQ(ui::ItemText(w, IDC_READ_PATH), dir_ + "two.imz");
+    Forward(w, image);
+    EXPECT_EQ(ui::ItemText(w, IDC_READ_PATH), "");
+    EXPECT_FALSE(Visible(w, IDC_READ_DESCRIPTION));
+    dialog_.SelectReadImage(dir_ + "three.imz");
+    EXPECT_EQ(ui::ItemText(w, IDC_READ_DESCRIPTION), "Enter description here");
+  });
+}
+
+// Start: the progress window runs over the main window; Cancel ends it, 102
+// is shown, and the partial image is gone once the worker has stopped.
+TEST_F(MainWindow, StartReadsWithTheProgressWindowAndCancelDeletesThePartialFile) {
+  const std::string image = dir_ + "cancelled.img";
+  DeleteFileA(image.c_str());
+  dialog_.holdAfter = 10;
+  Run([&](HWND w) {
+    dialog_.Transfer().readImagePath = image;
+    dialog_.SelectReadImage(image);
+    ui::Click(w, IDC_START_READ);
+    HWND progress = ui::WaitForDialog(GetCurrentProcessId(), "Progress [");
+    ASSERT_TRUE(progress) << "no progress window";
+    EXPECT_EQ(GetWindow(progress, GW_OWNER), w);
+    EXPECT_FALSE(IsWindowEnabled(w));
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(progress, IDC_PROGRESS_STATUS) == "Reading floppy (1440 kB)"; }));
+    apptest::KeepScreenshot("progress-window");
+    ui::Click(progress, IDCANCEL);
+    Answer("The operation was cancelled");
+    EXPECT_TRUE(FileExists(image));  // the worker still holds it
+    SetEvent(dialog_.release);
+    EXPECT_TRUE(ui::WaitUntil([&] { return !FileExists(image); })) << "the partial image was not deleted";
+    EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w); }));
+    EXPECT_EQ(ui::ItemText(w, IDC_READ_PATH), image);  // the choice stays for another Start
+  });
+  EXPECT_EQ(dialog_.Transfer().cancel, 1);
+}
+
+TEST_F(MainWindow, EnterInTheDescriptionStartsTheReadWithTheTypedDescription) {
+  const std::string image = dir_ + "typed.img";
+  DeleteFileA(image.c_str());
+  Run([&](HWND w) {
+    dialog_.Transfer().readImagePath = image;
+    dialog_.SelectReadImage(image);
+    ui::SetItemText(w, IDC_READ_DESCRIPTION, "from the keyboard");
+    SetForegroundWindow(w);
+    SendMessageA(w, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(w, IDC_READ_DESCRIPTION)), TRUE);
+    ui::PressKey(w, VK_RETURN);
+    EXPECT_TRUE(ui::WaitUntil([&] { return ReadFileBytes(image).size() == 1474560u + 1024u; }))
+        << "the read did not run";
+    EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w); }));
+  });
+  std::string description;
+  int sectors = 0;
+  apptest::QuietSink quiet;
+  EXPECT_EQ(ReadDescriptionTrailer(image, &description, &sectors, quiet), TRAILER_OK);
+  EXPECT_EQ(description, "from the keyboard");
+  const std::string bytes = ReadFileBytes(image);
+  EXPECT_TRUE(std::memcmp(bytes.data(), dialog_.disk->bytes.data(), 1474560) == 0);
+}
+
+TEST_F(MainWindow, SavesItsPositionWhenItClosesAndRestoresIt) {
+  const char* init = "Software\\Morvane Software\\Diskwright\\Init";
+  Run([&](HWND w) { SetWindowPos(w, nullptr, 123, 87, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
+  DWORD left = 0, top = 0;
+  EXPECT_TRUE(apptest::GetUserDword(init, "HorizPos", &left));
+  EXPECT_TRUE(apptest::GetUserDword(init, "VertPos", &top));
+  EXPECT_EQ(left, 123u);
+  EXPECT_EQ(top, 87u);
+  TestDiskwrightDlg again;
+  again.SetArguments({"diskwright.exe"});
+  std::thread driver([&] {
+    ui::WaitUntil([&] { return again.GetSafeHwnd() && IsWindowVisible(again.GetSafeHwnd()); });
+    RECT r;
+    GetWindowRect(again.GetSafeHwnd(), &r);
+    EXPECT_EQ(r.left, 123);
+    EXPECT_EQ(r.top, 87);
+    PostMessageA(again.GetSafeHwnd(), WM_CLOSE, 0, 0);
+  });
+  again.DoModal();
+  driver.join();
+}
+
+}  // namespace
+}  // namespace dw
