@@ -123,11 +123,34 @@ TEST_F(ProgressWindow, EnterAndUnknownStatusesLeaveItOpen) {
   PostMessageA(window_, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   PostStatus(WM_READ_JOB_STATUS, 3);
   PostStatus(WM_READ_JOB_STATUS, 0xFFFF);
-  // A progress message after them shows they were all handled without closing.
+  // A progress message after them shows they were all handled without closing,
+  // and it rewrites the status line whatever it held.
+  ASSERT_TRUE(ui::SetItemText(window_, IDC_PROGRESS_STATUS, "stale"));
+  EXPECT_EQ(ui::ItemText(window_, IDC_PROGRESS_STATUS), "stale");
   PostStatus(WM_READ_JOB_STATUS, JOB_PROGRESS);
   ASSERT_TRUE(TitleBecomes("Progress [7%]"));
+  EXPECT_EQ(ui::ItemText(window_, IDC_PROGRESS_STATUS), "Reading floppy (1440 kB)");
   EXPECT_TRUE(host_->Running());
   EXPECT_TRUE(ui::IsVisible(window_));
+  ui::Click(window_, IDCANCEL);
+  EXPECT_EQ(ExitCode(), 2);
+}
+
+// A click on the title bar without moving, as a user makes it: the window
+// fades to 128 while the system's move runs and back to 255 at the next
+// mouse movement over it.
+TEST_F(ProgressWindow, ATitleBarClickFadesOutAndBackIn) {
+  Show("\"1440 kB\" 0 0 0");
+  ASSERT_EQ(ui::Alpha(window_), 255);
+  POINT caption = ui::CaptionPoint(window_);
+  ui::MouseMove(caption.x, caption.y);
+  ASSERT_TRUE(ui::MouseDown(caption.x, caption.y));
+  EXPECT_TRUE(ui::WaitUntil([&] { return ui::Alpha(window_) == 128; })) << "alpha " << ui::Alpha(window_);
+  ASSERT_TRUE(ui::MouseUp(caption.x, caption.y));
+  RECT r;
+  GetWindowRect(window_, &r);
+  ui::MouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  EXPECT_TRUE(ui::WaitUntil([&] { return ui::Alpha(window_) == 255; })) << "alpha " << ui::Alpha(window_);
   ui::Click(window_, IDCANCEL);
   EXPECT_EQ(ExitCode(), 2);
 }

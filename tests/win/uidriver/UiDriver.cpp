@@ -157,6 +157,34 @@ bool PressKey(HWND dialog, WPARAM key) {
   return PostMessageA(target, WM_KEYDOWN, key, 1) && PostMessageA(target, WM_KEYUP, key, 0xC0000001);
 }
 
+namespace {
+
+bool SendMouse(int x, int y, DWORD flags) {
+  INPUT input;
+  ZeroMemory(&input, sizeof input);
+  input.type = INPUT_MOUSE;
+  // Absolute coordinates are in 0..65535 over the primary screen.
+  input.mi.dx = static_cast<LONG>((x * 65536LL + GetSystemMetrics(SM_CXSCREEN) - 1) / GetSystemMetrics(SM_CXSCREEN));
+  input.mi.dy = static_cast<LONG>((y * 65536LL + GetSystemMetrics(SM_CYSCREEN) - 1) / GetSystemMetrics(SM_CYSCREEN));
+  input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+  return SendInput(1, &input, sizeof input) == 1;
+}
+
+}  // namespace
+
+bool MouseDown(int x, int y) { return SendMouse(x, y, MOUSEEVENTF_LEFTDOWN); }
+bool MouseMove(int x, int y) { return SendMouse(x, y, 0); }
+bool MouseUp(int x, int y) { return SendMouse(x, y, MOUSEEVENTF_LEFTUP); }
+
+POINT CaptionPoint(HWND window) {
+  RECT r;
+  GetWindowRect(window, &r);
+  POINT p;
+  p.x = r.left + (r.right - r.left) / 3;
+  p.y = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+  return p;
+}
+
 bool AnswerMessageBox(DWORD pid, const std::string& caption, const std::string& text, int button, DWORD timeoutMs,
                       std::string* seen) {
   HWND box = nullptr;

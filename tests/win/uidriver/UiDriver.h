@@ -64,6 +64,15 @@ bool Click(HWND dialog, int id);
 // Posts a key press (down and up) to the dialog's focus window.
 bool PressKey(HWND dialog, WPARAM key);
 
+// Real mouse input at screen point (x, y), as a user's: press, move, release
+// of the left button. The system generates the window messages (hit tests,
+// WM_NCLBUTTONDOWN, WM_SETCURSOR, ...).
+bool MouseDown(int x, int y);
+bool MouseMove(int x, int y);
+bool MouseUp(int x, int y);
+// A screen point on the title bar of `window`, left of its buttons.
+POINT CaptionPoint(HWND window);
+
 // Waits for a message box of process `pid` captioned `caption` whose text is
 // `text`, then presses `button` (IDOK, IDYES, IDNO, ...). False when no such
 // box appeared in time; `seen` receives the text of a box with that caption
