@@ -1,0 +1,191 @@
+// diskwright.exe started as a user or the shell starts it: the first start
+// with the file-type question, the window with an image from the command
+// line, a second start handing its argument to the first, and the window
+// position kept between starts.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "AppTestSupport.h"
+#include "DescriptionTrailer.h"
+#include "FileTypes.h"
+#include "resource.h"
+
+namespace dw {
+namespace apptest {
+namespace {
+
+constexpr const char* kSettingsKey = "Software\\Morvane Software\\Diskwright\\Settings";
+constexpr const char* kInitKey = "Software\\Morvane Software\\Diskwright\\Init";
+constexpr const char* kInfoKey = "Software\\Morvane Software\\Diskwright\\Info";
+constexpr const char* kQuestion = "Do you want files of type .IMG and .IMZ to be assigned to Diskwright (recommended)?";
+
+std::string ClassesDefault(const std::string& key) {
+  HKEY k;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "<no key>";
+  char data[1024];
+  DWORD size = sizeof data, type = 0;
+  std::string value = "<no value>";
+  if (RegQueryValueExA(k, "", nullptr, &type, reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS)
+    value.assign(data, size && data[size - 1] == '\0' ? size - 1 : size);
+  RegCloseKey(k);
+  return value;
+}
+
+DWORD ValueCount(const char* key) {
+  HKEY k;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return 0;
+  DWORD values = 0;
+  RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                   nullptr);
+  RegCloseKey(k);
+  return values;
+}
+
+void CloseMainWindow(Diskwright& app, HWND window) {
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(app.ExitCode(), 0);
+}
+
+// Runs first in this run's fresh prefix.
+TEST(FirstStart, AsksTheFileTypeQuestionOnceAndRegistersBothTypesOnYes) {
+  ASSERT_FALSE(UserKeyExists(kInfoKey)) << "needs a fresh prefix";
+  const std::string program = ProgramPath();
+  {
+    Diskwright app;
+    ASSERT_TRUE(app.Start(""));
+    app.Answer(kQuestion, IDYES);
+    HWND window = app.WaitForMainWindow();
+    ASSERT_TRUE(window);
+    KeepScreenshot("main-window-empty");
+    CloseMainWindow(app, window);
+  }
+  for (const char* key : {kSettingsKey, kInitKey, kInfoKey}) EXPECT_TRUE(UserKeyExists(key)) << key;
+  EXPECT_EQ(ValueCount(kSettingsKey), 0u) << "nothing is stored before the settings sheet's OK";
+  std::string version;
+  EXPECT_TRUE(GetUserString(kInfoKey, "Version", &version));
+  EXPECT_EQ(version, "1.5.2");
+  const struct {
+    const char* ext;
+    std::string progId;
+    const char* icon;
+  } types[] = {{".img", "DiskwrightFile", ",1"}, {".imz", "DiskwrightCompressedFile", ",2"}};
+  for (const auto& t : types) {
+    SCOPED_TRACE(t.ext);
+    EXPECT_EQ(ClassesDefault(t.ext), t.progId);
+    EXPECT_EQ(ClassesDefault(t.progId + "\\DefaultIcon"), program + t.icon);
+    EXPECT_EQ(ClassesDefault(t.progId + "\\Shell\\open"), "&Open");
+    EXPECT_EQ(ClassesDefault(t.progId + "\\Shell\\open\\command"), "\"" + program + "\" \"%1\"");
+    EXPECT_EQ(ClassesDefault(t.progId + "\\Shell\\write_image_to_floppy_disk"), "&Write Image to Floppy Disk");
+    EXPECT_EQ(ClassesDefault(t.progId + "\\Shell\\write_image_to_floppy_disk\\command"),
+              "\"" + program + "\" /W \"%1\"");
+    EXPECT_EQ(ClassesDefault(t.progId + "\\Shell"), "<no value>");
+    EXPECT_TRUE(IsTypeRegistered(t.ext, program));
+    EXPECT_FALSE(IsTypeRegistered(t.ext, "C:\\Another\\Copy\\diskwright.exe"));
+  }
+
+  // The next start goes straight to the window.
+  Diskwright again;
+  ASSERT_TRUE(again.Start(""));
+  HWND window = again.WaitForMainWindow();
+  ASSERT_TRUE(window) << "no main window without the question";
+  CloseMainWindow(again, window);
+}
+
+TEST(FirstStart, AfterAnUpgradeNoStoresTheVersionAndRegistersNothing) {
+  SetUserString(kInfoKey, "Version", "1.4.0");
+  for (const char* key : {".img", ".imz"}) RegDeleteKeyA(HKEY_CLASSES_ROOT, key);
+  Diskwright app;
+  ASSERT_TRUE(app.Start(""));
+  app.Answer(kQuestion, IDNO);
+  HWND window = app.WaitForMainWindow();
+  ASSERT_TRUE(window);
+  CloseMainWindow(app, window);
+  std::string version;
+  EXPECT_TRUE(GetUserString(kInfoKey, "Version", &version));
+  EXPECT_EQ(version, "1.5.2");
+  EXPECT_EQ(ClassesDefault(".img"), "<no key>");
+}
+
+class Interactive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MarkVersionAnswered();
+    dir_ = WorkFolder("interactive");
+    described_ = dir_ + "described.imz";
+    WriteFileBytes(described_, std::string(3000, 'd') + BuildDescriptionTrailer("Windows 98 boot disk", 18));
+    plain_ = dir_ + "b.img";
+    WriteFileBytes(plain_, std::string(4096, 'b'));
+  }
+  std::string dir_, described_, plain_;
+};
+
+TEST_F(Interactive, AFileArgumentIsChosenForWritingWithItsDescription) {
+  Diskwright app;
+  ASSERT_TRUE(app.Start("\"" + described_ + "\""));
+  HWND window = app.WaitForMainWindow();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(ui::ItemText(window, IDC_WRITE_PATH), described_);
+  EXPECT_TRUE(ui::ItemEnabled(window, IDC_START_WRITE));
+  EXPECT_TRUE(ui::ItemVisible(window, IDC_WRITE_DESCRIPTION));
+  EXPECT_EQ(ui::ItemText(window, IDC_WRITE_DESCRIPTION), "Windows 98 boot disk");
+  EXPECT_FALSE(ui::ItemEnabled(window, IDC_START_READ));
+  KeepScreenshot("main-window-image-chosen");
+  CloseMainWindow(app, window);
+}
+
+TEST_F(Interactive, ASecondStartHandsItsFileToTheFirstAndEnds) {
+  Diskwright first;
+  ASSERT_TRUE(first.Start(""));
+  HWND window = first.WaitForMainWindow();
+  ASSERT_TRUE(window);
+  ShowWindow(window, SW_MINIMIZE);
+  {
+    Diskwright second;
+    ASSERT_TRUE(second.Start("\"" + plain_ + "\""));
+    EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_EQ(ui::FindWindowOf(second.Id(), "#32770", kAppTitle), nullptr);
+  }
+  EXPECT_EQ(ui::ItemText(window, IDC_WRITE_PATH), plain_);
+  EXPECT_TRUE(ui::ItemEnabled(window, IDC_START_WRITE));
+  EXPECT_FALSE(IsIconic(window)) << "the first instance was not restored";
+  {
+    // Only the first argument travels: /W, which the first instance refuses.
+    Diskwright second;
+    ASSERT_TRUE(second.Start("/W \"" + described_ + "\""));
+    std::string seen;
+    EXPECT_TRUE(ui::AnswerMessageBox(first.Id(), kAppTitle,
+                                     "Only files with extensions IMG and IMZ can be read by Diskwright", IDOK,
+                                     ui::kDefaultTimeoutMs, &seen))
+        << seen;
+    EXPECT_EQ(second.ExitCode(), 0);
+  }
+  EXPECT_EQ(ui::ItemText(window, IDC_WRITE_PATH), plain_);
+  CloseMainWindow(first, window);
+}
+
+TEST_F(Interactive, ThePositionIsRestoredAtTheNextStart) {
+  {
+    Diskwright app;
+    ASSERT_TRUE(app.Start(""));
+    HWND window = app.WaitForMainWindow();
+    ASSERT_TRUE(window);
+    SetWindowPos(window, nullptr, 140, 96, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    CloseMainWindow(app, window);
+  }
+  Diskwright app;
+  ASSERT_TRUE(app.Start(""));
+  HWND window = app.WaitForMainWindow();
+  ASSERT_TRUE(window);
+  RECT r;
+  GetWindowRect(window, &r);
+  EXPECT_EQ(r.left, 140);
+  EXPECT_EQ(r.top, 96);
+  CloseMainWindow(app, window);
+}
+
+}  // namespace
+}  // namespace apptest
+}  // namespace dw
