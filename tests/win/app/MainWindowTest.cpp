@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 #include <shlobj.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <cstring>
@@ -112,11 +115,159 @@ TEST_F(MainWindow, OpensEmptyWithOnlyTheBrowseButtonsWorking) {
     for (int id : {IDC_READ_PATH, IDC_START_READ, IDC_WRITE_PATH, IDC_START_WRITE}) EXPECT_FALSE(Enabled(w, id)) << id;
     for (int id : {IDC_READ_DESCRIPTION, IDC_WRITE_DESCRIPTION}) EXPECT_FALSE(Visible(w, id)) << id;
     EXPECT_TRUE(GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
-    // Escape and Enter do not close it.
+    EXPECT_EQ(SendMessageA(w, WM_GETICON, ICON_BIG, 0), reinterpret_cast<LRESULT>(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))));
+  });
+}
+
+// The dialogs of later work show nothing yet, and the window carries on.
+TEST_F(MainWindow, MenuCommandsWithoutTheirDialogsLeaveTheWindowAsItWas) {
+  Run([&](HWND w) {
+    for (WPARAM id : {ID_SETTINGS, ID_APP_ABOUT, ID_CHECK_UPDATES, ID_FEEDBACK, ID_COMMUNICATOR})
+      SendMessageA(w, WM_COMMAND, id, 0);
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_TRUE(IsWindowEnabled(w));
+    PostMessageA(w, WM_COMMAND, ID_COMMANDLINE_HELP, 0);
+    HWND help = ui::WaitForDialog(GetCurrentProcessId(), "Commandline Help");
+    ASSERT_TRUE(help);
+    EXPECT_EQ(GetWindow(help, GW_OWNER), w);
+    ui::Click(help, IDOK);
+    EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w); }));
+  });
+}
+
+// Escape and Enter in the path fields do nothing; Exit closes the window.
+TEST_F(MainWindow, EscapeAndEnterInThePathFieldsDoNothing) {
+  const std::string image = ImageWithDescription("keys.imz", "keys");
+  Run([&](HWND w) {
+    Forward(w, image);
+    SendMessageA(w, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(w, IDC_WRITE_PATH)), TRUE);
     ui::PressKey(w, VK_ESCAPE);
     ui::PressKey(w, VK_RETURN);
-    Sleep(0);
-    EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(w); }, 200));
+    // Posted after the keys: handled only if they left the window running.
+    PostMessageA(w, WM_COMMAND, ID_COMMANDLINE_HELP, 0);
+    HWND help = ui::WaitForDialog(GetCurrentProcessId(), "Commandline Help");
+    ASSERT_TRUE(help) << "a key closed the window";
+    ui::Click(help, IDOK);
+    EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w); }));
+    EXPECT_EQ(ui::ItemText(w, IDC_WRITE_PATH), image);
+    PostMessageA(w, WM_COMMAND, ID_APP_EXIT, 0);
+    EXPECT_TRUE(ui::WaitUntil([&] { return !IsWindow(w); }));
+  });
+}
+
+HWND FindChild(HWND parent, const std::function<bool(HWND)>& match) {
+  struct Search {
+    const std::function<bool(HWND)>* match;
+    HWND found;
+  } search = {&match, nullptr};
+  struct Visit {
+    static BOOL CALLBACK Child(HWND child, LPARAM p) {
+      auto* s = reinterpret_cast<Search*>(p);
+      if (!(*s->match)(child)) return TRUE;
+      s->found = child;
+      return FALSE;
+    }
+  };
+  EnumChildWindows(parent, Visit::Child, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+bool IsClass(HWND window, const char* name) {
+  char buffer[64];
+  GetClassNameA(window, buffer, sizeof buffer);
+  return lstrcmpiA(buffer, name) == 0;
+}
+
+// Selects the file `name` in the file dialog's list, as a click would.
+bool SelectFile(HWND fileDialog, const std::string& name) {
+  HWND list = FindChild(fileDialog, [](HWND w) { return IsClass(w, "SysListView32"); });
+  if (!list) return false;
+  int index = -1;
+  ui::WaitUntil([&] {
+    LVFINDINFOA find = {};
+    find.flags = LVFI_STRING;
+    find.psz = name.c_str();
+    index = static_cast<int>(SendMessageA(list, LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
+    return index >= 0;
+  });
+  if (index < 0) return false;
+  LVITEMA item = {};
+  item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  item.state = 0;
+  SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+  item.state = LVIS_SELECTED | LVIS_FOCUSED;
+  return SendMessageA(list, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&item)) != 0;
+}
+
+// Types a name into the file dialog and presses its OK button.
+void AcceptName(HWND fileDialog, const std::string& name) {
+  for (int id : {0x47C, 0x480}) SetDlgItemTextA(fileDialog, id, name.c_str());  // cmb13 / edt1
+  PostMessageA(fileDialog, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(MainWindow, OpenImageFileShowsTheDescriptionOfTheSelectedFile) {
+  ImageWithDescription("panel.imz", "Shown in the panel");
+  WriteFileBytes(dir_ + "raw.img", std::string(4096, 'r'));
+  SetCurrentDirectoryA(dir_.c_str());
+  Run([&](HWND w) {
+    PostMessageA(w, WM_COMMAND, IDC_BROWSE_WRITE, 0);
+    HWND open = ui::WaitForDialog(GetCurrentProcessId(), "Open Image File");
+    ASSERT_TRUE(open) << "no Open Image File dialog";
+    HWND panel = FindChild(open, [](HWND c) { return GetDlgItem(c, IDC_PANEL_DESCRIPTION) != nullptr; });
+    ASSERT_TRUE(panel) << "no description panel";
+    HWND field = GetDlgItem(panel, IDC_PANEL_DESCRIPTION);
+    EXPECT_FALSE(IsWindowVisible(field));
+    ASSERT_TRUE(SelectFile(open, "panel.imz"));
+    EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(field) && ui::Text(field) == "Shown in the panel"; }));
+    EXPECT_TRUE(Visible(panel, IDC_PANEL_LABEL));
+    apptest::KeepScreenshot("open-image-file");
+    ASSERT_TRUE(SelectFile(open, "raw.img"));
+    EXPECT_TRUE(ui::WaitUntil([&] { return !IsWindowVisible(field); })) << "a file without trailer keeps the panel";
+    EXPECT_FALSE(Visible(panel, IDC_PANEL_LABEL));
+
+    // The Windows 2000 form: the field follows the dialog's width, never below 246 pixels.
+    RECT r;
+    GetWindowRect(open, &r);
+    SetWindowPos(open, nullptr, 0, 0, r.right - r.left + 200, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(ui::WaitUntil([&] {
+      RECT p, f;
+      GetWindowRect(panel, &p);
+      GetWindowRect(field, &f);
+      const long expected = std::max<long>(p.right - p.left - 317, 246);
+      return f.right - f.left == expected;
+    }));
+
+    AcceptName(open, "panel.imz");
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(w, IDC_WRITE_PATH) == dir_ + "panel.imz"; }));
+    EXPECT_EQ(ui::ItemText(w, IDC_WRITE_DESCRIPTION), "Shown in the panel");
+    EXPECT_TRUE(Visible(w, IDC_WRITE_DESCRIPTION));
+  });
+}
+
+TEST_F(MainWindow, SaveImageFileOpensOnTheFilterOfTheLastAcceptedName) {
+  SetCurrentDirectoryA(dir_.c_str());
+  Run([&](HWND w) {
+    const std::pair<std::string, LRESULT> steps[] = {{"new.img", 0}, {"next.exe", 1}, {"last.imz", 2}};
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.first);
+      PostMessageA(w, WM_COMMAND, IDC_BROWSE_READ, 0);
+      HWND save = ui::WaitForDialog(GetCurrentProcessId(), "Save Image File");
+      ASSERT_TRUE(save) << "no Save Image File dialog";
+      EXPECT_EQ(SendDlgItemMessageA(save, 0x470, CB_GETCURSEL, 0, 0), step.second);  // cmb1
+      AcceptName(save, step.first);
+      EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(w, IDC_READ_PATH) == dir_ + step.first; }));
+      EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w); }));
+    }
+    EXPECT_EQ(ui::ItemText(w, IDC_READ_DESCRIPTION), "Enter description here");
+    EXPECT_EQ(dialog_.Transfer().compressed, 1);
+    // Cancelled: nothing changes.
+    PostMessageA(w, WM_COMMAND, IDC_BROWSE_READ, 0);
+    HWND save = ui::WaitForDialog(GetCurrentProcessId(), "Save Image File");
+    ASSERT_TRUE(save);
+    EXPECT_EQ(SendDlgItemMessageA(save, 0x470, CB_GETCURSEL, 0, 0), 0);
+    PostMessageA(save, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w); }));
+    EXPECT_EQ(ui::ItemText(w, IDC_READ_PATH), dir_ + "last.imz");
   });
 }
 
