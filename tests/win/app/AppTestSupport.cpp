@@ -158,7 +158,26 @@ HWND Diskwright::WaitForMainWindow(DWORD timeoutMs) {
   return GetMenu(window) ? window : nullptr;
 }
 
-void KeepScreenshot(const std::string& name) {
+namespace {
+
+BOOL CALLBACK ChildHasUpdate(HWND child, LPARAM found) {
+  if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) *reinterpret_cast<bool*>(found) = true;
+  return TRUE;
+}
+
+// True once neither the window nor a visible child waits for WM_PAINT.
+bool Painted(HWND window) {
+  if (GetUpdateRect(window, nullptr, FALSE)) return false;
+  bool pending = false;
+  EnumChildWindows(window, ChildHasUpdate, reinterpret_cast<LPARAM>(&pending));
+  return !pending;
+}
+
+}  // namespace
+
+void KeepScreenshot(const std::string& name, HWND window) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  EXPECT_TRUE(ui::WaitUntil([&] { return Painted(window); })) << name << ": the window did not paint";
   const char* folder = std::getenv("DW_APP_ARTEFACTS");
   if (!folder) folder = std::getenv("DW_WINE_ARTIFACTS");
   if (!folder) return;

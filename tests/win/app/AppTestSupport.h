@@ -68,8 +68,9 @@ class Diskwright {
   std::string lastSeen_;
 };
 
-// Saves a screenshot into the artefacts folder as NAME.bmp.
-void KeepScreenshot(const std::string& name);
+// Saves a screenshot into the artefacts folder as NAME.bmp, once `window`
+// (and its children) have painted.
+void KeepScreenshot(const std::string& name, HWND window);
 
 }  // namespace apptest
 }  // namespace dw

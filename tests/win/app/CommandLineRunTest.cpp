@@ -118,7 +118,7 @@ TEST_F(CommandLineRun, CommandLinesWithoutAJobShowTheHelp) {
     HWND help = ui::WaitForDialog(app.Id(), "Commandline Help");
     ASSERT_TRUE(help) << "no help dialog";
     EXPECT_EQ(HelpTexts(help), CommandLineHelpLines());
-    if (arguments == "/s") KeepScreenshot("commandline-help");
+    if (arguments == "/s") KeepScreenshot("commandline-help", help);
     ui::Click(help, IDOK);
     EXPECT_EQ(app.ExitCode(), -1);
   }

@@ -220,7 +220,7 @@ TEST_F(MainWindow, OpenImageFileShowsTheDescriptionOfTheSelectedFile) {
     ASSERT_TRUE(SelectFile(open, "panel.imz"));
     EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(field) && ui::Text(field) == "Shown in the panel"; }));
     EXPECT_TRUE(Visible(panel, IDC_PANEL_LABEL));
-    apptest::KeepScreenshot("open-image-file");
+    apptest::KeepScreenshot("open-image-file", open);
     ASSERT_TRUE(SelectFile(open, "raw.img"));
     EXPECT_TRUE(ui::WaitUntil([&] { return !IsWindowVisible(field); })) << "a file without trailer keeps the panel";
     EXPECT_FALSE(Visible(panel, IDC_PANEL_LABEL));
@@ -341,7 +341,7 @@ TEST_F(MainWindow, StartReadsWithTheProgressWindowAndCancelDeletesThePartialFile
     EXPECT_EQ(GetWindow(progress, GW_OWNER), w);
     EXPECT_FALSE(IsWindowEnabled(w));
     EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(progress, IDC_PROGRESS_STATUS) == "Reading floppy (1440 kB)"; }));
-    apptest::KeepScreenshot("progress-window");
+    apptest::KeepScreenshot("progress-window", progress);
     ui::Click(progress, IDCANCEL);
     Answer("The operation was cancelled");
     EXPECT_TRUE(FileExists(image));  // the worker still holds it

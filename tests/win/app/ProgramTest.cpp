@@ -59,7 +59,7 @@ TEST(FirstStart, AsksTheFileTypeQuestionOnceAndRegistersBothTypesOnYes) {
     app.Answer(kQuestion, IDYES);
     HWND window = app.WaitForMainWindow();
     ASSERT_TRUE(window);
-    KeepScreenshot("main-window-empty");
+    KeepScreenshot("main-window-empty", window);
     CloseMainWindow(app, window);
   }
   for (const char* key : {kSettingsKey, kInitKey, kInfoKey}) EXPECT_TRUE(UserKeyExists(key)) << key;
@@ -132,7 +132,7 @@ TEST_F(Interactive, AFileArgumentIsChosenForWritingWithItsDescription) {
   EXPECT_TRUE(ui::ItemVisible(window, IDC_WRITE_DESCRIPTION));
   EXPECT_EQ(ui::ItemText(window, IDC_WRITE_DESCRIPTION), "Windows 98 boot disk");
   EXPECT_FALSE(ui::ItemEnabled(window, IDC_START_READ));
-  KeepScreenshot("main-window-image-chosen");
+  KeepScreenshot("main-window-image-chosen", window);
   CloseMainWindow(app, window);
 }
 
