@@ -51,8 +51,8 @@ qemu_kernel_image() {
 # guest scripts, our static programs, and coreutils dd and bzip2 (the tools
 # the benchmark compares against).
 qemu_base_initramfs() {
-  local stage=$qemu_build/base-root
-  rm -rf "$stage"
+  local stage
+  stage=$(mktemp -d "$qemu_build/base-root.XXXXXX") && chmod 755 "$stage"
   mkdir -p "$stage"/{bin,dev,proc,sys,tmp,in,usr/local/bin}
   cp /bin/busybox "$stage/bin/busybox"
   cp "$qemu_build/kernel/current/floppy.ko" "$stage/floppy.ko"
@@ -63,9 +63,11 @@ qemu_base_initramfs() {
   qemu_copy_program "$(command -v dd)" "$stage"
   qemu_copy_program "$(command -v bzip2)" "$stage"
   local out=$qemu_build/base.cpio.gz
-  (cd "$stage" && find . | LC_ALL=C sort | cpio -o -H newc --quiet | gzip -1) >"$out"
+  (cd "$stage" && find . | LC_ALL=C sort | cpio -o -H newc --quiet | gzip -1) >"$out.$$"
+  rm -rf "$stage"
   # Each boot appends its own archive; the kernel finds it after zero padding.
-  truncate -s $(( ($(stat -c %s "$out") + 511) / 512 * 512 )) "$out"
+  truncate -s $(( ($(stat -c %s "$out.$$") + 511) / 512 * 512 )) "$out.$$"
+  mv "$out.$$" "$out"   # boots of another run may be reading the old one
 }
 
 qemu_prepare() {
