@@ -272,16 +272,18 @@ void CDiskwrightDlg::DispatchCommandLine() {
   }
   ResetForCommandLine(g_settings);
   transfer_.commandLineMode = true;
-  if (ParseSwitches() != 0) EndCommandLineRun(-1);
-  if (RunCommandLine() != 0) EndCommandLineRun(-1);
+  if (ParseSwitches() != 0) return EndCommandLineRun(-1);
+  if (RunCommandLine() != 0) return EndCommandLineRun(-1);
   EndCommandLineRun(0);
 }
 
 void CDiskwrightDlg::EndCommandLineRun(int exitCode) {
   // A cancelled read deletes its partial file only when its worker ends.
   WaitForWorker();
-  std::exit(exitCode);
+  EndProcess(exitCode);
 }
+
+void CDiskwrightDlg::EndProcess(int exitCode) { std::exit(exitCode); }
 
 int CDiskwrightDlg::ParseSwitches() {
   if (::dw::ParseSwitches(args_, g_settings, &transfer_.description) == 0) return 0;

@@ -72,6 +72,10 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   // Waits until the worker of the last job has ended.
   void WaitForWorker();
 
+ protected:
+  // Ends a command-line run through the standard exit routine (tests stop here instead).
+  virtual void EndProcess(int exitCode);
+
  private:
   enum class JobKind { Read, Write };
 

@@ -54,9 +54,10 @@ TEST_F(CommandLineRun, ReadsTheFloppyIntoAnImzWithItsDescriptionAndWritesItBack)
   EXPECT_EQ(sectors, 18);
 
   // Back to the floppy: no question (/f) and no failure message (either
-  // would keep the process waiting), exit 0.
+  // would keep the process waiting); the completion sound (/s) plays to its
+  // end before the exit with 0.
   Diskwright app;
-  ASSERT_TRUE(app.Start("/w " + Q("x.imz") + " /f"));
+  ASSERT_TRUE(app.Start("/w " + Q("x.imz") + " /f /s"));
   EXPECT_EQ(app.ExitCode(60000), 0);
 }
 
@@ -97,6 +98,26 @@ TEST_F(CommandLineRun, RefusedAndStoppedCommandLines) {
   EXPECT_EQ(ReadFileBytes(dir_ + "keep.img"), "keep");
   EXPECT_FALSE(FileExists(dir_ + "e.imz"));
   EXPECT_TRUE(ReadFileBytes(floppy_) == disk_) << "a refused write touched the floppy";
+}
+
+// Stored settings: the command line resets drive, confirmations, sound and
+// emergency mode, and keeps Compatible.
+TEST_F(CommandLineRun, StoredSettingsApplyExceptTheOnesACommandLineResets) {
+  const char* settings = "Software\\Morvane Software\\Diskwright\\Settings";
+  SetUserString(settings, "FDLetter", "B:");  // no drive B: here: using it would fail
+  SetUserDword(settings, "Suppress", 1);
+  SetUserDword(settings, "Emergency", 1);
+  SetUserDword(settings, "Sound", 1);
+  SetUserDword(settings, "Compatible", 1);
+  const std::string image = dir_ + "compatible.img";
+  DeleteFileA(image.c_str());
+  Diskwright app;
+  ASSERT_TRUE(app.Start("/r " + Q("compatible.img") + " /d ignored"));
+  app.Answer("Compatible IMG mode is active and disables the use of descriptions.\n"
+             "Are you sure you want to continue?", IDYES);
+  EXPECT_EQ(app.ExitCode(60000), 0);
+  EXPECT_EQ(ReadFileBytes(image).size(), kFloppyBytes) << "a compatible image has no trailer";
+  DeleteUserKey(settings);
 }
 
 std::vector<std::string> HelpTexts(HWND dialog) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -351,6 +352,46 @@ TEST_F(MainWindow, StartReadsWithTheProgressWindowAndCancelDeletesThePartialFile
     EXPECT_EQ(ui::ItemText(w, IDC_READ_PATH), image);  // the choice stays for another Start
   });
   EXPECT_EQ(dialog_.Transfer().cancel, 1);
+}
+
+// A command-line run stops where the process would end and records how.
+class CommandLineDlg : public TestDiskwrightDlg {
+ public:
+  std::atomic<int> exitCode{INT_MIN};
+  std::atomic<bool> partialLeft{true};
+  std::string partial;
+
+ protected:
+  void EndProcess(int code) override {
+    partialLeft = FileExists(partial);
+    exitCode = code;
+    EndDialog(code);
+  }
+};
+
+// After a Cancel the process ends only once the worker has deleted the
+// partial image; the exit code is 0 (the Start handler ran).
+TEST_F(MainWindow, ACommandLineCancelEndsTheProcessOnlyAfterThePartialImageIsGone) {
+  CommandLineDlg dialog;
+  dialog.partial = dir_ + "cmdline-cancel.img";
+  DeleteFileA(dialog.partial.c_str());
+  dialog.SetArguments({"diskwright.exe", "/r", dialog.partial, "/f"});
+  dialog.holdAfter = 10;
+  std::thread driver([&] {
+    HWND progress = ui::WaitForDialog(GetCurrentProcessId(), "Progress [");
+    EXPECT_TRUE(progress) << "no progress window";
+    if (progress) ui::Click(progress, IDCANCEL);
+    Answer("The operation was cancelled");
+    // The worker is held: the run must still be waiting for it.
+    EXPECT_TRUE(FileExists(dialog.partial));
+    EXPECT_EQ(dialog.exitCode, INT_MIN);
+    SetEvent(dialog.release);
+  });
+  dialog.DoModal();
+  driver.join();
+  EXPECT_EQ(dialog.exitCode, 0);
+  EXPECT_FALSE(dialog.partialLeft) << "the process would have ended with the partial image on disk";
+  EXPECT_FALSE(FileExists(dialog.partial));
 }
 
 TEST_F(MainWindow, EnterInTheDescriptionStartsTheReadWithTheTypedDescription) {
