@@ -75,6 +75,8 @@ bool CInstanceChecker::PublishInstance() {
   }
   void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, kMappingSize);
   if (!view) {
+    // Unpublished: later starts must not find a mapping without a window in it.
+    g_mapping.Reset(nullptr);
     UnlockStartup();
     return false;
   }
