@@ -10,6 +10,9 @@
 namespace dw {
 namespace apptest {
 
+// Every program that drives diskwright keeps a screenshot of each failure.
+const bool kScreenshotOnFailure = (ui::InstallScreenshotOnFailure(), true);
+
 std::string ProgramPath() {
   char path[MAX_PATH];
   GetModuleFileNameA(nullptr, path, sizeof path);
