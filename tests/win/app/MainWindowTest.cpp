@@ -20,6 +20,7 @@
 #include "AppTestSupport.h"
 #include "DescriptionTrailer.h"
 #include "DiskwrightDlg.h"
+#include "ImageFileDialogs.h"
 #include "MemoryFloppyDevice.h"
 #include "Settings.h"
 #include "SettingsStore.h"
@@ -218,6 +219,14 @@ TEST_F(MainWindow, OpenImageFileShowsTheDescriptionOfTheSelectedFile) {
     ASSERT_TRUE(panel) << "no description panel";
     HWND field = GetDlgItem(panel, IDC_PANEL_DESCRIPTION);
     EXPECT_FALSE(IsWindowVisible(field));
+    // Template 152 (x 130) with the 88-byte record, else 153 (x 54).
+    RECT expected = {ImageDialogStructSize() == 88 ? 130 : 54, 1, 0, 0};
+    MapDialogRect(panel, &expected);
+    RECT placed;
+    GetWindowRect(field, &placed);
+    POINT corner = {placed.left, placed.top};
+    ScreenToClient(panel, &corner);
+    EXPECT_EQ(corner.x, expected.left);
     ASSERT_TRUE(SelectFile(open, "panel.imz"));
     EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(field) && ui::Text(field) == "Shown in the panel"; }));
     EXPECT_TRUE(Visible(panel, IDC_PANEL_LABEL));
@@ -226,17 +235,24 @@ TEST_F(MainWindow, OpenImageFileShowsTheDescriptionOfTheSelectedFile) {
     EXPECT_TRUE(ui::WaitUntil([&] { return !IsWindowVisible(field); })) << "a file without trailer keeps the panel";
     EXPECT_FALSE(Visible(panel, IDC_PANEL_LABEL));
 
-    // The Windows 2000 form: the field follows the dialog's width, never below 246 pixels.
-    RECT r;
+    // Windows 2000 and Me: the field follows the dialog's width, never below
+    // 246 pixels; older systems (the 76-byte record) leave it as it is.
+    RECT r, before;
     GetWindowRect(open, &r);
+    GetWindowRect(field, &before);
     SetWindowPos(open, nullptr, 0, 0, r.right - r.left + 200, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
-    EXPECT_TRUE(ui::WaitUntil([&] {
-      RECT p, f;
-      GetWindowRect(panel, &p);
-      GetWindowRect(field, &f);
-      const long expected = std::max<long>(p.right - p.left - 317, 246);
-      return f.right - f.left == expected;
-    }));
+    if (ImageDialogStructSize() == 88) {
+      EXPECT_TRUE(ui::WaitUntil([&] {
+        RECT p, f;
+        GetWindowRect(panel, &p);
+        GetWindowRect(field, &f);
+        return f.right - f.left == std::max<long>(p.right - p.left - 317, 246);
+      }));
+    } else {
+      RECT after;
+      GetWindowRect(field, &after);
+      EXPECT_EQ(after.right - after.left, before.right - before.left);
+    }
 
     AcceptName(open, "panel.imz");
     EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(w, IDC_WRITE_PATH) == dir_ + "panel.imz"; }));
