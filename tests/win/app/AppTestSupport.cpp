@@ -161,6 +161,11 @@ HWND Diskwright::WaitForMainWindow(DWORD timeoutMs) {
   return GetMenu(window) ? window : nullptr;
 }
 
+void AcceptName(HWND fileDialog, const std::string& name) {
+  for (int id : {0x47C, 0x480}) SetDlgItemTextA(fileDialog, id, name.c_str());  // cmb13 / edt1
+  PostMessageA(fileDialog, WM_COMMAND, IDOK, 0);
+}
+
 namespace {
 
 BOOL CALLBACK ChildHasUpdate(HWND child, LPARAM found) {

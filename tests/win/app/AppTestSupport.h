@@ -68,6 +68,9 @@ class Diskwright {
   std::string lastSeen_;
 };
 
+// Types a name into a file dialog and presses its OK button.
+void AcceptName(HWND fileDialog, const std::string& name);
+
 // Saves a screenshot into the artefacts folder as NAME.bmp, once `window`
 // (and its children) have painted.
 void KeepScreenshot(const std::string& name, HWND window);

@@ -31,6 +31,7 @@
 namespace dw {
 namespace {
 
+using apptest::AcceptName;
 using apptest::FileExists;
 using apptest::ReadFileBytes;
 using apptest::WriteFileBytes;
@@ -199,12 +200,6 @@ bool SelectFile(HWND fileDialog, const std::string& name) {
   SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
   item.state = LVIS_SELECTED | LVIS_FOCUSED;
   return SendMessageA(list, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&item)) != 0;
-}
-
-// Types a name into the file dialog and presses its OK button.
-void AcceptName(HWND fileDialog, const std::string& name) {
-  for (int id : {0x47C, 0x480}) SetDlgItemTextA(fileDialog, id, name.c_str());  // cmb13 / edt1
-  PostMessageA(fileDialog, WM_COMMAND, IDOK, 0);
 }
 
 TEST_F(MainWindow, OpenImageFileShowsTheDescriptionOfTheSelectedFile) {

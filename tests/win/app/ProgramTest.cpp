@@ -136,6 +136,35 @@ TEST_F(Interactive, AFileArgumentIsChosenForWritingWithItsDescription) {
   CloseMainWindow(app, window);
 }
 
+// The whole way through the window: Browse, the Save Image File dialog, a
+// typed description, Start; the job runs with its progress window to the end.
+TEST_F(Interactive, AReadTargetChosenAndDescribedInTheWindowIsReadOnStart) {
+  const std::string image = dir_ + "from-the-window.imz";
+  DeleteFileA(image.c_str());
+  Diskwright app;
+  ASSERT_TRUE(app.Start(""));
+  HWND window = app.WaitForMainWindow();
+  ASSERT_TRUE(window);
+  PostMessageA(window, WM_COMMAND, IDC_BROWSE_READ, 0);
+  HWND save = ui::WaitForDialog(app.Id(), "Save Image File");
+  ASSERT_TRUE(save) << "no Save Image File dialog";
+  AcceptName(save, image);
+  EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(window, IDC_READ_PATH) == image; }));
+  EXPECT_EQ(ui::ItemText(window, IDC_READ_DESCRIPTION), "Enter description here");
+  EXPECT_TRUE(ui::ItemEnabled(window, IDC_START_READ));
+  ui::SetItemText(window, IDC_READ_DESCRIPTION, "typed in the window");
+  ui::Click(window, IDC_START_READ);
+  std::string description;
+  int sectors = 0;
+  QuietSink quiet;
+  EXPECT_TRUE(ui::WaitUntil([&] {
+    return IsWindowEnabled(window) && ReadDescriptionTrailer(image, &description, &sectors, quiet) == TRAILER_OK;
+  }, 60000)) << "the read did not end";
+  EXPECT_EQ(description, "typed in the window");
+  EXPECT_EQ(ui::ItemText(window, IDC_READ_PATH), image);  // ready for another Start
+  CloseMainWindow(app, window);
+}
+
 TEST_F(Interactive, ASecondStartHandsItsFileToTheFirstAndEnds) {
   Diskwright first;
   ASSERT_TRUE(first.Start(""));
