@@ -59,6 +59,14 @@ TEST_F(CommandLineRun, ReadsTheFloppyIntoAnImzWithItsDescriptionAndWritesItBack)
   Diskwright app;
   ASSERT_TRUE(app.Start("/w " + Q("x.imz") + " /f /s"));
   EXPECT_EQ(app.ExitCode(60000), 0);
+
+  // Only the first job switch counts.
+  const std::string ignored = dir_ + "ignored.img";
+  DeleteFileA(ignored.c_str());
+  Diskwright both;
+  ASSERT_TRUE(both.Start("/W " + Q("x.imz") + " /R " + Q("ignored.img") + " /F"));
+  EXPECT_EQ(both.ExitCode(60000), 0);
+  EXPECT_FALSE(FileExists(ignored));
 }
 
 // Command lines that end at a message box, with the answer and the exit code.
