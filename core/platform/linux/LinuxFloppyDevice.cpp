@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/fd.h>
 #include <linux/fs.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -207,6 +208,10 @@ int LinuxFloppyDevice::ReadChunk(uint64_t position, void* buffer, uint32_t bytes
     SetError(error, ENOMEM, false);
     return -1;
   }
+  if (!direct && kind_ != Kind::RegularFile) {
+    if (position == 0) StartPrefetch(bytes);
+    WaitForPrefetch(position + bytes);
+  }
   unsigned char* target = direct ? bounce_ : static_cast<unsigned char*>(buffer);
   ssize_t got = pread(direct ? DirectFd() : fd_, target, bytes, static_cast<off_t>(position));
   if (got < 0) {
@@ -258,7 +263,74 @@ int LinuxFloppyDevice::WriteChunk(uint64_t position, const void* buffer, uint32_
   return 0;
 }
 
+// A whole read of a real disk takes half a minute or more, and the drive
+// should go on reading while the job compresses a block. So a second thread
+// reads the medium from its start into the page cache, one chunk after the
+// other (with the kernel's read-ahead, as a plain copying tool would), and
+// the job's reads wait until it has passed their place and then take the
+// sectors from the cache. It stops at the medium's end, at its first failure
+// (the job's own read of that place then meets and reports it) or when the
+// device is closed.
+void LinuxFloppyDevice::StartPrefetch(uint32_t step) {
+  StopPrefetch();
+  // Without waiting for the medium: the main handle has just checked it.
+  prefetchFd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (prefetchFd_ < 0) return;
+  posix_fadvise(prefetchFd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  stopPrefetch_ = false;
+  prefetchDone_ = false;
+  prefetched_ = 0;
+  prefetchStep_ = step;
+  if (pthread_create(&prefetchThread_, nullptr, &LinuxFloppyDevice::PrefetchMain, this) != 0) {
+    close(prefetchFd_);
+    prefetchFd_ = -1;
+    return;
+  }
+  prefetching_ = true;
+  posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);  // one stream reads ahead: the thread's
+}
+
+void* LinuxFloppyDevice::PrefetchMain(void* self) {
+  static_cast<LinuxFloppyDevice*>(self)->Prefetch();
+  return nullptr;
+}
+
+void LinuxFloppyDevice::Prefetch() {
+  uint64_t end = 0;
+  unsigned char* scratch = static_cast<unsigned char*>(std::malloc(prefetchStep_));
+  if (scratch && ioctl(prefetchFd_, BLKGETSIZE64, &end) == 0) {
+    for (uint64_t at = 0; at < end && !stopPrefetch_; at += prefetchStep_) {
+      const size_t step = static_cast<size_t>(end - at < prefetchStep_ ? end - at : prefetchStep_);
+      if (pread(prefetchFd_, scratch, step, static_cast<off_t>(at)) != static_cast<ssize_t>(step)) break;
+      std::lock_guard<std::mutex> lock(prefetchMutex_);
+      prefetched_ = at + step;
+      prefetchMoved_.notify_all();
+    }
+  }
+  std::free(scratch);
+  std::lock_guard<std::mutex> lock(prefetchMutex_);
+  prefetchDone_ = true;
+  prefetchMoved_.notify_all();
+}
+
+void LinuxFloppyDevice::WaitForPrefetch(uint64_t end) {
+  if (!prefetching_) return;
+  std::unique_lock<std::mutex> lock(prefetchMutex_);
+  prefetchMoved_.wait(lock, [this, end] { return prefetchDone_ || prefetched_ >= end; });
+}
+
+void LinuxFloppyDevice::StopPrefetch() {
+  if (prefetching_) {
+    stopPrefetch_ = true;
+    pthread_join(prefetchThread_, nullptr);
+    prefetching_ = false;
+  }
+  if (prefetchFd_ >= 0) close(prefetchFd_);
+  prefetchFd_ = -1;
+}
+
 void LinuxFloppyDevice::Close() {
+  StopPrefetch();
   if (directFd_ >= 0) close(directFd_);
   directFd_ = -1;
   if (fd_ < 0) return;

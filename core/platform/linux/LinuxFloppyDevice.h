@@ -5,7 +5,12 @@
 // through it (with read-ahead) after dropping whatever it held.
 #pragma once
 
+#include <pthread.h>
+
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "FloppyDevice.h"
@@ -34,6 +39,11 @@ class LinuxFloppyDevice : public FloppyDevice {
   int QueryFloppyDriver(int* sectorsPerTrack);
   bool IsTwentyOneSectorDisk(const ::floppy_struct& reported);
   bool EnsureBounce(uint32_t bytes);
+  void StartPrefetch(uint32_t step);
+  static void* PrefetchMain(void* self);
+  void Prefetch();
+  void WaitForPrefetch(uint64_t end);
+  void StopPrefetch();
 
   std::string path_;
   // Reads that must reach the medium: on a block device opened for writing
@@ -47,6 +57,17 @@ class LinuxFloppyDevice : public FloppyDevice {
   uint64_t mediumBytes_ = 0;  // 0 = not known (floppy driver until queried)
   unsigned char* bounce_ = nullptr;  // aligned buffer for O_DIRECT transfers
   uint32_t bounceBytes_ = 0;
+  // Read-ahead of a block device opened for reading: its own handle and
+  // thread, and how far from the start it has read (guarded by the mutex).
+  int prefetchFd_ = -1;
+  pthread_t prefetchThread_{};
+  bool prefetching_ = false;
+  uint32_t prefetchStep_ = 0;
+  std::atomic<bool> stopPrefetch_{false};
+  std::mutex prefetchMutex_;
+  std::condition_variable prefetchMoved_;
+  uint64_t prefetched_ = 0;
+  bool prefetchDone_ = false;
 };
 
 }  // namespace dw
