@@ -82,12 +82,12 @@ qemu_prepare() {
 }
 
 qemu_drive_args() {
-  local index=$1 spec=$2
-  case "$spec" in
+  local index=$1 drive=$2
+  case "$drive" in
     "") ;;
     empty) echo "-drive if=floppy,index=$index" ;;
-    *,ro) echo "-drive if=floppy,index=$index,format=raw,readonly=on,file=${spec%,ro}" ;;
-    *) echo "-drive if=floppy,index=$index,format=raw,file=$spec" ;;
+    *,ro) echo "-drive if=floppy,index=$index,format=raw,readonly=on,file=${drive%,ro}" ;;
+    *) echo "-drive if=floppy,index=$index,format=raw,file=$drive" ;;
   esac
 }
 
