@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Bzip2Files.h"
 #include "Containers.h"
 #include "DescriptionTrailer.h"
 #include "Messages.h"
@@ -27,53 +28,18 @@ std::vector<unsigned char> SectorArea(size_t bytes) {
   return area;
 }
 
-// Compresses `area` into `path` the way the read job does, then appends a trailer.
-void WriteImz(const std::string& path, const std::vector<unsigned char>& area) {
-  FILE* out = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  int error = 0;
-  BZFILE* bz = OpenCompressedWriter(out, &error);
-  ASSERT_EQ(error, BZ_OK);
-  for (size_t done = 0; done < area.size(); done += 10240) {
-    BZ2_bzWrite(&error, bz, const_cast<unsigned char*>(area.data() + done), 10240);
-    ASSERT_EQ(error, BZ_OK);
-  }
-  BZ2_bzWriteClose(&error, bz, 0, nullptr, nullptr);
-  std::fclose(out);
-  ASSERT_EQ(AppendDescriptionTrailer(path, "compressed", 18), 0);
-}
-
-std::vector<unsigned char> Decompress(FILE* in) {
-  int error = 0;
-  BZFILE* bz = OpenCompressedReader(in, &error);
-  EXPECT_EQ(error, BZ_OK);
-  std::vector<unsigned char> out;
-  unsigned char chunk[10240];
-  for (;;) {
-    int got = BZ2_bzRead(&error, bz, chunk, sizeof chunk);
-    if (error != BZ_OK && error != BZ_STREAM_END) break;
-    if (got <= 0) break;
-    out.insert(out.end(), chunk, chunk + got);
-    if (error == BZ_STREAM_END) break;
-  }
-  BZ2_bzReadClose(&error, bz);
-  return out;
-}
-
 TEST(Containers, ImzRoundTripGivesExactlyTheSectorArea) {
   TempDir dir;
   const std::string path = dir / "disk.imz";
   std::vector<unsigned char> area = SectorArea(1474560);
-  WriteImz(path, area);
+  ASSERT_TRUE(test::WriteCompressedImage(path, area));
+  ASSERT_EQ(AppendDescriptionTrailer(path, "compressed", 18), 0);
 
   std::vector<unsigned char> bytes = ReadFileBytes(path);
   ASSERT_GT(bytes.size(), 1024u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 7), "BZh91AY");
 
-  FILE* in = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(in, nullptr);
-  EXPECT_EQ(Decompress(in), area);
-  std::fclose(in);
+  EXPECT_EQ(test::DecompressImage(path), area);
 
   RecordingSink sink;
   std::string description;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Bzip2Files.h"
 #include "Containers.h"
 #include "DescriptionTrailer.h"
 #include "Jobs.h"
@@ -39,23 +40,6 @@ class ReadJob : public ::testing::Test {
     if (before) before(*owner);
     ReadFloppyThread(owner.get());
     return owner;
-  }
-
-  std::vector<unsigned char> Decompress(const std::string& path, long offset) {
-    FILE* in = std::fopen(path.c_str(), "rb");
-    std::fseek(in, offset, SEEK_SET);
-    int error = 0;
-    BZFILE* bz = OpenCompressedReader(in, &error);
-    std::vector<unsigned char> out;
-    unsigned char chunk[10240];
-    for (;;) {
-      int got = BZ2_bzRead(&error, bz, chunk, sizeof chunk);
-      if (got > 0) out.insert(out.end(), chunk, chunk + got);
-      if (error != BZ_OK) break;
-    }
-    BZ2_bzReadClose(&error, bz);
-    std::fclose(in);
-    return out;
   }
 
   std::string Description(const std::string& path) {
@@ -103,7 +87,7 @@ TEST_F(ReadJob, EachFormAndSize) {
       ASSERT_EQ(bytes.size(), c.fileSize) << c.name;
       EXPECT_TRUE(std::equal(disk->bytes.begin(), disk->bytes.end(), bytes.begin())) << c.name;
     } else {
-      EXPECT_EQ(Decompress(path, 0), disk->bytes) << c.name;
+      EXPECT_EQ(test::DecompressImage(path), disk->bytes) << c.name;
     }
     std::string expected = c.compatible && c.fileSize ? "/0" : "backup/" + std::to_string(c.sectors);
     EXPECT_EQ(Description(path), expected) << c.name;
@@ -133,7 +117,7 @@ TEST_F(ReadJob, SelfExtractingImageBeginsWithTheStub) {
   ASSERT_GT(bytes.size(), 16u);
   EXPECT_TRUE(std::equal(stub.begin(), stub.end(), bytes.begin()));
   EXPECT_TRUE(std::equal(kMarker.begin(), kMarker.end(), bytes.begin() + 8));
-  EXPECT_EQ(Decompress(dir / "self.exe", 8), disk->bytes);
+  EXPECT_EQ(test::DecompressImage(dir / "self.exe", 8), disk->bytes);
   EXPECT_EQ(Description(dir / "self.exe"), "backup/9");
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Bzip2Files.h"
 #include "Containers.h"
 #include "DescriptionTrailer.h"
 #include "Jobs.h"
@@ -22,16 +23,6 @@ std::vector<unsigned char> Pattern(size_t bytes, unsigned seed) {
   std::vector<unsigned char> data(bytes);
   for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<unsigned char>((i * 7 + seed + i / 512) & 0xFF);
   return data;
-}
-
-void WriteImz(const std::string& path, const std::vector<unsigned char>& area, const std::string& prefix = "") {
-  FILE* out = std::fopen(path.c_str(), "wb");
-  std::fwrite(prefix.data(), 1, prefix.size(), out);
-  int error = 0;
-  BZFILE* bz = OpenCompressedWriter(out, &error);
-  BZ2_bzWrite(&error, bz, const_cast<unsigned char*>(area.data()), static_cast<int>(area.size()));
-  BZ2_bzWriteClose(&error, bz, 0, nullptr, nullptr);
-  std::fclose(out);
 }
 
 class WriteJob : public ::testing::Test {
@@ -79,7 +70,7 @@ TEST_F(WriteJob, ImagesOfEachFormReachTheDisk) {
     std::vector<unsigned char> area = Pattern(disk->bytes.size(), 3);
     const std::string path = dir / c.name;
     if (c.compressed) {
-      WriteImz(path, area);
+      ASSERT_TRUE(test::WriteCompressedImage(path, area));
     } else {
       WriteFileBytes(path, area);
     }
@@ -126,7 +117,7 @@ TEST_F(WriteJob, ShortLastChunksOfRawImages) {
 TEST_F(WriteJob, DamagedStreamEndsAsDoneAfterTheLastGoodChunk) {
   auto disk = MemoryDisk::Formatted(18);
   std::vector<unsigned char> area = Pattern(disk->bytes.size(), 5);
-  WriteImz(dir / "bad.imz", area);
+  ASSERT_TRUE(test::WriteCompressedImage(dir / "bad.imz", area));
   std::vector<unsigned char> bytes = test::ReadFileBytes(dir / "bad.imz");
   bytes.resize(bytes.size() / 2);  // truncated in the middle of the stream
   WriteFileBytes(dir / "bad.imz", bytes);
@@ -140,7 +131,7 @@ TEST_F(WriteJob, DamagedStreamEndsAsDoneAfterTheLastGoodChunk) {
 TEST_F(WriteJob, SelfExtractingImageIsFoundBehindItsStub) {
   auto disk = MemoryDisk::Formatted(9);
   std::vector<unsigned char> area = Pattern(disk->bytes.size(), 1);
-  WriteImz(dir / "self.exe", area, std::string("MZ\x90\0\3\0\0", 7) + std::string(5000, 'S'));
+  ASSERT_TRUE(test::WriteCompressedImage(dir / "self.exe", area, std::string("MZ\x90\0\3\0\0", 7) + std::string(5000, 'S')));
   ASSERT_EQ(AppendDescriptionTrailer(dir / "self.exe", "s", 9), 0);
   auto owner = Write(disk, "self.exe");
   EXPECT_EQ(owner->Last(), JOB_DONE);
