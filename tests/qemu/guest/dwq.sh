@@ -19,6 +19,23 @@ dwq_run() {
   rm -f /tmp/$name.out /tmp/$name.err
 }
 
+# dwq_interrupt NAME PROGRAM [ARGS...]: like dwq_run, with a Ctrl-C (SIGINT)
+# sent while the program is busy with the drive (a whole disk takes about 2 s).
+dwq_interrupt() {
+  local name=$1 pid
+  shift
+  "$@" </dev/null >/tmp/$name.out 2>/tmp/$name.err &
+  pid=$!
+  sleep 1
+  kill -INT "$pid"
+  wait "$pid"
+  dwq "$name exit $?"
+  tr '\r' '\n' </tmp/$name.err | while IFS= read -r line; do
+    [ -n "$line" ] && dwq "$name err $line"
+  done
+  rm -f /tmp/$name.out /tmp/$name.err
+}
+
 # dwq_file NAME PATH: reports size and SHA-256 of an output file.
 dwq_file() {
   if [ -f "$2" ]; then
