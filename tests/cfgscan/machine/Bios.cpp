@@ -53,7 +53,7 @@ void build_rom(Machine& m) {
 }
 
 void build_option_roms(Machine& m) {
-  for (const OptionRomSpec& o : m.description().option_roms) {
+  for (const OptionRomDefinition& o : m.description().option_roms) {
     uint32_t at = linear(o.segment, 0);
     m.memory().fill(at, 0x00, 0x800);
     m.memory().set_word(at, 0xAA55);

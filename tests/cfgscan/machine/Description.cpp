@@ -89,9 +89,9 @@ void need(const std::vector<std::string>& w, size_t low, size_t high) {
   if (w.size() < low || w.size() > high) throw LineError("wrong number of words for '" + w[0] + "'");
 }
 
-RomSpec parse_rom(const std::vector<std::string>& w, bool has_header) {
+RomDefinition parse_rom(const std::vector<std::string>& w, bool has_header) {
   if (w.size() < 2) throw LineError("'" + w[0] + "' needs a socket");
-  RomSpec r;
+  RomDefinition r;
   r.has_header = has_header;
   r.socket = int(dec(w[1], 0, 7, "socket"));
   for (auto& [key, value] : attributes(w, 2)) {
@@ -155,7 +155,7 @@ void parse_line(Description& d, const std::vector<std::string>& w) {
     d.max_instructions = uint64_t(dec(w[1], 1000, 4'000'000'000L, "instruction limit"));
   } else if (what == "option-rom") {
     if (w.size() < 3) throw LineError("option-rom needs a segment and zarn or other");
-    OptionRomSpec o;
+    OptionRomDefinition o;
     o.segment = uint16_t(hex(w[1], 0xFFFF, "segment"));
     if (o.segment & 0x7F) throw LineError("an option ROM starts on a 2 KB boundary");
     if (w[2] == "zarn") {

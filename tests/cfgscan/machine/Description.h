@@ -38,14 +38,14 @@
 
 namespace cfgsim {
 
-struct OptionRomSpec {
+struct OptionRomDefinition {
   uint16_t segment = 0;
   bool maker_mark = false;
   std::string name;
   std::optional<int> length_byte;  // default: name length + 1
 };
 
-struct RomSpec {
+struct RomDefinition {
   int socket = 0;                  // the chip that holds the header
   int size_kb = 32;                // header byte 07h: the whole ROM
   std::optional<int> chip_kb;      // default: size over the number of chips
@@ -60,13 +60,13 @@ struct RomSpec {
   std::vector<std::pair<int, uint8_t>> header_bytes;  // set last
 };
 
-struct SlotBiosSpec {
+struct SlotBiosSettings {
   std::optional<bool> present;     // default: model 5 and 6
   int sockets = 8;
   int slots = 8;
 };
 
-struct KeySpec {
+struct KeyGroup {
   std::string keys;
   bool ahead = false;              // typed before the program waits
 };
@@ -80,10 +80,10 @@ struct Description {
   uint16_t env = 0x0FF0;
   uint32_t instructions_per_tick = 0;   // 0: by model
   uint64_t max_instructions = 400'000'000;
-  std::vector<OptionRomSpec> option_roms;
-  std::vector<RomSpec> roms;
-  SlotBiosSpec slot_bios;
-  std::vector<KeySpec> keys;
+  std::vector<OptionRomDefinition> option_roms;
+  std::vector<RomDefinition> roms;
+  SlotBiosSettings slot_bios;
+  std::vector<KeyGroup> keys;
   bool auto_return = false;
 
   // model_code that the program derives from the ID byte, or -1 if refused.

@@ -5,8 +5,8 @@
 
 namespace cfgsim {
 
-Keyboard::Keyboard(const std::vector<KeySpec>& script, bool auto_return) : auto_return_(auto_return) {
-  for (const KeySpec& group : script)
+Keyboard::Keyboard(const std::vector<KeyGroup>& script, bool auto_return) : auto_return_(auto_return) {
+  for (const KeyGroup& group : script)
     for (char c : group.keys) script_.push_back({uint8_t(c), group.ahead});
   type_ahead();
 }

@@ -20,7 +20,7 @@ class Keyboard {
  public:
   static constexpr uint32_t kTypingTicks = 3;
 
-  Keyboard(const std::vector<KeySpec>& script, bool auto_return);
+  Keyboard(const std::vector<KeyGroup>& script, bool auto_return);
 
   bool has_key() const { return !buffer_.empty(); }
   uint16_t peek() const { return buffer_.front(); }   // scan code << 8 | character

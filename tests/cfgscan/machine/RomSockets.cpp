@@ -101,13 +101,13 @@ void put_name(uint8_t* at, const std::optional<std::string>& name, size_t length
 
 }  // namespace
 
-void insert_rom_chips(const std::vector<RomSpec>& roms, RomSockets& sockets) {
+void insert_rom_chips(const std::vector<RomDefinition>& roms, RomSockets& sockets) {
   std::map<int, std::vector<uint8_t>> chips;
   auto make = [&](int socket, int kb, unsigned seed) -> std::vector<uint8_t>& {
     if (chips.count(socket)) throw MachineFault("two chips in ROM socket " + std::to_string(socket));
     return chips[socket] = filler(size_t(kb) * 1024, seed ? seed : unsigned(socket + 1));
   };
-  for (const RomSpec& r : roms) {
+  for (const RomDefinition& r : roms) {
     int count = 1;
     for (int s : r.other_chips) count += s >= 0;
     int kb = r.chip_kb ? *r.chip_kb : r.size_kb / count;
@@ -116,7 +116,7 @@ void insert_rom_chips(const std::vector<RomSpec>& roms, RomSockets& sockets) {
     for (int s : r.other_chips)
       if (s >= 0) make(s, kb, r.seed ? r.seed + unsigned(s) + 1 : 0);
   }
-  for (const RomSpec& r : roms) {
+  for (const RomDefinition& r : roms) {
     if (!r.has_header) continue;
     std::vector<uint8_t>& top = chips[r.socket];
     uint8_t* h = top.data() + top.size() - kHeaderSize;

@@ -69,6 +69,6 @@ uint16_t quarter_word_sum(const std::vector<uint8_t>& chip, int quarter);
 // Makes the chips of the application ROMs that a description lists: filler
 // contents from a seed, the header at the top of the header chip, the word
 // sums of the other chips in it; then puts them into their sockets.
-void insert_rom_chips(const std::vector<RomSpec>& roms, RomSockets& sockets);
+void insert_rom_chips(const std::vector<RomDefinition>& roms, RomSockets& sockets);
 
 }  // namespace cfgsim
