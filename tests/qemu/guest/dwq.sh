@@ -12,11 +12,16 @@ dwq_run() {
   local name=$1
   shift
   "$@" </dev/null >/tmp/$name.out 2>/tmp/$name.err
-  dwq "$name exit $?"
-  tr '\r' '\n' </tmp/$name.err | while IFS= read -r line; do
-    [ -n "$line" ] && dwq "$name err $line"
+  dwq_report "$name" $?
+}
+
+# dwq_report NAME STATUS: the exit status and standard error of a finished run.
+dwq_report() {
+  dwq "$1 exit $2"
+  tr '\r' '\n' </tmp/$1.err | while IFS= read -r line; do
+    [ -n "$line" ] && dwq "$1 err $line"
   done
-  rm -f /tmp/$name.out /tmp/$name.err
+  rm -f /tmp/$1.out /tmp/$1.err
 }
 
 # dwq_interrupt NAME PROGRAM [ARGS...]: like dwq_run, with a Ctrl-C (SIGINT)
@@ -29,11 +34,7 @@ dwq_interrupt() {
   sleep 1
   kill -INT "$pid"
   wait "$pid"
-  dwq "$name exit $?"
-  tr '\r' '\n' </tmp/$name.err | while IFS= read -r line; do
-    [ -n "$line" ] && dwq "$name err $line"
-  done
-  rm -f /tmp/$name.out /tmp/$name.err
+  dwq_report "$name" $?
 }
 
 # dwq_file NAME PATH: reports size and SHA-256 of an output file.
