@@ -54,45 +54,35 @@ void CReadFloppyJob::Fail(int id, const std::string& text) {
   owner_.ShowMessage(id, text, MsgIcon::Stop, MsgButtons::Ok);
 }
 
-// Creates the output: for compressed forms a stdio stream (after the stub
-// for .exe) with a bzip2 write stream on it, else a plain file. On failure
-// the device is closed and the message shown.
+// Creates the output file (after the stub for .exe) and, for compressed
+// forms, a bzip2 write stream on it. On failure the device is closed and the
+// message shown.
 int CReadFloppyJob::OpenOutput() {
-  if (compressed_) {
-    if (HasExtension(outputPath_, ".exe")) {
-      if (OpenStubCopy(owner_.StubSourcePath(), outputPath_, &output_, owner_) != 0) {
-        device_->Close();
-        return -1;
-      }
-    } else {
-      output_ = std::fopen(outputPath_.c_str(), "wb");
-      if (!output_) {
-        device_->Close();
-        Fail(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {outputPath_}));
-        return -1;
-      }
+  if (compressed_ && HasExtension(outputPath_, ".exe")) {
+    if (OpenStubCopy(owner_.StubSourcePath(), outputPath_, &output_, owner_) != 0) {
+      device_->Close();
+      return -1;
     }
-    bz_ = OpenCompressedWriter(output_, &bzError_);
-    if (bzError_ != BZ_OK) {
-      // The file just created stays (empty, or holding only the stub).
-      int ignored;
-      if (bz_) BZ2_bzWriteClose(&ignored, bz_, 1, nullptr, nullptr);
-      bz_ = nullptr;
-      std::fclose(output_);
-      output_ = nullptr;
+  } else {
+    output_ = std::fopen(outputPath_.c_str(), "wb");
+    if (!output_) {
       device_->Close();
       Fail(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {outputPath_}));
       return -1;
     }
-    return 0;
   }
-  output_ = std::fopen(outputPath_.c_str(), "wb");
-  if (!output_) {
-    device_->Close();
-    Fail(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {outputPath_}));
-    return -1;
-  }
-  return 0;
+  if (!compressed_) return 0;
+  bz_ = OpenCompressedWriter(output_, &bzError_);
+  if (bzError_ == BZ_OK) return 0;
+  // The file just created stays (empty, or holding only the stub).
+  int ignored;
+  if (bz_) BZ2_bzWriteClose(&ignored, bz_, 1, nullptr, nullptr);
+  bz_ = nullptr;
+  std::fclose(output_);
+  output_ = nullptr;
+  device_->Close();
+  Fail(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {outputPath_}));
+  return -1;
 }
 
 int CReadFloppyJob::WriteOutput() {
