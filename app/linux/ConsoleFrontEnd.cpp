@@ -109,19 +109,14 @@ int ConsoleFrontEnd::OpenWriteImage(const std::string& path) {
   state_.writeImagePath = path;
   if (CheckWriteExtension(path, &state_.compressed, *this) != 0) return -1;
   if (CheckFileOpens(path, *this) != 0) return -1;
-  state_.imageSectorsPerTrack = 0;
-  ShowImageDescription(path);
+  ShowImageDescription(path);  // the trailer reader clears the sectors per track first
   return 0;
 }
 
 int ConsoleFrontEnd::RunCommandLine(const std::vector<std::string>& args) {
   CommandLineJob job = FindCommandLineJob(args);
   if (job.kind == JobSwitch::Write) {
-    state_.writeImagePath = job.imagePath;
-    if (CheckWriteExtension(job.imagePath, &state_.compressed, *this) != 0) return -1;
-    if (CheckFileOpens(job.imagePath, *this) != 0) return -1;
-    state_.imageSectorsPerTrack = 0;
-    ShowImageDescription(job.imagePath);
+    if (OpenWriteImage(job.imagePath) != 0) return -1;
     OnStartWrite();
     return 0;
   }
