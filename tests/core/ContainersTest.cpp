@@ -10,6 +10,7 @@
 #include "Messages.h"
 #include "RecordingSink.h"
 #include "TempDir.h"
+#include "TrailerOf.h"
 
 namespace dw {
 namespace {
@@ -41,12 +42,10 @@ TEST(Containers, ImzRoundTripGivesExactlyTheSectorArea) {
 
   EXPECT_EQ(test::DecompressImage(path), area);
 
-  RecordingSink sink;
-  std::string description;
-  int sectors = 0;
-  EXPECT_EQ(ReadDescriptionTrailer(path, &description, &sectors, sink), 0);
-  EXPECT_EQ(description, "compressed");
-  EXPECT_EQ(sectors, 18);
+  test::TrailerContent trailer = test::TrailerOf(path);
+  EXPECT_EQ(trailer.result, 0);
+  EXPECT_EQ(trailer.description, "compressed");
+  EXPECT_EQ(trailer.sectorsPerTrack, 18);
 }
 
 TEST(Containers, StreamStartWithinTheFirst512k) {

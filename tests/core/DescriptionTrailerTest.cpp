@@ -6,6 +6,7 @@
 #include "Messages.h"
 #include "RecordingSink.h"
 #include "TempDir.h"
+#include "TrailerOf.h"
 
 namespace dw {
 namespace {
@@ -77,12 +78,10 @@ TEST(DescriptionTrailer, WriterLayoutOfA1440kImage) {
   EXPECT_EQ(trailer.find_first_not_of('\0', text.size()), std::string::npos);
   EXPECT_EQ(bytes[1474559], 0xF6);
 
-  RecordingSink sink;
-  std::string description;
-  int sectors = 0;
-  EXPECT_EQ(ReadDescriptionTrailer(path, &description, &sectors, sink), 0);
-  EXPECT_EQ(description, "text");
-  EXPECT_EQ(sectors, 18);
+  test::TrailerContent read = test::TrailerOf(path);
+  EXPECT_EQ(read.result, 0);
+  EXPECT_EQ(read.description, "text");
+  EXPECT_EQ(read.sectorsPerTrack, 18);
 }
 
 TEST(DescriptionTrailer, WriterCutsWhatTheFormatCannotCarry) {

@@ -10,6 +10,7 @@
 #include "Settings.h"
 #include "TempDir.h"
 #include "TestJobOwner.h"
+#include "TrailerOf.h"
 
 namespace dw {
 namespace {
@@ -43,11 +44,8 @@ class ReadJob : public ::testing::Test {
   }
 
   std::string Description(const std::string& path) {
-    test::RecordingSink sink;
-    std::string description;
-    int sectors = 0;
-    ReadDescriptionTrailer(path, &description, &sectors, sink);
-    return description + "/" + std::to_string(sectors);
+    test::TrailerContent trailer = test::TrailerOf(path);
+    return trailer.description + "/" + std::to_string(trailer.sectorsPerTrack);
   }
 
   TempDir dir;
