@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -355,6 +356,24 @@ TEST(DiskwrightProgram, TwoProcessesOnOneVirtualFloppy) {
   EXPECT_EQ(WaitForExit(pid), 0) << seen;
   close(pty);
   EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == first);
+}
+
+TEST(DiskwrightProgram, ACancelSignalDuringAQuestionTouchesNothing) {
+  TempDir dir;
+  std::vector<unsigned char> disk = Disk(1474560, 61);
+  WriteFileBytes(dir / "driveA.img", disk);
+  WriteFileBytes(dir / "in.img", Disk(1474560, 62));
+  int pty = -1;
+  pid_t pid = forkpty(&pty, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) ExecProgram(dir.path(), {"/w", "in.img"}, {});
+  std::string seen;
+  ASSERT_TRUE(WaitForOutput(pty, "Are you sure you want to do this? [y/N]", &seen)) << seen;
+  kill(pid, SIGTERM);
+  EXPECT_TRUE(WaitForOutput(pty, "Diskwright: exclamation: The operation was cancelled", &seen)) << seen;
+  EXPECT_EQ(WaitForExit(pid), 130) << seen;
+  close(pty);
+  EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk);
 }
 
 TEST(DiskwrightProgram, AClosedStandardErrorDoesNotStopTheJob) {
