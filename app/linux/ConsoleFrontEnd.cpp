@@ -266,34 +266,34 @@ std::string ConsoleFrontEnd::DriveText() const {
   return g_settings.FDLetter + " (" + LinuxFloppyDevice::PathForDrive(g_settings.FDLetter) + ")";
 }
 
-int ConsoleFrontEnd::OnStartRead() {
+// Before a job: an image file that is the drive's own device or file (through
+// any link) is refused with `sameFileId` before anything is opened for
+// writing, and the drive is claimed for the whole job. 0, or -1 after the
+// message.
+int ConsoleFrontEnd::ClaimDrive(const std::string& imagePath, int sameFileId, DriveLock& lock) {
   const std::string drivePath = LinuxFloppyDevice::PathForDrive(g_settings.FDLetter);
-  // An image written onto the drive being read destroys the source disk:
-  // refused before anything is opened for writing, whatever link leads there.
-  if (IsSameDriveFile(state_.readImagePath, drivePath)) {
-    ShowMessage(IDS_OUTPUT_ON_FLOPPY, MessageText(IDS_OUTPUT_ON_FLOPPY), MsgIcon::Stop, MsgButtons::Ok);
-    return EXIT_REFUSED;
+  if (IsSameDriveFile(imagePath, drivePath)) {
+    ShowMessage(sameFileId, MessageText(sameFileId), MsgIcon::Stop, MsgButtons::Ok);
+    return -1;
   }
-  DriveLock lock;
   if (lock.Acquire(drivePath) == DriveLock::BUSY) {
     ShowMessage(IDS_DRIVE_BUSY, FormatMessageId(IDS_DRIVE_BUSY, {DriveText()}), MsgIcon::Stop, MsgButtons::Ok);
-    return EXIT_REFUSED;
+    return -1;
   }
+  return 0;
+}
+
+int ConsoleFrontEnd::OnStartRead() {
+  // Reading onto the drive being read destroys the source disk.
+  DriveLock lock;
+  if (ClaimDrive(state_.readImagePath, IDS_OUTPUT_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
   if (CheckStartRead(state_.readImagePath, g_settings, *this) != 0) return RefusedOrCancelled();
   return RunJob(ReadFloppyThread, WM_READ_JOB_STATUS, IDS_READING_FLOPPY);
 }
 
 int ConsoleFrontEnd::OnStartWrite() {
-  const std::string drivePath = LinuxFloppyDevice::PathForDrive(g_settings.FDLetter);
-  if (IsSameDriveFile(state_.writeImagePath, drivePath)) {
-    ShowMessage(IDS_IMAGE_ON_FLOPPY, MessageText(IDS_IMAGE_ON_FLOPPY), MsgIcon::Stop, MsgButtons::Ok);
-    return EXIT_REFUSED;
-  }
   DriveLock lock;
-  if (lock.Acquire(drivePath) == DriveLock::BUSY) {
-    ShowMessage(IDS_DRIVE_BUSY, FormatMessageId(IDS_DRIVE_BUSY, {DriveText()}), MsgIcon::Stop, MsgButtons::Ok);
-    return EXIT_REFUSED;
-  }
+  if (ClaimDrive(state_.writeImagePath, IDS_IMAGE_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
   if (CheckStartWrite(state_.writeImagePath, g_settings, *this) != 0) return RefusedOrCancelled();
   return RunJob(WriteFloppyThread, WM_WRITE_JOB_STATUS, IDS_WRITING_FLOPPY);
 }

@@ -14,6 +14,8 @@
 
 namespace dw {
 
+class DriveLock;
+
 // Exit statuses of the Linux program.
 enum ExitStatus {
   EXIT_DONE = 0,         // the job ended done
@@ -42,6 +44,7 @@ class ConsoleFrontEnd : public JobOwner {
   void ShowImageDescription(const std::string& path);
   int OnStartRead();
   int OnStartWrite();
+  int ClaimDrive(const std::string& imagePath, int sameFileId, DriveLock& lock);
   int RefusedOrCancelled();
   template <typename ThreadProc>
   int RunJob(ThreadProc proc, unsigned statusMessage, int statusTextId);

@@ -331,6 +331,16 @@ bool WaitForOutput(int pty, const std::string& text, std::string* seen) {
   return true;
 }
 
+// Starts the program on a terminal of its own and waits until it asks
+// `question`; the terminal's other side is *pty. The child's pid, or -1.
+pid_t StartAskingOnATerminal(const std::string& dir, const std::vector<std::string>& args,
+                             const std::string& question, int* pty, std::string* seen) {
+  pid_t pid = forkpty(pty, nullptr, nullptr, nullptr);
+  if (pid == 0) ExecProgram(dir, args, {});
+  if (pid < 0 || !WaitForOutput(*pty, question, seen)) return -1;
+  return pid;
+}
+
 TEST(DiskwrightProgram, TwoProcessesOnOneVirtualFloppy) {
   TempDir dir;
   WriteFileBytes(dir / "driveA.img", std::vector<unsigned char>(1474560, 0xF6));
@@ -339,11 +349,10 @@ TEST(DiskwrightProgram, TwoProcessesOnOneVirtualFloppy) {
   WriteFileBytes(dir / "second.img", Disk(1474560, 42));
   // The first job holds the drive while it waits for its answer on a terminal.
   int pty = -1;
-  pid_t pid = forkpty(&pty, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) ExecProgram(dir.path(), {"/w", "first.img"}, {});
   std::string seen;
-  ASSERT_TRUE(WaitForOutput(pty, "Are you sure you want to do this? [y/N]", &seen)) << seen;
+  pid_t pid = StartAskingOnATerminal(dir.path(), {"/w", "first.img"}, "Are you sure you want to do this? [y/N]",
+                                     &pty, &seen);
+  ASSERT_GT(pid, 0) << seen;
 
   RunResult second = RunProgram(dir.path(), {"/w", "second.img", "/f"});
   EXPECT_EQ(second.exitCode, 255);
@@ -364,11 +373,10 @@ TEST(DiskwrightProgram, ACancelSignalDuringAQuestionTouchesNothing) {
   WriteFileBytes(dir / "driveA.img", disk);
   WriteFileBytes(dir / "in.img", Disk(1474560, 62));
   int pty = -1;
-  pid_t pid = forkpty(&pty, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) ExecProgram(dir.path(), {"/w", "in.img"}, {});
   std::string seen;
-  ASSERT_TRUE(WaitForOutput(pty, "Are you sure you want to do this? [y/N]", &seen)) << seen;
+  pid_t pid = StartAskingOnATerminal(dir.path(), {"/w", "in.img"}, "Are you sure you want to do this? [y/N]",
+                                     &pty, &seen);
+  ASSERT_GT(pid, 0) << seen;
   kill(pid, SIGTERM);
   EXPECT_TRUE(WaitForOutput(pty, "Diskwright: exclamation: The operation was cancelled", &seen)) << seen;
   EXPECT_EQ(WaitForExit(pid), 130) << seen;
