@@ -96,6 +96,9 @@ int VerifyWrittenFloppy(FloppyDevice& device, const std::string& imagePath, bool
   }
   std::vector<unsigned char> expected(kChunkSize);
   std::vector<unsigned char> onDisk(kChunkSize);
+  TransferState& state = owner.Transfer();
+  state.verifying = 1;
+  const long long start = owner.Now();
   uint64_t position = 0;
   for (;;) {
     long got = image.Next(expected.data());
@@ -120,10 +123,12 @@ int VerifyWrittenFloppy(FloppyDevice& device, const std::string& imagePath, bool
                     FormatMessageId(IDS_VERIFY_MISMATCH, {at.cylinder, at.head, at.sector}));
     }
     position += rounded;
-    if (owner.Transfer().cancel) {
+    UpdateProgress(state, position, medium.totalSize, owner.Now() - start);
+    if (state.cancel) {
       device.Close();
       return -1;
     }
+    owner.PostJobStatus(WM_WRITE_JOB_STATUS, JOB_PROGRESS);
   }
   device.Close();
   owner.PostJobStatus(WM_WRITE_JOB_STATUS, JOB_DONE);

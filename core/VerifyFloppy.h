@@ -24,8 +24,9 @@ SectorAddress AddressOfSector(uint32_t sectorIndex, int sectorsPerTrack);
 // job's last status: JOB_DONE when they agree; JOB_FAILED after its message
 // (57691 naming the first differing sector, 119 for an unreadable sector, 106
 // or 57668 when the device does not open, 106 or 122 for the image); nothing
-// when the owner cancels, which is polled after each chunk. 0 after JOB_DONE,
-// else -1.
+// when the owner cancels, which is polled after each chunk. Meanwhile the
+// transfer state counts the verify (its verifying flag set) and JOB_PROGRESS
+// follows each chunk. 0 after JOB_DONE, else -1.
 int VerifyWrittenFloppy(FloppyDevice& device, const std::string& imagePath, bool compressed,
                         const DetectedMedium& medium, const std::string& drive, JobOwner& owner);
 

@@ -386,7 +386,8 @@ int ConsoleFrontEnd::RunProgress(unsigned, int statusTextId) {
 void ConsoleFrontEnd::ShowProgressLine(int statusTextId, bool final) {
   std::lock_guard<std::mutex> lock(outputMutex_);
   int percent = state_.percent;
-  std::string line = FormatMessageId(statusTextId, {state_.KindText()}) + "  " +
+  const int textId = state_.verifying ? IDS_VERIFYING_FLOPPY : statusTextId;
+  std::string line = FormatMessageId(textId, {state_.KindText()}) + "  " +
                      FormatText("Progress [%d%%]", {percent}) + "  " +
                      FormatMessageId(IDS_AMOUNT_AND_RATE, {static_cast<long>(state_.kBCopied), state_.RateText()});
   if (stderrIsTerminal_) {

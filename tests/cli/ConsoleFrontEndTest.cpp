@@ -101,7 +101,9 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
       {"SIGTERM during a write", {"/w", "in.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 130,
        {"Diskwright: exclamation: The operation was cancelled\n"}, false},
       {"done write, verified", {"/w", "in.img", "/f", "/v"}, 0, NEVER, {}, {}, 0,
-       {"Diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img and verified\n"}, true},
+       {"Verifying floppy (1440 kB)  Progress [100%]  1440 kB copied",
+        "Diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img and verified\n"},
+       true},
       {"a dropped sector fails the verify", {"/w", "in.img", "/V", "/f"}, 0, NEVER, {}, {132}, 1,
        {"Diskwright: stop: Verification failed: the floppy disk differs from the image file at cylinder 3, head 1, "
         "sector 7\n"},
