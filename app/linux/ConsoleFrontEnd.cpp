@@ -28,7 +28,8 @@ volatile sig_atomic_t g_interrupted = 0;
 
 void OnInterrupt(int) { g_interrupted = 1; }
 
-const int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr size_t kCancelSignalCount = sizeof kCancelSignals / sizeof kCancelSignals[0];
 
 // The cancel signals for the whole run, without SA_RESTART so that a
 // question waiting for its answer ends too. SIGPIPE is ignored: a closed
@@ -40,21 +41,21 @@ class SignalHandlers {
     struct sigaction action = {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < 3; ++i) sigaction(kCancelSignals[i], &action, &previous_[i]);
+    for (size_t i = 0; i < kCancelSignalCount; ++i) sigaction(kCancelSignals[i], &action, &previous_[i]);
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &previousPipe_);
   }
   ~SignalHandlers() {
-    for (size_t i = 0; i < 3; ++i) sigaction(kCancelSignals[i], &previous_[i], nullptr);
+    for (size_t i = 0; i < kCancelSignalCount; ++i) sigaction(kCancelSignals[i], &previous_[i], nullptr);
     sigaction(SIGPIPE, &previousPipe_, nullptr);
   }
   SignalHandlers(const SignalHandlers&) = delete;
   SignalHandlers& operator=(const SignalHandlers&) = delete;
 
  private:
-  struct sigaction previous_[3];
+  struct sigaction previous_[kCancelSignalCount];
   struct sigaction previousPipe_;
 };
 
@@ -97,6 +98,14 @@ bool TakeVerifySwitch(std::vector<std::string>& args) {
 }
 
 bool IsHelpRequest(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
+
+// One of the program's switches. On Linux an absolute path begins with "/"
+// too: a lone argument that is no switch names an image.
+bool IsKnownSwitch(const std::string& arg) {
+  for (const char* name : {"/r", "/w", "/d", "/b", "/f", "/s", "/e", "/c", "/v"})
+    if (IsSwitch(arg, name)) return true;
+  return false;
+}
 
 const char* IconKind(MsgIcon icon) {
   switch (icon) {
@@ -238,7 +247,7 @@ int ConsoleFrontEnd::Run(std::vector<std::string> args) {
     ShowCommandLineHelp();
     return EXIT_REFUSED;
   }
-  if (args.size() == 2 && args[1].compare(0, 1, "/") != 0) {
+  if (args.size() == 2 && !IsKnownSwitch(args[1])) {
     // The shell's open verb: the image is chosen for writing and its
     // description shown; without a window there is nothing more to do.
     return OpenWriteImage(args[1]) == 0 ? EXIT_DONE : EXIT_REFUSED;

@@ -247,6 +247,10 @@ TEST(DiskwrightProgram, OpeningAnImageShowsItsDescription) {
   RunResult run = RunProgram(dir.path(), {"d.imz"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.errors.find("d.imz: Tax records 1994"), std::string::npos) << run.errors;
+  // An absolute path is an image too, not a switch.
+  run = RunProgram(dir.path(), {dir / "d.imz"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.errors.find(dir / "d.imz: Tax records 1994"), std::string::npos) << run.errors;
 }
 
 TEST(DiskwrightProgram, ReadingOntoTheDrivesOwnFileIsRefused) {
