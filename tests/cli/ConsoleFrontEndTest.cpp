@@ -44,19 +44,27 @@ struct Outcome {
   std::string errors;
 };
 
-// Runs the front end in `dir` with stderr in a file and stdin from /dev/null.
-Outcome RunFrontEnd(ConsoleFrontEnd& frontEnd, const TempDir& dir, std::vector<std::string> args) {
+// Runs a front end on the in-memory `disk` in `dir`, with stderr in a file
+// and stdin from `input` (/dev/null when -1); *running points at the front
+// end while it runs.
+Outcome RunOnMemoryDrive(std::shared_ptr<MemoryDisk> disk, const TempDir& dir, std::vector<std::string> args,
+                         ConsoleFrontEnd** running = nullptr, int input = -1) {
   std::fflush(stderr);
   const std::filesystem::path savedDir = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   const int savedErr = dup(STDERR_FILENO), savedIn = dup(STDIN_FILENO);
   const int err = open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int in = open("/dev/null", O_RDONLY);
+  const int in = input >= 0 ? dup(input) : open("/dev/null", O_RDONLY);
   dup2(err, STDERR_FILENO);
   dup2(in, STDIN_FILENO);
   args.insert(args.begin(), "diskwright");
   Outcome outcome;
-  outcome.status = frontEnd.Run(args);
+  {
+    MemoryDriveFrontEnd frontEnd(std::move(disk));  // sees the terminal, or none, on stdin
+    if (running) *running = &frontEnd;
+    outcome.status = frontEnd.Run(args);
+    if (running) *running = nullptr;
+  }
   std::fflush(stderr);
   dup2(savedErr, STDERR_FILENO);
   dup2(savedIn, STDIN_FILENO);
@@ -65,6 +73,14 @@ Outcome RunFrontEnd(ConsoleFrontEnd& frontEnd, const TempDir& dir, std::vector<s
   std::vector<unsigned char> bytes = ReadFileBytes(dir / "stderr.txt");
   outcome.errors.assign(bytes.begin(), bytes.end());
   return outcome;
+}
+
+// Makes the drive busy until the front end has passed the cancel on.
+void SignalAndWaitForCancel(int signal, ConsoleFrontEnd* const& running) {
+  kill(getpid(), signal);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (running && !running->Transfer().cancel && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 std::vector<unsigned char> Sectors(size_t bytes, unsigned seed) {
@@ -123,7 +139,7 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
     disk->droppedWrites = c.droppedWrites;
     const std::vector<unsigned char> image = Sectors(kDisk, 3);
     WriteFileBytes(dir / "in.img", image);
-    MemoryDriveFrontEnd frontEnd(disk);
+    ConsoleFrontEnd* running = nullptr;
     int reads = 0, writes = 0;
     disk->onRequest = [&](const MemoryDisk::Request& r) {
       (r.write ? writes : reads)++;
@@ -131,15 +147,10 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
       const bool now = (c.when == CHUNK_10 && (r.write ? writes : reads) == 10) ||
                        (c.when == PAST_THE_END && !r.write && r.position == kDisk) ||
                        (c.when == VERIFY_CHUNK_10 && verifying && reads == 10);
-      if (!now) return;
-      kill(getpid(), c.signal);
-      // The drive stays busy until the front end has passed the cancel on.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (!frontEnd.Transfer().cancel && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (now) SignalAndWaitForCancel(c.signal, running);
     };
 
-    Outcome run = RunFrontEnd(frontEnd, dir, c.args);
+    Outcome run = RunOnMemoryDrive(disk, dir, c.args, &running);
     EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.errors;
     for (std::string message : c.messages) {
       if (message.find("{dir}") != std::string::npos) message.replace(message.find("{dir}"), 5, dir.path());
@@ -167,8 +178,7 @@ TEST(ConsoleFrontEnd, ARefusedLineTouchesNothing) {
   TempDir dir;
   setenv("DISKWRIGHT_DRIVE_A", (dir / "drive").c_str(), 1);
   auto disk = MemoryDisk::Formatted(18);
-  MemoryDriveFrontEnd frontEnd(disk);
-  Outcome run = RunFrontEnd(frontEnd, dir, {"/r"});
+  Outcome run = RunOnMemoryDrive(disk, dir, {"/r"});
   EXPECT_EQ(run.status, 255);
   EXPECT_NE(run.errors.find("Commandline Help"), std::string::npos) << run.errors;
   EXPECT_TRUE(disk->requests.empty());
