@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "CommandLine.h"
+#include "CommunicatorDlg.h"
+#include "FeedbackDlg.h"
+#include "UpdateCheckDlg.h"
 #include "DescriptionTrailer.h"
 #include "ImageFileDialogs.h"
 #include "ImageNameChecks.h"
@@ -153,10 +156,16 @@ bool CDiskwrightDlg::OnCommand(WORD id, WORD code, HWND control) {
     case ID_COMMANDLINE_HELP:
       ShowCommandLineHelp(m_hWnd);
       return true;
-    case ID_APP_ABOUT:
     case ID_CHECK_UPDATES:
+      CUpdateCheckDlg(m_hWnd).DoModal();
+      return true;
     case ID_FEEDBACK:
+      CFeedbackDlg(m_hWnd).DoModal();
+      return true;
     case ID_COMMUNICATOR:
+      CCommunicatorDlg(m_hWnd).DoModal();
+      return true;
+    case ID_APP_ABOUT:
     case ID_SETTINGS:
       return true;  // their dialogs are not part of this program yet
     default:
