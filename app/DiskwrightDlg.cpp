@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AboutDlg.h"
 #include "CommandLine.h"
 #include "DescriptionTrailer.h"
 #include "ImageFileDialogs.h"
@@ -154,6 +155,8 @@ bool CDiskwrightDlg::OnCommand(WORD id, WORD code, HWND control) {
       ShowCommandLineHelp(m_hWnd);
       return true;
     case ID_APP_ABOUT:
+      OnAppAbout();
+      return true;
     case ID_CHECK_UPDATES:
     case ID_FEEDBACK:
     case ID_COMMUNICATOR:
@@ -201,6 +204,9 @@ void CDiskwrightDlg::RestoreWindowPosition() {
 }
 
 void CDiskwrightDlg::OnDestroy() {
+  if (CWinApp* app = AfxGetApp()) {
+    if (app->MainWindow() == m_hWnd) app->SetMainWindow(nullptr);
+  }
   WINDOWPLACEMENT placement;
   ZeroMemory(&placement, sizeof placement);
   placement.length = sizeof placement;
@@ -226,6 +232,11 @@ void CDiskwrightDlg::OnPaint() {
     DrawIcon(dc, x, y, icon_);
   }
   EndPaint(m_hWnd, &paint);
+}
+
+void CDiskwrightDlg::OnAppAbout() {
+  CAboutDlg about;
+  about.DoModal();
 }
 
 void CDiskwrightDlg::OnDropFiles(HDROP drop) {
