@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AboutDlg.h"
 #include "CommandLine.h"
 #include "CommunicatorDlg.h"
 #include "FeedbackDlg.h"
@@ -156,6 +157,9 @@ bool CDiskwrightDlg::OnCommand(WORD id, WORD code, HWND control) {
     case ID_COMMANDLINE_HELP:
       ShowCommandLineHelp(m_hWnd);
       return true;
+    case ID_APP_ABOUT:
+      OnAppAbout();
+      return true;
     case ID_CHECK_UPDATES:
       CUpdateCheckDlg(m_hWnd).DoModal();
       return true;
@@ -165,7 +169,6 @@ bool CDiskwrightDlg::OnCommand(WORD id, WORD code, HWND control) {
     case ID_COMMUNICATOR:
       CCommunicatorDlg(m_hWnd).DoModal();
       return true;
-    case ID_APP_ABOUT:
     case ID_SETTINGS:
       return true;  // their dialogs are not part of this program yet
     default:
@@ -210,6 +213,9 @@ void CDiskwrightDlg::RestoreWindowPosition() {
 }
 
 void CDiskwrightDlg::OnDestroy() {
+  if (CWinApp* app = AfxGetApp()) {
+    if (app->MainWindow() == m_hWnd) app->SetMainWindow(nullptr);
+  }
   WINDOWPLACEMENT placement;
   ZeroMemory(&placement, sizeof placement);
   placement.length = sizeof placement;
@@ -235,6 +241,11 @@ void CDiskwrightDlg::OnPaint() {
     DrawIcon(dc, x, y, icon_);
   }
   EndPaint(m_hWnd, &paint);
+}
+
+void CDiskwrightDlg::OnAppAbout() {
+  CAboutDlg about;
+  about.DoModal();
 }
 
 void CDiskwrightDlg::OnDropFiles(HDROP drop) {
