@@ -6,7 +6,7 @@
 
 namespace dw {
 
-CCommunicatorDlg::CCommunicatorDlg(HWND parent) : COnlineDialog(IDD_COMMUNICATOR, parent) {}
+CCommunicatorDlg::CCommunicatorDlg(HWND parent) : COnlineDialog(IDD_COMMUNICATOR, parent, true) {}
 
 BOOL CCommunicatorDlg::OnInitDialog() {
   if (!InitOnlineDialog()) return TRUE;

@@ -41,7 +41,7 @@ HttpOutcome CFeedbackRequest::Run(const ServerAddress& server, std::string*) {
   return HttpPost(server, kFeedbackPath, BuildFeedbackBody(fields_, CurrentWindowsVersion()));
 }
 
-CFeedbackDlg::CFeedbackDlg(HWND parent) : COnlineDialog(IDD_FEEDBACK, parent) {}
+CFeedbackDlg::CFeedbackDlg(HWND parent) : COnlineDialog(IDD_FEEDBACK, parent, false) {}
 
 BOOL CFeedbackDlg::OnInitDialog() {
   if (!InitOnlineDialog()) return TRUE;

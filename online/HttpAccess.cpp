@@ -86,6 +86,12 @@ HttpOutcome HttpPost(const ServerAddress& server, const char* path, const std::s
       written != body.size())
     return HttpOutcome::WriteFailed;
   if (!api.HttpEndRequestA(request.Get(), nullptr, 0, 0)) return HttpOutcome::WriteFailed;
+  // The form has arrived only when the server says so: a connection that
+  // ended without an answer, or an error status, is no completed transfer.
+  DWORD status = 0, size = sizeof status;
+  if (!api.HttpQueryInfoA(request.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
+      status < 200 || status > 299)
+    return HttpOutcome::WriteFailed;
   return HttpOutcome::Done;
 }
 

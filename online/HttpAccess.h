@@ -38,13 +38,14 @@ enum class HttpOutcome {
   Done,
   SendFailed,   // the request could not be made or sent
   ReadFailed,   // GET: the reply broke off while it was read
-  WriteFailed,  // POST: the body could not be sent or the request not ended
+  WriteFailed,  // POST: the body could not be sent, or no success status came back
 };
 
 // GET `path` from `server`; the whole reply body (whatever its HTTP status)
 // into `body`.
 HttpOutcome HttpGet(const ServerAddress& server, const char* path, std::string* body);
-// POST `body` to `path` as a URL-encoded form; the reply is not read.
+// POST `body` to `path` as a URL-encoded form. Of the reply only the status
+// is looked at: the transfer is done when it is 2xx.
 HttpOutcome HttpPost(const ServerAddress& server, const char* path, const std::string& body);
 
 }  // namespace dw

@@ -7,7 +7,19 @@
 
 namespace dw {
 
-COnlineDialog::COnlineDialog(UINT templateId, HWND parent) : CMyDialog(templateId, parent) {}
+namespace {
+
+constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
+
+}  // namespace
+
+COnlineDialog::COnlineDialog(UINT templateId, HWND parent, bool withLink)
+    : CMyDialog(templateId, parent), withLink_(withLink) {}
+
+void COnlineDialog::DoDataExchange(CDataExchange* dx) {
+  CMyDialog::DoDataExchange(dx);
+  if (withLink_) DDX_Control(dx, IDC_ONLINE_LINK, link_);
+}
 
 bool COnlineDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (message) {
@@ -26,9 +38,12 @@ bool COnlineDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESU
 
 bool COnlineDialog::InitOnlineDialog() {
   CMyDialog::OnInitDialog();
-  if (CheckOnlineAvailability() == 0) return true;
-  EndDialog(0);
-  return false;
+  if (CheckOnlineAvailability() != 0) {
+    EndDialog(0);
+    return false;
+  }
+  if (withLink_) CHyperLink::SetLinkColours(kLinkBlue, kLinkBlue, kLinkBlue, kLinkBlue);
+  return true;
 }
 
 void COnlineDialog::StartRequest(std::shared_ptr<COnlineRequest> request) {
@@ -56,11 +71,12 @@ bool COnlineDialog::TakeReplyLines(COnlineRequest& request, std::vector<std::str
 void COnlineDialog::SetStatus(const std::string& text) { SetItemText(IDC_ONLINE_STATUS, text); }
 
 void COnlineDialog::ShowLinkLine(const std::string& text, const std::string& address) {
-  if (!IsWebAddress(address)) {
+  if (!withLink_ || !IsWebAddress(address)) {
     SetStatus(text);
     return;
   }
   SetItemText(IDC_ONLINE_LINK, text);
+  link_.SetTarget(address);  // also fits the control to the new text
   ShowWindow(GetDlgItem(IDC_ONLINE_STATUS), SW_HIDE);
   ShowWindow(GetDlgItem(IDC_ONLINE_LINK), SW_SHOW);
 }

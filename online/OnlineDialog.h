@@ -1,6 +1,7 @@
 // The base of the three online dialogs: the availability and connection
-// test, the status line (static 1003) and the link line (static 1004), and
-// the one request the dialog has at a time.
+// test, the status line (static 1003), the link line (static 1004, a
+// CHyperLink in the update check and the communicator), and the one request
+// the dialog has at a time.
 //
 // Messages (WindowProc):
 //   WM_ONLINE_REPLY   OnReply, for the dialog's own current request only
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "HyperLink.h"
 #include "MyDialog.h"
 #include "OnlineRequest.h"
 
@@ -18,13 +20,16 @@ namespace dw {
 
 class COnlineDialog : public CMyDialog {
  public:
-  COnlineDialog(UINT templateId, HWND parent);
+  // `withLink`: static 1004 is a link line.
+  COnlineDialog(UINT templateId, HWND parent, bool withLink);
 
+  void DoDataExchange(CDataExchange* dx) override;
   bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  protected:
   // The CMyDialog initialisation and the availability and connection test;
-  // false when the test ended the dialog.
+  // false when the test ended the dialog. Then the link colours: blue in
+  // every state.
   bool InitOnlineDialog();
   // Makes `request` the dialog's request and starts its worker.
   void StartRequest(std::shared_ptr<COnlineRequest> request);
@@ -41,6 +46,8 @@ class COnlineDialog : public CMyDialog {
   void EnableItem(int id, bool enable);
 
  private:
+  const bool withLink_;
+  CHyperLink link_;
   std::shared_ptr<COnlineRequest> request_;
 };
 

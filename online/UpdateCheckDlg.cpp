@@ -7,7 +7,7 @@
 
 namespace dw {
 
-CUpdateCheckDlg::CUpdateCheckDlg(HWND parent) : COnlineDialog(IDD_UPDATE_CHECK, parent) {}
+CUpdateCheckDlg::CUpdateCheckDlg(HWND parent) : COnlineDialog(IDD_UPDATE_CHECK, parent, true) {}
 
 BOOL CUpdateCheckDlg::OnInitDialog() {
   if (!InitOnlineDialog()) return TRUE;

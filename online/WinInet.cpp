@@ -20,7 +20,7 @@ bool WinInetApi::CanGet() const {
 
 bool WinInetApi::CanPost() const {
   return InternetOpenA && InternetConnectA && HttpOpenRequestA && HttpAddRequestHeadersA && HttpSendRequestExA &&
-         InternetWriteFile && HttpEndRequestA && InternetCloseHandle;
+         InternetWriteFile && HttpEndRequestA && HttpQueryInfoA && InternetCloseHandle;
 }
 
 const WinInetApi& BindWinInet() {
@@ -39,6 +39,7 @@ const WinInetApi& BindWinInet() {
     Bind(library, "InternetWriteFile", &api.InternetWriteFile);
     Bind(library, "HttpEndRequestA", &api.HttpEndRequestA);
     Bind(library, "InternetReadFile", &api.InternetReadFile);
+    Bind(library, "HttpQueryInfoA", &api.HttpQueryInfoA);
     Bind(library, "InternetCloseHandle", &api.InternetCloseHandle);
   });
   return api;

@@ -19,6 +19,7 @@ struct WinInetApi {
   decltype(&::InternetWriteFile) InternetWriteFile = nullptr;
   decltype(&::HttpEndRequestA) HttpEndRequestA = nullptr;
   decltype(&::InternetReadFile) InternetReadFile = nullptr;
+  decltype(&::HttpQueryInfoA) HttpQueryInfoA = nullptr;
   decltype(&::InternetCloseHandle) InternetCloseHandle = nullptr;
 
   // The functions a GET or a POST needs are all there.
