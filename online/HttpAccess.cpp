@@ -59,9 +59,16 @@ HttpOutcome HttpGet(const ServerAddress& server, const char* path, std::string* 
   for (;;) {
     DWORD read = 0;
     if (!api.InternetReadFile(request.Get(), buffer, sizeof buffer, &read)) return HttpOutcome::ReadFailed;
-    if (read == 0) return HttpOutcome::Done;
+    if (read == 0) break;
     body->append(buffer, read);
   }
+  // A connection that ends early can look like the end of the body: a body
+  // shorter than the length the server announced broke off.
+  DWORD length = 0, size = sizeof length;
+  if (api.HttpQueryInfoA(request.Get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr) &&
+      body->size() < length)
+    return HttpOutcome::ReadFailed;
+  return HttpOutcome::Done;
 }
 
 HttpOutcome HttpPost(const ServerAddress& server, const char* path, const std::string& body) {

@@ -37,7 +37,7 @@ int CheckOnlineAvailability();
 enum class HttpOutcome {
   Done,
   SendFailed,   // the request could not be made or sent
-  ReadFailed,   // GET: the reply broke off while it was read
+  ReadFailed,   // GET: the reply broke off while it was read (or came shorter than announced)
   WriteFailed,  // POST: the body could not be sent, or no success status came back
 };
 

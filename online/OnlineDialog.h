@@ -26,6 +26,8 @@ class COnlineDialog : public CMyDialog {
   void DoDataExchange(CDataExchange* dx) override;
   bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
+  const CHyperLink& LinkLine() const { return link_; }
+
  protected:
   // The CMyDialog initialisation and the availability and connection test;
   // false when the test ended the dialog. Then the link colours: blue in

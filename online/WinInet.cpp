@@ -15,7 +15,7 @@ void Bind(HMODULE library, const char* name, Function* function) {
 
 bool WinInetApi::CanGet() const {
   return InternetOpenA && InternetConnectA && HttpOpenRequestA && HttpSendRequestA && InternetReadFile &&
-         InternetCloseHandle;
+         HttpQueryInfoA && InternetCloseHandle;
 }
 
 bool WinInetApi::CanPost() const {

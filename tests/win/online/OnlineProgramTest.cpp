@@ -199,6 +199,25 @@ TEST_F(Online, UpdateCheckAgainstAPortNobodyListensOn) {
   Close(dialog);
 }
 
+// A reply that breaks off after part of its body shows no part of it.
+TEST_F(Online, BrokenRepliesShowTheTransferFailure) {
+  UseServer("DW_ONLINE_CUT_PORT");
+  const struct {
+    WORD command;
+    const char* caption;
+    int resultId;
+  } dialogs[] = {{ID_CHECK_UPDATES, "Checking Updates", IDC_UPDATE_HISTORY},
+                 {ID_COMMUNICATOR, "Communicator", IDC_COMMUNICATOR_MESSAGE}};
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.caption);
+    HWND dialog = Open(d.command, d.caption);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(Answered(dialog));
+    ExpectShown(Read(dialog, d.resultId), {true, kTransferFailed, false, "", false, ""});
+    Close(dialog);
+  }
+}
+
 TEST_F(Online, CommunicatorShowsTheMessageAndOnlyWebLinks) {
   const struct {
     const char* name;
