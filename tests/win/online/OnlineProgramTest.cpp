@@ -299,6 +299,27 @@ TEST_F(Online, FeedbackCommentCannotForgeAField) {
                           "&email=&comment=a%26email%3Dx%26b%3Dc%23d%20@$%20e");
 }
 
+TEST_F(Online, EnterInTheCommentMakesANewLine) {
+  ClearStoredForms("plain");
+  HWND form = Open(ID_FEEDBACK, "Feedback");
+  ASSERT_TRUE(form);
+  HWND comment = GetDlgItem(form, IDC_FEEDBACK_COMMENT);
+  ui::SetItemText(form, IDC_FEEDBACK_COMMENT, "ab");
+  PostMessageA(form, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(comment), TRUE);
+  ASSERT_TRUE(ui::WaitUntil([&] {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(form, nullptr), &info) && info.hwndFocus == comment;
+  }));
+  SendMessageA(comment, EM_SETSEL, 1, 1);
+  ui::PressKey(form, VK_RETURN);
+  ASSERT_TRUE(ui::WaitUntil([&] { return ui::ItemText(form, IDC_FEEDBACK_COMMENT) == "a\r\nb"; }))
+      << ui::ItemText(form, IDC_FEEDBACK_COMMENT);
+  EXPECT_TRUE(IsWindow(form));
+  EXPECT_TRUE(StoredForms("plain").empty());
+  Close(form, IDCANCEL);
+}
+
 TEST_F(Online, FeedbackWithoutCommentSendsNothing) {
   ClearStoredForms("plain");
   const int before = CountOf(ServerLog("plain"), "POST");
