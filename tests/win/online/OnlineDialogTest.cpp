@@ -11,7 +11,7 @@
 #include "AppTestSupport.h"
 #include "CommunicatorDlg.h"
 #include "OnlineIds.h"
-#include "SettingsStore.h"
+#include "OnlineTestSupport.h"
 #include "UiDriver.h"
 #include "UpdateCheckDlg.h"
 
@@ -19,13 +19,8 @@ namespace dw {
 namespace apptest {
 namespace {
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 void Serve(const char* file, const std::string& content) {
-  ASSERT_TRUE(WriteFileBytes(WindowsPath(Env("DW_ONLINE_DIR") + "/plain/software/diskwright/" + file), content));
+  ASSERT_TRUE(WriteFileBytes(ServerPath("plain", std::string("software/diskwright/") + file), content));
 }
 
 // Runs `dialog` modally until its reply is shown, then closes it.
@@ -43,7 +38,7 @@ void RunUntilAnswered(COnlineDialog& dialog, const char* caption, int resultId) 
 class OnlineDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(SetUserString(kSettingsKey, "Server", "127.0.0.1:" + Env("DW_ONLINE_PLAIN_PORT")));
+    ASSERT_TRUE(UseServer("DW_ONLINE_PLAIN_PORT"));
   }
 };
 

@@ -14,26 +14,19 @@
 #include "AppTestSupport.h"
 #include "DiskwrightIds.h"
 #include "OnlineIds.h"
+#include "OnlineTestSupport.h"
 #include "UiDriver.h"
 
 namespace dw {
 namespace apptest {
 namespace {
 
-constexpr const char* kSettingsKey = "Software\\Morvane Software\\Diskwright\\Settings";
 constexpr const char* kUnresolved = "The server name or address could not be resolved";
 constexpr const char* kTransferFailed = "Unable to complete transfer, try again later";
 constexpr const char* kFormPrompt = "Click on submit after you have filled out the form";
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 // A folder of one of the servers, as a Windows path ending in "\".
-std::string ServerFolder(const std::string& server, const std::string& sub = "") {
-  return WindowsPath(Env("DW_ONLINE_DIR") + "/" + server + "/" + sub);
-}
+std::string ServerFolder(const std::string& server, const std::string& sub) { return ServerPath(server, sub); }
 
 void Serve(const std::string& server, const char* file, const std::string& content) {
   ASSERT_TRUE(WriteFileBytes(ServerFolder(server, "software/diskwright/") + file, content)) << server << " " << file;
@@ -43,11 +36,7 @@ void StopServing(const std::string& server, const char* file) {
   DeleteFileA((ServerFolder(server, "software/diskwright/") + file).c_str());
 }
 
-void UseServer(const std::string& portVariable) {
-  ASSERT_TRUE(SetUserString(kSettingsKey, "Server", "127.0.0.1:" + Env(portVariable.c_str())));
-}
-
-std::string ServerLog(const std::string& server) { return ReadFileBytes(WindowsPath(Env("DW_ONLINE_DIR") + "/" + server + ".log")); }
+std::string ServerLog(const std::string& server) { return ReadFileBytes(ServerPath(server + ".log")); }
 
 int CountOf(const std::string& text, const std::string& what) {
   int n = 0;
@@ -86,7 +75,7 @@ class Online : public ::testing::Test {
  protected:
   void SetUp() override {
     MarkVersionAnswered();
-    UseServer("DW_ONLINE_PLAIN_PORT");
+    ASSERT_TRUE(UseServer("DW_ONLINE_PLAIN_PORT"));
     ASSERT_TRUE(app_.Start(""));
     main_ = app_.WaitForMainWindow();
     ASSERT_TRUE(main_);
@@ -190,7 +179,7 @@ TEST_F(Online, UpdateCheckShowsWhatTheIndexSays) {
 }
 
 TEST_F(Online, UpdateCheckAgainstAPortNobodyListensOn) {
-  UseServer("DW_ONLINE_CLOSED_PORT");
+  ASSERT_TRUE(UseServer("DW_ONLINE_CLOSED_PORT"));
   HWND dialog = Open(ID_CHECK_UPDATES, "Checking Updates");
   ASSERT_TRUE(dialog);
   ASSERT_TRUE(Answered(dialog));
@@ -201,7 +190,7 @@ TEST_F(Online, UpdateCheckAgainstAPortNobodyListensOn) {
 
 // A reply that breaks off after part of its body shows no part of it.
 TEST_F(Online, BrokenRepliesShowTheTransferFailure) {
-  UseServer("DW_ONLINE_CUT_PORT");
+  ASSERT_TRUE(UseServer("DW_ONLINE_CUT_PORT"));
   const struct {
     WORD command;
     const char* caption;
@@ -334,7 +323,7 @@ TEST_F(Online, FeedbackWithoutCommentSendsNothing) {
 
 TEST_F(Online, FeedbackFailureKeepsTheFormForAnotherSubmit) {
   ClearStoredForms("plain");
-  UseServer("DW_ONLINE_RESET_PORT");
+  ASSERT_TRUE(UseServer("DW_ONLINE_RESET_PORT"));
   HWND form = Open(ID_FEEDBACK, "Feedback");
   ASSERT_TRUE(form);
   FillForm(form, 2, 0, 1, "a@b.c", "try");
@@ -348,7 +337,7 @@ TEST_F(Online, FeedbackFailureKeepsTheFormForAnotherSubmit) {
   KeepScreenshot("feedback-transfer-failed", form);
 
   // Sent again, to a server that answers: the same form arrives.
-  UseServer("DW_ONLINE_PLAIN_PORT");
+  ASSERT_TRUE(UseServer("DW_ONLINE_PLAIN_PORT"));
   ui::Click(form, IDC_FEEDBACK_SUBMIT);
   EXPECT_TRUE(Closed(form));
   std::vector<std::string> forms = StoredForms("plain");
@@ -358,7 +347,7 @@ TEST_F(Online, FeedbackFailureKeepsTheFormForAnotherSubmit) {
 }
 
 TEST_F(Online, FeedbackToAPortNobodyListensOn) {
-  UseServer("DW_ONLINE_CLOSED_PORT");
+  ASSERT_TRUE(UseServer("DW_ONLINE_CLOSED_PORT"));
   HWND form = Open(ID_FEEDBACK, "Feedback");
   ASSERT_TRUE(form);
   FillForm(form, 0, 0, 0, "", "hello");
@@ -400,11 +389,11 @@ TEST_F(Online, ClosedDialogsAreNeverReachedByTheirRequest) {
   for (const auto& d : dialogs) {
     SCOPED_TRACE(d.caption);
     const int answeredBefore = CountOf(ServerLog("slow"), d.request);
-    UseServer("DW_ONLINE_SLOW_PORT");
+    ASSERT_TRUE(UseServer("DW_ONLINE_SLOW_PORT"));
     HWND first = Open(d.command, d.caption);
     ASSERT_TRUE(first);
     Close(first);
-    UseServer("DW_ONLINE_PLAIN_PORT");
+    ASSERT_TRUE(UseServer("DW_ONLINE_PLAIN_PORT"));
     HWND second = Open(d.command, d.caption);
     ASSERT_TRUE(second);
     ASSERT_TRUE(Answered(second));
@@ -416,7 +405,7 @@ TEST_F(Online, ClosedDialogsAreNeverReachedByTheirRequest) {
   // The feedback form: cancelled while its POST waits; the request still
   // completes, and a later form is left alone.
   ClearStoredForms("slow");
-  UseServer("DW_ONLINE_SLOW_PORT");
+  ASSERT_TRUE(UseServer("DW_ONLINE_SLOW_PORT"));
   HWND first = Open(ID_FEEDBACK, "Feedback");
   ASSERT_TRUE(first);
   FillForm(first, 0, 0, 0, "", "sent while closing");

@@ -15,16 +15,12 @@
 
 #include "AppTestSupport.h"
 #include "DiskwrightIds.h"
+#include "OnlineTestSupport.h"
 #include "UiDriver.h"
 
 namespace dw {
 namespace apptest {
 namespace {
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 // The names of the DLLs a PE file imports, upper case.
 std::vector<std::string> ImportedDlls(const std::string& image) {
@@ -80,8 +76,7 @@ std::string ProgramBesideStub(const std::string& name, const char* stubVariable)
 
 void ExpectEveryCommandRefused(const std::string& program, const std::string& message) {
   MarkVersionAnswered();
-  SetUserString("Software\\Morvane Software\\Diskwright\\Settings", "Server",
-                "127.0.0.1:" + Env("DW_ONLINE_PLAIN_PORT"));
+  ASSERT_TRUE(UseServer("DW_ONLINE_PLAIN_PORT"));
   ui::Process app;
   ASSERT_TRUE(app.Start(program, ""));
   HWND main = ui::WaitForWindow(app.Id(), "#32770", "Diskwright");
@@ -99,8 +94,8 @@ void ExpectEveryCommandRefused(const std::string& program, const std::string& me
     EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(main) != FALSE; }));
     EXPECT_EQ(ui::FindWindowOf(app.Id(), "#32770", c.caption), nullptr);
   }
-  EXPECT_EQ(ReadFileBytes(WindowsPath(Env("DW_ONLINE_DIR") + "/plain.log")).find("\"GET"), std::string::npos);
-  EXPECT_EQ(ReadFileBytes(WindowsPath(Env("DW_ONLINE_DIR") + "/plain.log")).find("\"POST"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(ServerPath("plain.log")).find("\"GET"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(ServerPath("plain.log")).find("\"POST"), std::string::npos);
   PostMessageA(main, WM_CLOSE, 0, 0);
   DWORD exitCode = 1;
   EXPECT_TRUE(app.WaitForExit(&exitCode));
