@@ -19,11 +19,6 @@ void COnlineRequest::Close() {
   closed_ = true;
 }
 
-bool COnlineRequest::IsClosed() {
-  std::lock_guard<std::mutex> hold(lock_);
-  return closed_;
-}
-
 HttpOutcome COnlineRequest::Outcome() {
   std::lock_guard<std::mutex> hold(lock_);
   return outcome_;

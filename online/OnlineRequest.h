@@ -32,7 +32,6 @@ class COnlineRequest {
 
   // Window thread, when the dialog's window is destroyed.
   void Close();
-  bool IsClosed();
   // True when `lParam` of a WM_ONLINE_REPLY names this request.
   bool IsReply(LPARAM lParam) const { return lParam == reinterpret_cast<LPARAM>(this); }
 

@@ -93,6 +93,7 @@ class Online : public ::testing::Test {
     PostMessageA(main_, WM_COMMAND, command, 0);
     HWND dialog = ui::WaitForDialog(app_.Id(), caption);
     EXPECT_TRUE(dialog) << caption;
+    if (dialog) EXPECT_EQ(GetWindow(dialog, GW_OWNER), main_) << caption;  // modal, owned by the main window
     return dialog;
   }
   static bool Closed(HWND dialog) {
