@@ -93,7 +93,9 @@ class Online : public ::testing::Test {
     PostMessageA(main_, WM_COMMAND, command, 0);
     HWND dialog = ui::WaitForDialog(app_.Id(), caption);
     EXPECT_TRUE(dialog) << caption;
-    if (dialog) EXPECT_EQ(GetWindow(dialog, GW_OWNER), main_) << caption;  // modal, owned by the main window
+    if (dialog) {
+      EXPECT_EQ(GetWindow(dialog, GW_OWNER), main_) << caption;  // modal, owned by the main window
+    }
     return dialog;
   }
   static bool Closed(HWND dialog) {
@@ -256,37 +258,40 @@ std::string BodyStart() {
   return start + "ostype=Windows%20NT&version=5.1&build=2600&additional=Service%20Pack%203";
 }
 
+// Each form as the server stored it: the fixed fields, then the five the
+// user filled in, encoded so that none can end or forge another.
 TEST_F(Online, FeedbackPostsTheFormAndCloses) {
-  ClearStoredForms("plain");
-  HWND form = Open(ID_FEEDBACK, "Feedback");
-  ASSERT_TRUE(form);
-  EXPECT_EQ(ui::ItemText(form, IDC_ONLINE_STATUS), kFormPrompt);
-  EXPECT_EQ(ui::ItemText(form, IDC_FEEDBACK_ABOUT), "The program in general");
-  EXPECT_EQ(ui::ItemText(form, IDC_FEEDBACK_PROBLEM), "Not a problem");
-  EXPECT_EQ(ui::ItemText(form, IDC_FEEDBACK_USED), "At home");
-  KeepScreenshot("feedback-form", form);
-  FillForm(form, 3, 2, 2, "me+dw@example.com", "It works 100% now\r\nthanks");
-  ui::Click(form, IDC_FEEDBACK_SUBMIT);
-  EXPECT_TRUE(Closed(form));
-  std::vector<std::string> forms = StoredForms("plain");
-  ASSERT_EQ(forms.size(), 1u);
-  EXPECT_EQ(forms[0], BodyStart() +
-                          "&about=A%20bug&problem=Annoying&used=Both%20at%20home%20and%20work"
-                          "&email=me%2Bdw@example.com&comment=It%20works%20100%25%20now\r\nthanks");
-}
-
-TEST_F(Online, FeedbackCommentCannotForgeAField) {
-  ClearStoredForms("plain");
-  HWND form = Open(ID_FEEDBACK, "Feedback");
-  ASSERT_TRUE(form);
-  FillForm(form, 0, 0, 0, "", "a&email=x&b=c#d @$ e");
-  ui::Click(form, IDC_FEEDBACK_SUBMIT);
-  EXPECT_TRUE(Closed(form));
-  std::vector<std::string> forms = StoredForms("plain");
-  ASSERT_EQ(forms.size(), 1u);
-  EXPECT_EQ(forms[0], BodyStart() +
-                          "&about=The%20program%20in%20general&problem=Not%20a%20problem&used=At%20home"
-                          "&email=&comment=a%26email%3Dx%26b%3Dc%23d%20@$%20e");
+  const struct {
+    const char* name;
+    int about, problem, used;
+    const char* email;
+    const char* comment;
+    const char* fields;
+  } cases[] = {
+      {"sample", 3, 2, 2, "me+dw@example.com", "It works 100% now\r\nthanks",
+       "&about=A%20bug&problem=Annoying&used=Both%20at%20home%20and%20work"
+       "&email=me%2Bdw@example.com&comment=It%20works%20100%25%20now\r\nthanks"},
+      {"forged field", 0, 0, 0, "", "a&email=x&b=c#d @$ e",
+       "&about=The%20program%20in%20general&problem=Not%20a%20problem&used=At%20home"
+       "&email=&comment=a%26email%3Dx%26b%3Dc%23d%20@$%20e"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearStoredForms("plain");
+    HWND form = Open(ID_FEEDBACK, "Feedback");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(ui::ItemText(form, IDC_ONLINE_STATUS), kFormPrompt);
+    EXPECT_EQ(ui::ItemText(form, IDC_FEEDBACK_ABOUT), "The program in general");
+    EXPECT_EQ(ui::ItemText(form, IDC_FEEDBACK_PROBLEM), "Not a problem");
+    EXPECT_EQ(ui::ItemText(form, IDC_FEEDBACK_USED), "At home");
+    if (c.about == 3) KeepScreenshot("feedback-form", form);
+    FillForm(form, c.about, c.problem, c.used, c.email, c.comment);
+    ui::Click(form, IDC_FEEDBACK_SUBMIT);
+    EXPECT_TRUE(Closed(form));
+    std::vector<std::string> forms = StoredForms("plain");
+    ASSERT_EQ(forms.size(), 1u);
+    EXPECT_EQ(forms[0], BodyStart() + c.fields);
+  }
 }
 
 TEST_F(Online, EnterInTheCommentMakesANewLine) {
