@@ -2,6 +2,8 @@
 // e-mail address, and Submit posts the form to the vendor's server. The form
 // closes once the transfer has gone through; after a failure it can be sent
 // again.
+//
+// Commands (OnCommand): 1023 OnSubmit; Cancel (2) closes at any time.
 #pragma once
 
 #include "FeedbackForm.h"
