@@ -44,6 +44,11 @@ struct Session {
 
 Session load_cfgscan(const std::string& description);
 Session run_cfgscan(const std::string& description);
+// Runs cfgscan with its report cut down to the entries named (the table of
+// report entries is rewritten after loading); start-up is unchanged.
+Session run_cfgscan_entries(const std::string& description, const std::vector<std::string>& entries);
+// The entries of the bus device and application ROM tests.
+Session run_rom_entries(const std::string& description);
 
 // Everything a failed check should show about a run.
 std::string describe(const Session& run);

@@ -1,6 +1,6 @@
 #!/bin/bash
 # cfgscan.exe: its code section holds 8086 (and 8087) instructions only, as
-# NASM's own disassembler reads them, and the file stays small.
+# NASM's own disassembler reads them, and the file stays below 8 KiB.
 #   check_image.sh EXE MAP
 #   check_image.sh --self-test     shows that the check refuses later code
 set -euo pipefail
@@ -17,7 +17,7 @@ if [ "${1:-}" = --self-test ]; then
   exit 0
 fi
 exe=$1 map=$2
-limit=${CFGSCAN_SIZE_LIMIT:-12288}
+limit=${CFGSCAN_SIZE_LIMIT:-8191}
 
 section() {  # start and length of a section, from the map's summary
   awk -v name="$1" '/^-- Sections \(summary\)/ { s = 1; next } /^-- / { s = 0 }

@@ -168,7 +168,7 @@ TEST(Flow, StartsAndEndsInOrder) {
 TEST(Flow, TimerHookCountsTicksAndChains) {
   // On a slow machine the scan for the chips of a several-chip ROM, which
   // runs with interrupts enabled, takes many ticks.
-  Session run = run_cfgscan("model 0\nspeed 2000\nrom 2 size=96 chips=-,5,6\nkeys \"\\r\"");
+  Session run = run_rom_entries("model 0\nspeed 2000\nrom 2 size=96 chips=-,5,6\nkeys \"\\r\"");
   const Machine& m = run.m();
   ASSERT_TRUE(run.ended) << describe(run);
   uint16_t bios_ticks = m.memory().word(0x46C);
@@ -268,7 +268,7 @@ std::vector<std::string> device_lines(int first, int last) {
 TEST(Paging, PromptsAtTwentyLinesAndDiscardsEarlyKeys) {
   // Two Returns typed before the first prompt, an "x" and Return at it;
   // one more Return typed early, and the last at the final prompt.
-  Session run = run_cfgscan(with_bus_devices(20) +
+  Session run = run_rom_entries(with_bus_devices(20) +
                         "type-ahead \"\\r\\r\"\nkeys \"x\\r\"\ntype-ahead \"\\r\"\nkeys \"\\r\"");
   const Machine& m = run.m();
   ASSERT_TRUE(run.ended) << describe(run);
@@ -295,7 +295,7 @@ TEST(Paging, PromptsAtTwentyLinesAndDiscardsEarlyKeys) {
 TEST(Paging, FinalPromptNeedsNoPageOfItsOwn) {
   // Five devices leave line_count at 9; the ROM table of 8 sockets and two
   // heading lines still fits (19), and leaves line_count at 21.
-  Session run = run_cfgscan(with_bus_devices(5) + "rom 3 size=32 name=\"One\"\nkeys \"\\r\"");
+  Session run = run_rom_entries(with_bus_devices(5) + "rom 3 size=32 name=\"One\"\nkeys \"\\r\"");
   const Machine& m = run.m();
   ASSERT_TRUE(run.ended) << describe(run);
   ASSERT_EQ(m.prompt_pages().size(), 1u) << describe(run);
