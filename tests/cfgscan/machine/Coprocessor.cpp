@@ -19,6 +19,7 @@ void AbsentCoprocessor::block(bool stores) {
 
 void AbsentCoprocessor::before_write(uint32_t address, int size, uint16_t value, uint16_t control_word) {
   if (!armed_ || size != 2 || value != control_word) return;
+  if (pending_ && pending_->address == address) return;   // the same store, reported again
   undo();
   pending_ = Store{address, memory_.word(address)};
 }

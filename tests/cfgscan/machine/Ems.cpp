@@ -8,7 +8,7 @@
 namespace cfgsim {
 
 EmsBoard::EmsBoard(BankedRegion& window, Memory& memory, int pages, uint8_t page_register)
-    : window_(window), fitted_(pages >= 0), register_(page_register), open_bus_(kPageSize) {
+    : window_(window), memory_(memory), fitted_(pages >= 0), register_(page_register), open_bus_(kPageSize) {
   std::memcpy(open_bus_.data(), memory.data() + kWindow, kPageSize);
   for (int p = 0; p < pages; ++p) {
     pages_.emplace_back(kPageSize);
@@ -31,6 +31,12 @@ void EmsBoard::show() {
   } else {
     window_.show(0, {open_bus_.data(), false, true});
   }
+}
+
+uint16_t EmsBoard::page_word(int page) const {
+  if (fitted_ && page == register_ - kFirstPage) return memory_.word(kWindow);
+  const std::vector<uint8_t>& p = pages_.at(size_t(page));
+  return uint16_t(p[0] | p[1] << 8);
 }
 
 namespace {

@@ -32,11 +32,14 @@ class EmsBoard : public PortDevice {
   void out(uint16_t port, uint8_t value) override;
 
   uint8_t page_register() const { return register_; }
+  // The word at offset 0 of a page of the board, wherever it is held now.
+  uint16_t page_word(int page) const;
 
  private:
   void show();
 
   BankedRegion& window_;
+  Memory& memory_;
   bool fitted_;
   uint8_t register_;
   std::vector<std::vector<uint8_t>> pages_;
