@@ -44,7 +44,9 @@ std::vector<std::string> entry_lines(Session& run) {
 void check_rows(const std::vector<std::string>& entries, const std::vector<EntryRow>& rows) {
   for (const EntryRow& row : rows) {
     testing::ScopedTrace trace(row.where.file, row.where.line, row.description);
-    Session run = run_cfgscan_entries(row.description + "\nkeys auto", entries);
+    // At the rate of the slowest model the start-up probes' timed waits
+    // take fewer instructions on models 5 and 6.
+    Session run = run_cfgscan_entries(row.description + "\nspeed 18000\nkeys auto", entries);
     EXPECT_EQ(entry_lines(run), row.lines);
   }
 }
@@ -471,6 +473,28 @@ TEST(AppRoms, TwoChipsOf64KbOnTheProgramsOwnService) {
                               }));
   // Each chip shows in both quarters of its half of the window.
   EXPECT_EQ(run.m().memory().word(cfgsim::linear(run.segment("work"), 12 + 8 * 2 + 4)), 0x2255);
+}
+
+TEST(AppRoms, AQuarterWithoutAChipMatchesNoSocket) {
+  // A 96 KB ROM whose header names chips for quarters 0 and 2 only: field 1
+  // of its mapping_word stays 0, which must not make socket 0 a part of it.
+  Session run = run_cfgscan_entries("model 0\nrom 3 size=96 chips=5,-,6 name=\"Gap\"\nkeys auto", {"report_app_roms"});
+  const cfgsim::RomSockets& s = run.m().rom_sockets();
+  char sums[2][8];
+  std::snprintf(sums[0], sizeof sums[0], "%04X", byte_sum(s.chip(3)));
+  std::snprintf(sums[1], sizeof sums[1], "%04X", byte_sum(s.chip(6)));
+  EXPECT_EQ(entry_lines(run), (std::vector<std::string>{
+                                  "Application ROMs:",
+                                  "  Slot     Name            Type    Bootable Checksum  Size   Package",
+                                  "   1",
+                                  "   2",
+                                  "   3",
+                                  std::string("   4  Gap                Lumivant     No      ") + sums[0] + "     32K      1 (3 of 3)",
+                                  "   5",
+                                  "   6",
+                                  std::string("   7  Gap                Lumivant     No      ") + sums[1] + "     32K      1 (2 of 3)",
+                                  "   8",
+                              }));
 }
 
 }  // namespace
