@@ -60,7 +60,7 @@ if [ -n "$bad" ]; then
 fi
 
 size=$(stat -c %s "$exe")
-echo "cfgscan.exe: $size bytes (code $((16#$code_length)), data $((16#$data_length)), ROM slot work area $((16#$work_length)); limit $limit)"
+echo "cfgscan.exe: $size bytes (code $((16#$code_length)), data $((16#$data_length)); not stored: ROM slot work area $((16#$work_length)); limit $limit)"
 echo "cfgscan.exe: $(wc -l < "$tmp/code.lst") instructions checked, all 8086"
 if [ "$size" -gt "$limit" ]; then
   echo "cfgscan.exe has grown past $limit bytes"
