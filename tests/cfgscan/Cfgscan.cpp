@@ -1,5 +1,6 @@
 #include "Cfgscan.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -147,6 +148,12 @@ std::string page(const std::vector<std::string>& lines) {
   std::string out;
   for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
   return out;
+}
+
+std::string hex4(uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value);
+  return text;
 }
 
 uint16_t byte_sum(const std::vector<uint8_t>& bytes, size_t begin, size_t end) {

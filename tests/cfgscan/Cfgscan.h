@@ -56,6 +56,9 @@ std::string describe(const Session& run);
 // Lines joined by '\n', as Screen::text() gives a page.
 std::string page(const std::vector<std::string>& lines);
 
+// Four hexadecimal digits, as the ROM table shows a checksum.
+std::string hex4(uint16_t value);
+
 // 16-bit sum of the bytes of a chip, computed here rather than by cfgscan.
 uint16_t byte_sum(const std::vector<uint8_t>& bytes, size_t begin = 0, size_t end = SIZE_MAX);
 

@@ -20,12 +20,6 @@ const std::string kNoRoms = "Application ROMs ............... Not Present";
 const std::string kDone = "Scanning complete - Press return to exit.";
 const std::string kColumns = "  Slot     Name            Type    Bootable Checksum  Size   Package";
 
-std::string hex4(uint16_t v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", v);
-  return text;
-}
-
 // The only page of a run, which must have ended well.
 std::string only_page(const Session& run) {
   EXPECT_TRUE(run.ended) << describe(run);

@@ -456,18 +456,16 @@ TEST(AppRoms, TwoChipsOf64KbOnTheProgramsOwnService) {
   Session run = run_cfgscan_entries(description, {"report_app_roms"});
   const cfgsim::RomSockets& s = run.m().rom_sockets();
   ASSERT_EQ(s.chip(2).size(), 65536u);
-  char sums[2][8];
-  std::snprintf(sums[0], sizeof sums[0], "%04X", byte_sum(s.chip(2)));
-  std::snprintf(sums[1], sizeof sums[1], "%04X", byte_sum(s.chip(5)));
+  const std::string sums[] = {hex4(byte_sum(s.chip(2))), hex4(byte_sum(s.chip(5)))};
   EXPECT_EQ(entry_lines(run), (std::vector<std::string>{
                                   "Application ROMs:",
                                   "  Slot     Name            Type    Bootable Checksum  Size   Package",
                                   "   1",
                                   "   2",
-                                  std::string("   3  Big                Lumivant     No      ") + sums[0] + "     64K      1 (2 of 2)",
+                                  "   3  Big                Lumivant     No      " + sums[0] + "     64K      1 (2 of 2)",
                                   "   4",
                                   "   5",
-                                  std::string("   6  Big                Lumivant     No      ") + sums[1] + "     64K      1 (1 of 2)",
+                                  "   6  Big                Lumivant     No      " + sums[1] + "     64K      1 (1 of 2)",
                                   "   7",
                                   "   8",
                               }));
@@ -480,19 +478,17 @@ TEST(AppRoms, AQuarterWithoutAChipMatchesNoSocket) {
   // of its mapping_word stays 0, which must not make socket 0 a part of it.
   Session run = run_cfgscan_entries("model 0\nrom 3 size=96 chips=5,-,6 name=\"Gap\"\nkeys auto", {"report_app_roms"});
   const cfgsim::RomSockets& s = run.m().rom_sockets();
-  char sums[2][8];
-  std::snprintf(sums[0], sizeof sums[0], "%04X", byte_sum(s.chip(3)));
-  std::snprintf(sums[1], sizeof sums[1], "%04X", byte_sum(s.chip(6)));
+  const std::string sums[] = {hex4(byte_sum(s.chip(3))), hex4(byte_sum(s.chip(6)))};
   EXPECT_EQ(entry_lines(run), (std::vector<std::string>{
                                   "Application ROMs:",
                                   "  Slot     Name            Type    Bootable Checksum  Size   Package",
                                   "   1",
                                   "   2",
                                   "   3",
-                                  std::string("   4  Gap                Lumivant     No      ") + sums[0] + "     32K      1 (3 of 3)",
+                                  "   4  Gap                Lumivant     No      " + sums[0] + "     32K      1 (3 of 3)",
                                   "   5",
                                   "   6",
-                                  std::string("   7  Gap                Lumivant     No      ") + sums[1] + "     32K      1 (2 of 3)",
+                                  "   7  Gap                Lumivant     No      " + sums[1] + "     32K      1 (2 of 3)",
                                   "   8",
                               }));
 }

@@ -14,12 +14,6 @@ const std::string kColumns = "  Slot     Name            Type    Bootable Checks
 const std::string kMore = "Press return to continue.";
 const std::string kDone = "Scanning complete - Press return to exit.";
 
-std::string hex4(uint16_t v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", v);
-  return text;
-}
-
 struct ReportRow {
   Where where;
   std::string description;
