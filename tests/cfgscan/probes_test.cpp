@@ -167,9 +167,11 @@ TEST(Processor, ProcessorAndCoprocessorOfEachModel) {
 }
 
 TEST(Processor, AnAbsentCoprocessorStoresNothing) {
-  Session absent = run_cfgscan_entries("model 0\nkeys auto", {"report_coprocessor"});
-  ASSERT_TRUE(absent.ended) << describe(absent);
-  EXPECT_EQ(absent.word("fpu_control"), 0x0000);
+  Session absent = load_cfgscan("model 0\nkeys auto");
+  absent.m().memory().set_word(absent.address("fpu_control"), 0xBEEF);
+  ASSERT_TRUE(absent.call("report_coprocessor")) << describe(absent);
+  EXPECT_EQ(absent.m().dos().output, "8087 ........................... Not Installed\r\n\n");
+  EXPECT_EQ(absent.word("fpu_control"), 0x0000) << "the program's own 0 stays";
   EXPECT_EQ(absent.m().coprocessor_stores_undone(), 1);
   Session fitted = run_cfgscan_entries("model 0\ncoprocessor\nkeys auto", {"report_coprocessor"});
   ASSERT_TRUE(fitted.ended) << describe(fitted);

@@ -19,8 +19,10 @@ void AbsentCoprocessor::block(bool stores) {
 
 void AbsentCoprocessor::before_write(uint32_t address, int size, uint16_t value, uint16_t control_word) {
   if (!armed_ || size != 2 || value != control_word) return;
-  if (pending_ && pending_->address == address) return;   // the same store, reported again
-  undo();
+  // The hook cannot tell which instruction of the block writes, so an
+  // earlier word write of the same value (a "mov word [x], 0" while the
+  // control word is still 0) is taken as an ordinary write once a later one
+  // comes: only the last such write of the block is the store undone.
   pending_ = Store{address, memory_.word(address)};
 }
 

@@ -1,9 +1,9 @@
 // The 8087 socket. Unicorn's CPU always has a coprocessor (FNINIT and
 // FNSTCW store 037Fh), so a machine without one is modelled here: while a
-// block that holds FNSTCW runs, a word write of the coprocessor's control
-// word is noted and undone before anything reads it, so memory keeps its
-// old contents, as on an 8086 whose coprocessor socket is empty (the escape
-// instruction computes its address and does nothing).
+// block that holds FNSTCW runs, the last word write of the coprocessor's
+// control word value is noted and undone before anything reads it, so
+// memory keeps its old contents, as on an 8086 whose coprocessor socket is
+// empty (the escape instruction computes its address and does nothing).
 #pragma once
 
 #include <cstdint>
