@@ -11,14 +11,16 @@ constexpr int kHandshakeLowReads = 3, kHandshakeHighReads = 5, kReplyZeroReads =
 
 }  // namespace
 
-KeyboardInterface8255::KeyboardInterface8255(std::optional<uint8_t> reply, std::string handshake)
-    : reply_(reply), handshake_(std::move(handshake)) {}
+KeyboardInterface8255::KeyboardInterface8255(std::optional<uint8_t> reply, std::string handshake,
+                                             std::function<bool()> interrupts_enabled)
+    : reply_(reply), handshake_(std::move(handshake)), interrupts_enabled_(std::move(interrupts_enabled)) {}
 
 uint8_t KeyboardInterface8255::in(uint16_t port) {
   if (port == 0x61) return port_b_;
   if (port == 0x63) throw MachineFault("the 8255 control register is write-only");
   if (mode_ != kInputMode) return port_a_;
   if (reply_reads_ < 0) return 0;
+  if (interrupts_enabled_()) throw MachineFault("keyboard reply read with interrupts enabled");
   if (reply_reads_ < kReplyZeroReads) {
     ++reply_reads_;
     return 0;
@@ -40,6 +42,7 @@ void KeyboardInterface8255::out(uint16_t port, uint8_t value) {
   }
   port_b_ = value;
   if (value == kStrobe && mode_ == kOutputMode) {
+    if (interrupts_enabled_()) throw MachineFault("keyboard command with interrupts enabled");
     commands_.push_back(port_a_);
     version_asked_ = port_a_ == kVersionCommand;
     reply_reads_ = -1;
@@ -84,7 +87,8 @@ std::function<bool()> install_keyboard_hardware(Machine& m) {
     m.add_device(std::make_unique<KeyboardController8042>(m.pic(), d.keyboard_date, d.keyboard_busy));
     return nullptr;
   }
-  auto ppi = std::make_unique<KeyboardInterface8255>(d.keyboard_rom, d.handshake);
+  auto ppi = std::make_unique<KeyboardInterface8255>(
+      d.keyboard_rom, d.handshake, [&m] { return (m.reg(Reg::FLAGS) & Machine::kInterrupt) != 0; });
   KeyboardInterface8255* shared = ppi.get();
   m.add_device(std::move(ppi));
   return [shared] { return shared->read_handshake(); };

@@ -6,7 +6,8 @@
 // answers on its handshake line, which the program reads as bit 2 of port
 // 379h: low for a few reads, high for a few, then low again. With port A an
 // input again (99h), a version command (09h) is answered by the reply byte
-// after a few reads of 0.
+// after a few reads of 0. The exchange must run with interrupts disabled,
+// or the BIOS keyboard interrupt would take the reply first.
 //
 // Models 5 and 6: an 8042 (data 60h, status and command 64h). Status bit 1
 // is set while a command is taken in, bit 0 while a byte waits. Command 08h
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +32,8 @@ class KeyboardInterface8255 : public PortDevice {
 
   // reply: the version byte, or none; handshake: "ok", "low" (never rises)
   // or "high" (never falls).
-  KeyboardInterface8255(std::optional<uint8_t> reply, std::string handshake);
+  KeyboardInterface8255(std::optional<uint8_t> reply, std::string handshake,
+                        std::function<bool()> interrupts_enabled);
 
   const char* name() const override { return "8255 keyboard interface"; }
   std::vector<uint16_t> ports() const override { return {0x60, 0x61, 0x63}; }
@@ -46,6 +49,7 @@ class KeyboardInterface8255 : public PortDevice {
  private:
   std::optional<uint8_t> reply_;
   std::string handshake_;
+  std::function<bool()> interrupts_enabled_;
   uint8_t mode_ = kInputMode, port_a_ = 0, port_b_ = 0x30;
   int handshake_reads_ = -1;          // -1: no command being taken
   int reply_reads_ = -1;              // -1: no reply due

@@ -59,6 +59,7 @@ void Uart8250::out(uint16_t port, uint8_t value) {
         divisor_ = uint16_t((divisor_ & 0xFF00) | value);
       } else {
         if (stuck_) throw MachineFault("a byte written while the transmitter is full");
+        if (ier_) throw MachineFault("UART interrupts are not modelled: a byte sent with IER " + std::to_string(ier_));
         bool line_right = divisor_ == 96 && (lcr_ & 0x03) == 0x03 && (mcr_ & 0x01);
         if (modem_ && line_right) modem_->hear(value);
       }
