@@ -246,6 +246,18 @@ TEST(Keyboard, MicrocontrollerExchangePutsThePortsBack) {
   }
 }
 
+TEST(Keyboard, KeysTypedDuringTheReadAreDiscardedOnModelZero) {
+  for (int model : {0, 1, 5}) {
+    SCOPED_TRACE(model);
+    Session run = load_cfgscan("model " + std::to_string(model) + "\nkeyboard-date 126F\ntype-ahead \"ab\"");
+    ASSERT_TRUE(run.m().keyboard().has_key());
+    ASSERT_TRUE(run.call("check_machine")) << describe(run);
+    ASSERT_TRUE(run.call("set_model_code")) << describe(run);
+    ASSERT_TRUE(run.call("read_keyboard_firmware")) << describe(run);
+    EXPECT_EQ(run.m().keyboard().has_key(), model != 0);
+  }
+}
+
 TEST(Keyboard, IrqOneIsMaskedForTheExchangeAndUnmaskedAfter) {
   for (const std::string date : {"126F", "silent"}) {
     SCOPED_TRACE(date);
