@@ -219,6 +219,12 @@ TEST(Description, ErrorsNameTheLine) {
   EXPECT_EQ(error("rom 1 size=32 colour=red"), "machine description line 1: unknown ROM setting 'colour'");
   EXPECT_EQ(error("keys \"open"), "machine description line 1: unterminated text");
   EXPECT_EQ(error("bogus"), "machine description line 1: unknown setting 'bogus'");
+  EXPECT_EQ(error("model 5\nextended"), "machine description line 2: wrong number of words for 'extended'");
+  EXPECT_EQ(error("port 378=01"), "machine description line 1: port 378 is not a configuration port");
+  EXPECT_EQ(error("hard-disk 615/4"), "machine description line 1: hard-disk takes C/H/S");
+  EXPECT_EQ(error("ems-driver 5.0"), "machine description line 1: ems-driver takes version 3.2 or 4.0");
+  EXPECT_EQ(error("cartridge \"1/1/90\""), "machine description line 1: cartridge needs an 8-character date");
+  EXPECT_EQ(error("modem-reply ATI \"x\" wait=3"), "machine description line 1: unknown modem-reply setting 'wait'");
   EXPECT_THROW(Machine(cfgsim::parse_description("rom 1 size=32\nchip 1 size=32")), cfgsim::MachineFault);
 }
 

@@ -193,7 +193,8 @@ void parse_line(Description& d, const std::vector<std::string>& w) {
     need(w, 2, 2);
     d.memory_kb = uint16_t(dec(w[1], 0, 1023, "memory"));
   } else if (what == "extended") {
-    d.extended_kb = uint16_t(dec(w.at(1), 0, 65535, "extended memory"));
+    need(w, 2, 3);
+    d.extended_kb = uint16_t(dec(w[1], 0, 65535, "extended memory"));
     for (auto& [key, value] : attributes(w, 2)) {
       if (key != "free") throw LineError("unknown extended setting '" + key + "'");
       d.extended_free_kb = uint16_t(dec(value, 0, 65535, "free"));
