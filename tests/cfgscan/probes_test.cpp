@@ -305,6 +305,28 @@ TEST(Drives, HardDiskSizeAndType) {
              });
 }
 
+TEST(Drives, HardDiskParametersAskedOfItsBiosDrive) {
+  struct Row {
+    Where where;
+    std::string description;
+    uint8_t drive;
+  };
+  const Row rows[] = {
+      {HERE, "model 2\nport 831=08", 0x87},
+      {HERE, "model 4\nport 461=08", 0x80},
+      {HERE, "model 6\ndrive-config 3", 0x80},
+  };
+  for (const Row& row : rows) {
+    testing::ScopedTrace trace(row.where.file, row.where.line, row.description);
+    Session run = run_cfgscan_entries(row.description + "\nhard-disk 615/4/17\nkeys auto", {"report_hard_disk"});
+    ASSERT_TRUE(run.ended) << describe(run);
+    std::vector<uint16_t> asked;
+    for (const auto& c : run.m().service_log())
+      if (c.interrupt == 0x13) asked.push_back(uint16_t((c.ax & 0xFF00) | (c.dx & 0xFF)));
+    EXPECT_EQ(asked, (std::vector<uint16_t>{uint16_t(0x0800 | row.drive)}));
+  }
+}
+
 TEST(Drives, InternalAndPortableFloppies) {
   const std::string in = "Internal Floppy ................ ", out = "Portable Floppy ................ ";
   check_rows({"report_internal_floppy", "report_portable_floppy"},
