@@ -147,7 +147,7 @@ read_keyboard_firmware:
 ; INP:  BL = command byte
 ; OUT:  CF set when the handshake did not come within 65,536 reads of each
 ;       edge; the ports are put back either way
-; CHG:  AX, CX, DX
+; CHG:  AX, BH, CX, DX
 send_keyboard_command:
         mov al, 01h
         mov dx, PORT_KBD_ENABLE_1
@@ -300,7 +300,7 @@ put_slash:
 ; report_video_cartridge: the date of a video cartridge ROM with the maker's
 ; text after a 01FEh marker at an even offset of segment C000h.
 ; INP:  segment C000h;  OUT:  entry printed, or nothing
-; CHG:  AX, BX, CX, SI, DI, ES
+; CHG:  AX, BX, CX, DX, SI, DI, ES
 ; STT:  DS = data segment
 report_video_cartridge:
         mov ax, CARTRIDGE_SEG
