@@ -1,12 +1,13 @@
 #include "ConsoleFrontEnd.h"
 
+#include <errno.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <iostream>
 #include <thread>
 
 #include "CommandLine.h"
@@ -31,8 +32,7 @@ void OnInterrupt(int) { g_interrupted = 1; }
 constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr size_t kCancelSignalCount = sizeof kCancelSignals / sizeof kCancelSignals[0];
 
-// The cancel signals for the whole run, without SA_RESTART so that a
-// question waiting for its answer ends too. SIGPIPE is ignored: a closed
+// The cancel signals for the whole run. SIGPIPE is ignored: a closed
 // standard error (diskwright ... 2>&1 | head -1) must not kill a job
 // halfway; the lines that cannot be written are lost, the job goes on.
 class SignalHandlers {
@@ -95,6 +95,25 @@ bool TakeVerifySwitch(std::vector<std::string>& args) {
     }
   }
   return found;
+}
+
+// One line typed on standard input, or false at its end and when a cancel
+// signal arrives. The flag is polled, so a signal that comes just before the
+// wait begins is not lost.
+bool ReadAnswerLine(std::string* answer) {
+  for (;;) {
+    if (g_interrupted) return false;
+    struct pollfd ready = {STDIN_FILENO, POLLIN, 0};
+    const int n = poll(&ready, 1, 100);
+    if (n < 0 && errno != EINTR) return false;
+    if (n <= 0) continue;
+    char c;
+    const ssize_t got = read(STDIN_FILENO, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return !answer->empty();
+    if (c == '\n') return true;
+    *answer += c;
+  }
 }
 
 bool IsHelpRequest(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
@@ -192,7 +211,7 @@ MsgAnswer ConsoleFrontEnd::ShowMessage(int, const std::string& text, MsgIcon ico
   std::fputs(" [y/N] ", stderr);
   std::fflush(stderr);
   std::string answer;
-  if (!std::getline(std::cin, answer)) return MsgAnswer::No;
+  if (!ReadAnswerLine(&answer)) return MsgAnswer::No;
   return (answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes") ? MsgAnswer::Yes : MsgAnswer::No;
 }
 

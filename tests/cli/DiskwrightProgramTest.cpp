@@ -365,7 +365,9 @@ TEST(DiskwrightProgram, TwoProcessesOnOneVirtualFloppy) {
       << second.errors;
 
   ASSERT_EQ(write(pty, "y\n", 2), 2);
-  EXPECT_TRUE(WaitForOutput(pty, "Diskwright: done: 1440 kB written to A:", &seen)) << seen;
+  const bool done = WaitForOutput(pty, "Diskwright: done: 1440 kB written to A:", &seen);
+  EXPECT_TRUE(done) << seen;
+  if (!done) kill(pid, SIGKILL);
   EXPECT_EQ(WaitForExit(pid), 0) << seen;
   close(pty);
   EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == first);
@@ -382,7 +384,9 @@ TEST(DiskwrightProgram, ACancelSignalDuringAQuestionTouchesNothing) {
                                      &pty, &seen);
   ASSERT_GT(pid, 0) << seen;
   kill(pid, SIGTERM);
-  EXPECT_TRUE(WaitForOutput(pty, "Diskwright: exclamation: The operation was cancelled", &seen)) << seen;
+  const bool cancelled = WaitForOutput(pty, "Diskwright: exclamation: The operation was cancelled", &seen);
+  EXPECT_TRUE(cancelled) << seen;
+  if (!cancelled) kill(pid, SIGKILL);
   EXPECT_EQ(WaitForExit(pid), 130) << seen;
   close(pty);
   EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk);
