@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FileChecks.h"
 #include "Messages.h"
 
 namespace dw {
@@ -119,6 +120,8 @@ int ReadDescriptionTrailer(const std::string& path, std::string* description, in
                            MessageSink& sink) {
   description->clear();
   *sectorsPerTrack = 0;
+  // Only a regular file can hold an image (a pipe would not even open).
+  if (RegularFileState(path) != FILE_REGULAR) return TRAILER_UNREADABLE;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return TRAILER_UNREADABLE;
   // A file shorter than 1024 bytes makes the seek fail: reading starts at its first byte.

@@ -5,6 +5,7 @@
 
 #include "Containers.h"
 #include "DescriptionTrailer.h"
+#include "FileChecks.h"
 #include "Jobs.h"
 #include "Messages.h"
 #include "Settings.h"
@@ -15,14 +16,6 @@ namespace {
 
 // The stream scan of an .exe failed and has shown its message.
 constexpr int kScanFailed = -4;
-
-// 1 for a regular file, 0 for anything else that exists (a folder, a pipe,
-// a device), -1 when there is nothing of that name.
-int RegularFileState(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return -1;
-  return S_ISREG(st.st_mode) ? 1 : 0;
-}
 
 bool IsOpenRegularFile(FILE* file) {
   struct stat st;
@@ -61,8 +54,8 @@ void CWriteFloppyJob::RefuseInput(int id, const std::string& text) {
 int CWriteFloppyJob::OpenInput() {
   // Checked before opening: opening a pipe would wait for a writer.
   const int state = RegularFileState(imagePath_);
-  if (state == 1) input_ = std::fopen(imagePath_.c_str(), "rb");
-  if (state == 0 || (input_ && !IsOpenRegularFile(input_))) {
+  if (state == FILE_REGULAR) input_ = std::fopen(imagePath_.c_str(), "rb");
+  if (state == FILE_NOT_REGULAR || (input_ && !IsOpenRegularFile(input_))) {
     device_->Close();
     CloseInput();
     RefuseInput(IDS_NOT_AN_IMAGE_FILE, FormatMessageId(IDS_NOT_AN_IMAGE_FILE, {imagePath_}));
