@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ChunkPipe.h"
 #include "Containers.h"
 #include "FloppyDevice.h"
 #include "JobOwner.h"
@@ -85,7 +86,7 @@ class CWriteFloppyJob {
   int OpenInput();
   int CheckCompressedInput();
   int CheckPlainInput();
-  int ReadInput(uint32_t bytes);
+  int ReadInput(unsigned char* buffer, uint32_t bytes);
   void CloseInput();
   void ShowStop(int id, const std::string& text);
   void RefuseInput(int id, const std::string& text);
@@ -105,6 +106,7 @@ class CWriteFloppyJob {
   std::unique_ptr<FloppyDevice> device_;
   FILE* input_ = nullptr;
   CCompressedReader reader_;
+  std::unique_ptr<CChunkPipe> pipe_;  // reads ahead during the transfer
 };
 
 // Thread procedures: build the job on this thread's stack, run it, return 0.
