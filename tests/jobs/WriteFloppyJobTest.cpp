@@ -109,6 +109,11 @@ std::vector<unsigned char> Cut(std::vector<unsigned char> bytes, size_t keep) {
   return bytes;
 }
 
+std::vector<unsigned char> Padded(std::vector<unsigned char> bytes, size_t extra) {
+  bytes.resize(bytes.size() + extra, 0xEE);
+  return bytes;
+}
+
 std::vector<unsigned char> Flipped(std::vector<unsigned char> bytes, size_t at) {
   bytes[at] ^= 0x10;
   return bytes;
@@ -150,11 +155,7 @@ TEST_F(WriteJob, BadInputIsRefusedBeforeTheFirstSectorIsWritten) {
        },
        IDS_IMAGE_SIZE_MISMATCH, wrongSize},
       {"stream one sector long", "x.imz",
-       [&](const std::string& p) {
-         std::vector<unsigned char> longer = area;
-         longer.resize(area.size() + 512, 0xEE);
-         ASSERT_TRUE(test::WriteCompressedImage(p, longer));
-       },
+       [&](const std::string& p) { ASSERT_TRUE(test::WriteCompressedImage(p, Padded(area, 512))); },
        IDS_IMAGE_SIZE_MISMATCH, wrongSize},
       {"two streams that make the disk together", "x.imz",
        [&](const std::string& p) {
@@ -168,18 +169,10 @@ TEST_F(WriteJob, BadInputIsRefusedBeforeTheFirstSectorIsWritten) {
       {"1,000,000-byte .img", "x.img", [&](const std::string& p) { WriteFileBytes(p, Cut(area, 1000000)); },
        IDS_IMAGE_SIZE_MISMATCH, wrongSize},
       {".img one sector long", "x.img",
-       [&](const std::string& p) {
-         std::vector<unsigned char> longer = area;
-         longer.resize(area.size() + 512, 0xEE);
-         WriteFileBytes(p, longer);
-       },
+       [&](const std::string& p) { WriteFileBytes(p, Padded(area, 512)); },
        IDS_IMAGE_SIZE_MISMATCH, wrongSize},
       {".img 1024 bytes long without a trailer", "x.img",
-       [&](const std::string& p) {
-         std::vector<unsigned char> longer = area;
-         longer.resize(area.size() + 1024, 0xEE);
-         WriteFileBytes(p, longer);
-       },
+       [&](const std::string& p) { WriteFileBytes(p, Padded(area, 1024)); },
        IDS_IMAGE_SIZE_MISMATCH, wrongSize},
       {".img whose last chunk is 1024 bytes", "x.img",
        [&](const std::string& p) { WriteFileBytes(p, Cut(area, 20480 + 1024)); }, IDS_IMAGE_SIZE_MISMATCH,
