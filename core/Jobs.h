@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "ChunkPipe.h"
 #include "Containers.h"
 #include "FloppyDevice.h"
 #include "JobOwner.h"
@@ -86,7 +85,7 @@ class CWriteFloppyJob {
   int OpenInput();
   int CheckCompressedInput();
   int CheckPlainInput();
-  int ReadInput(unsigned char* buffer, uint32_t bytes);
+  int ReadInput(uint32_t bytes);
   void CloseInput();
   void ShowStop(int id, const std::string& text);
   void RefuseInput(int id, const std::string& text);
@@ -106,7 +105,6 @@ class CWriteFloppyJob {
   std::unique_ptr<FloppyDevice> device_;
   FILE* input_ = nullptr;
   CCompressedReader reader_;
-  std::unique_ptr<CChunkPipe> pipe_;  // reads ahead during the transfer
 };
 
 // Thread procedures: build the job on this thread's stack, run it, return 0.

@@ -114,24 +114,22 @@ int CWriteFloppyJob::CheckPlainInput() {
   return result;
 }
 
-// The next `bytes` bytes of the sector area into `buffer`; -1 when the
-// image cannot be read or no longer holds what the check found. Called on
-// the pipe's thread during the transfer.
-int CWriteFloppyJob::ReadInput(unsigned char* buffer, uint32_t bytes) {
+// The next chunk of the sector area, `bytes` long; -1 when the image cannot
+// be read or no longer holds what the check found.
+int CWriteFloppyJob::ReadInput(uint32_t bytes) {
   if (compressed_) {
     uint32_t done = 0;
     while (done < bytes) {
-      long got = reader_.Read(buffer + done, static_cast<int>(bytes - done));
+      long got = reader_.Read(buffer_.data() + done, static_cast<int>(bytes - done));
       if (got <= 0) return -1;
       done += static_cast<uint32_t>(got);
     }
     return 0;
   }
-  return std::fread(buffer, 1, bytes, input_) == bytes ? 0 : -1;
+  return std::fread(buffer_.data(), 1, bytes, input_) == bytes ? 0 : -1;
 }
 
 void CWriteFloppyJob::CloseInput() {
-  pipe_.reset();  // its thread reads the input
   reader_.Close();
   if (input_) std::fclose(input_);
   input_ = nullptr;
@@ -177,28 +175,22 @@ int CWriteFloppyJob::Run() {
   if (OpenInput() != 0) return FailJob();
 
   // The check found exactly the medium's size, and the loop ends there, so
-  // nothing is ever written past the medium's end. The next chunk is read
-  // (and decoded) while the current one is written.
+  // nothing is ever written past the medium's end.
   startTime_ = owner_.Now();
   const uint64_t total = static_cast<uint64_t>(medium_.totalSize);
-  pipe_ = std::make_unique<CChunkPipe>(
-      [this](unsigned char* buffer, uint32_t bytes) { return ReadInput(buffer, bytes); }, total, kChunkSize);
   for (uint64_t position = 0; position < total;) {
     const uint32_t bytes = total - position < kChunkSize ? static_cast<uint32_t>(total - position) : kChunkSize;
-    const unsigned char* chunk = pipe_->Next();
-    if (!chunk) {
+    if (ReadInput(bytes) != 0) {
       device_->Close();
       CloseInput();
       ShowStop(IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED));
       return FailJob();
     }
-    if (device_->WriteChunk(position, chunk, bytes, &error) != 0) {
+    if (device_->WriteChunk(position, buffer_.data(), bytes, &error) != 0) {
       device_->Close();
-      CloseInput();
       ShowWriteFailure(error);
       return FailJob();
     }
-    pipe_->Release();
 
     position += bytes;
     UpdateProgress(state, position, medium_.totalSize, owner_.Now() - startTime_);

@@ -221,9 +221,7 @@ TEST_F(WriteJob, AnImageThatChangesAfterItsCheckFailsWithReadError) {
   EXPECT_EQ(owner->Last(), JOB_FAILED);
   ASSERT_EQ(owner->sink.Ids(), std::vector<int>{IDS_READ_IMAGE_FAILED});
   EXPECT_EQ(owner->sink.shown[0].text, "Failed to read image file");
-  // Up to two chunks after the second may have been read ahead before the cut.
-  EXPECT_GE(Writes(*disk), 2u);
-  EXPECT_LE(Writes(*disk), 4u);
+  EXPECT_EQ(Writes(*disk), 2u);
   EXPECT_EQ(disk->opens, disk->closes);
 }
 
