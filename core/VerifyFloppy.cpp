@@ -1,13 +1,10 @@
 #include "VerifyFloppy.h"
 
-#include <bzlib.h>
-
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "Containers.h"
-#include "DescriptionTrailer.h"
 #include "Jobs.h"
 #include "Messages.h"
 
@@ -15,43 +12,34 @@ namespace dw {
 
 namespace {
 
-// The image's sector data in the write job's chunks.
-class ImageChunks {
+// The image's sector area, read as the write job reads it: a plain image
+// from its start, a compressed one through its streams (behind the stub of
+// an .exe). The write job has checked that it holds the medium's size.
+class ImageSectors {
  public:
-  ~ImageChunks() {
-    if (bz_) {
-      int ignored;
-      BZ2_bzReadClose(&ignored, bz_);
-    }
+  ~ImageSectors() {
+    reader_.Close();
     if (file_) std::fclose(file_);
   }
 
   int Open(const std::string& path, bool compressed, MessageSink& sink) {
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_) return OpenFailed(path, sink);
+    compressed_ = compressed;
     if (!compressed) return 0;
     if (HasExtension(path, ".exe") && FindStreamStart(file_, sink) != 0) return -1;
-    int bzError = BZ_OK;
-    bz_ = OpenCompressedReader(file_, &bzError);
-    return bzError == BZ_OK ? 0 : OpenFailed(path, sink);
+    return reader_.Open(file_) == 0 ? 0 : OpenFailed(path, sink);
   }
 
-  // As the write job reads: up to one chunk, 0 at the end of the data (or a
-  // damaged stream), -1 on a read failure. A plain image's 1024-byte
-  // trailer ends the data.
-  long Next(unsigned char* buffer) {
-    long got = 0;
-    if (bz_) {
-      int bzError = BZ_OK;
-      int n = BZ2_bzRead(&bzError, bz_, buffer, static_cast<int>(kChunkSize));
-      if (bzError == BZ_IO_ERROR) return -1;
-      if (bzError != BZ_OK && bzError != BZ_STREAM_END) return 0;
-      got = n > 0 ? n : 0;
-    } else {
-      got = static_cast<long>(std::fread(buffer, 1, kChunkSize, file_));
-      if (got == 0 && std::ferror(file_)) return -1;
+  // The next `bytes` of the sector area; -1 when they cannot be read.
+  int Read(unsigned char* buffer, uint32_t bytes) {
+    if (!compressed_) return std::fread(buffer, 1, bytes, file_) == bytes ? 0 : -1;
+    for (uint32_t done = 0; done < bytes;) {
+      const long got = reader_.Read(buffer + done, static_cast<int>(bytes - done));
+      if (got <= 0) return -1;
+      done += static_cast<uint32_t>(got);
     }
-    return got == kTrailerSize ? 0 : got;
+    return 0;
   }
 
  private:
@@ -61,7 +49,8 @@ class ImageChunks {
   }
 
   FILE* file_ = nullptr;
-  BZFILE* bz_ = nullptr;
+  bool compressed_ = false;
+  CCompressedReader reader_;
 };
 
 int Failed(JobOwner& owner, int id, const std::string& text) {
@@ -83,7 +72,7 @@ SectorAddress AddressOfSector(uint32_t sectorIndex, int sectorsPerTrack) {
 
 int VerifyWrittenFloppy(FloppyDevice& device, const std::string& imagePath, bool compressed,
                         const DetectedMedium& medium, const std::string& drive, JobOwner& owner) {
-  ImageChunks image;
+  ImageSectors image;
   if (image.Open(imagePath, compressed, owner) != 0) {
     owner.PostJobStatus(WM_WRITE_JOB_STATUS, JOB_FAILED);
     return -1;
@@ -99,22 +88,18 @@ int VerifyWrittenFloppy(FloppyDevice& device, const std::string& imagePath, bool
   TransferState& state = owner.Transfer();
   state.verifying = 1;
   const long long start = owner.Now();
-  uint64_t position = 0;
-  for (;;) {
-    long got = image.Next(expected.data());
-    if (got < 0) {
+  const uint64_t total = static_cast<uint64_t>(medium.totalSize);
+  for (uint64_t position = 0; position < total;) {
+    const uint32_t bytes = total - position < kChunkSize ? static_cast<uint32_t>(total - position) : kChunkSize;
+    if (image.Read(expected.data(), bytes) != 0) {
       device.Close();
       return Failed(owner, IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED));
     }
-    if (got == 0) break;
-    const uint32_t bytes = static_cast<uint32_t>(got);
-    const uint32_t rounded = (bytes + kSectorSize - 1) / kSectorSize * kSectorSize;
-    std::memset(expected.data() + bytes, 0, rounded - bytes);
-    if (device.ReadChunk(position, onDisk.data(), rounded, &error) != 0) {
+    if (device.ReadChunk(position, onDisk.data(), bytes, &error) != 0) {
       device.Close();
       return Failed(owner, IDS_READ_SECTOR_FAILED, FormatMessageId(IDS_READ_SECTOR_FAILED, {error.code}));
     }
-    for (uint32_t offset = 0; offset < rounded; offset += kSectorSize) {
+    for (uint32_t offset = 0; offset < bytes; offset += kSectorSize) {
       if (std::memcmp(expected.data() + offset, onDisk.data() + offset, kSectorSize) == 0) continue;
       device.Close();
       const uint32_t sector = static_cast<uint32_t>((position + offset) / kSectorSize);
@@ -122,7 +107,7 @@ int VerifyWrittenFloppy(FloppyDevice& device, const std::string& imagePath, bool
       return Failed(owner, IDS_VERIFY_MISMATCH,
                     FormatMessageId(IDS_VERIFY_MISMATCH, {at.cylinder, at.head, at.sector}));
     }
-    position += rounded;
+    position += bytes;
     UpdateProgress(state, position, medium.totalSize, owner.Now() - start);
     if (state.cancel) {
       device.Close();

@@ -20,7 +20,7 @@ SectorAddress AddressOfSector(uint32_t sectorIndex, int sectorsPerTrack);
 
 // Runs at the end of a write job whose data has all been written and whose
 // device and image are closed. Opens both again, compares the disk with the
-// image's sector data (a short last chunk with its zero fill) and posts the
+// image's sector area (the medium's size, as the write job checked) and posts the
 // job's last status: JOB_DONE when they agree; JOB_FAILED after its message
 // (57691 naming the first differing sector, 119 for an unreadable sector, 106
 // or 57668 when the device does not open, 106 or 122 for the image); nothing

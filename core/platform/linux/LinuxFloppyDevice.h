@@ -70,6 +70,10 @@ class LinuxFloppyDevice : public FloppyDevice {
   bool prefetchDone_ = false;
 };
 
+// True when the errno of a failed write or write open means a
+// write-protected medium.
+bool IsWriteProtectErrno(int e);
+
 // An exclusive claim on a drive's device or file, held for the whole of a
 // job so that no two jobs (of this or another process) use one drive at
 // once: an flock on it (which udev and other careful tools respect too)
