@@ -195,7 +195,8 @@ void ConsoleFrontEnd::ClearProgressLine() {
   progressShown_ = false;
 }
 
-MsgAnswer ConsoleFrontEnd::ShowMessage(int, const std::string& text, MsgIcon icon, MsgButtons buttons) {
+MsgAnswer ConsoleFrontEnd::ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) {
+  if (IsImageRefusal(id)) imageRefused_ = true;
   std::lock_guard<std::mutex> lock(outputMutex_);
   ClearProgressLine();
   std::fprintf(stderr, "%s: %s: %s", MessageText(IDS_APP_TITLE), IconKind(icon), text.c_str());
@@ -332,6 +333,7 @@ int ConsoleFrontEnd::RunJob(ThreadProc proc, unsigned statusMessage, int statusT
   state_.ResetProgress();
   state_.SetKindText("");
   statuses_.clear();
+  imageRefused_ = false;
   lastReportedDecile_ = -1;
   lastReportedLine_.clear();
 
@@ -355,7 +357,8 @@ int ConsoleFrontEnd::RunJob(ThreadProc proc, unsigned statusMessage, int statusT
     ShowCancelled(*this);
     return EXIT_CANCELLED;
   }
-  if (result == PROGRESS_FAILED) return EXIT_FAILED;
+  // A write job that refused its image before writing anything: refused.
+  if (result == PROGRESS_FAILED) return imageRefused_ ? EXIT_REFUSED : EXIT_FAILED;
   ShowClosingLine(statusMessage);
   if (g_settings.Sound) {
     std::fputc('\a', stderr);

@@ -4,6 +4,7 @@
 // SIGHUP are Cancel. The exit status tells a script how the run ended.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -62,6 +63,7 @@ class ConsoleFrontEnd : public JobOwner {
   std::deque<int> statuses_;
   std::mutex outputMutex_;  // message lines and the progress line share stderr
   bool progressShown_ = false;
+  std::atomic<bool> imageRefused_{false};  // the job refused its image (shown from the worker)
   int lastReportedDecile_ = -1;
   std::string lastReportedLine_;
   bool stderrIsTerminal_;

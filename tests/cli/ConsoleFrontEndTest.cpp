@@ -3,6 +3,7 @@
 // process while the drive is busy) and verify after write.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -170,6 +171,38 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
     } else {
       EXPECT_EQ(disk->bytes == image, c.imageComplete) << c.name;
     }
+  }
+  unsetenv("DISKWRIGHT_DRIVE_A");
+}
+
+TEST(ConsoleFrontEnd, ACancelledReadKeepsTheImageItWasToReplace) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir dir;
+    WriteFileBytes(dir / "drive", std::vector<unsigned char>(1474560, 0));
+    setenv("DISKWRIGHT_DRIVE_A", (dir / "drive").c_str(), 1);
+    const std::vector<unsigned char> old = Sectors(737280 + 1024, 9);
+    WriteFileBytes(dir / "old.img", old);
+    auto disk = MemoryDisk::Formatted(18);
+    ConsoleFrontEnd* running = nullptr;
+    int reads = 0;
+    disk->onRequest = [&](const MemoryDisk::Request& r) {
+      if (!r.write && ++reads == 10) SignalAndWaitForCancel(signal, running);
+    };
+    // Yes to the replace question, typed on a terminal.
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(write(master, "y\n", 2), 2);
+    Outcome run = RunOnMemoryDrive(disk, dir, {"/r", "old.img", "/f"}, &running, slave);
+    close(master);
+    close(slave);
+    EXPECT_EQ(run.status, 130) << signal << "\n" << run.errors;
+    EXPECT_NE(run.errors.find("Do you want to replace it? [y/N] "), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("Diskwright: exclamation: The operation was cancelled\n"), std::string::npos);
+    EXPECT_TRUE(ReadFileBytes(dir / "old.img") == old) << signal;
+    // Nothing else is left behind: the drive, the old image and the captured stderr.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 3u) << signal;
   }
   unsetenv("DISKWRIGHT_DRIVE_A");
 }

@@ -228,6 +228,33 @@ TEST(DiskwrightProgram, RefusedDisksStayUnchanged) {
   }
 }
 
+TEST(DiskwrightProgram, APartialImageIsNotWrittenBack) {
+  // Images cut short, as a cancelled or failed read used to leave them.
+  TempDir dir;
+  std::vector<unsigned char> source = Disk(1474560, 71);
+  WriteFileBytes(dir / "source.img", source);
+  ASSERT_EQ(RunProgram(dir.path(), {"/r", "whole.imz", "/f"}, {"DISKWRIGHT_DRIVE_A=" + (dir / "source.img")}).exitCode, 0);
+  std::vector<unsigned char> imz = ReadFileBytes(dir / "whole.imz");
+  WriteFileBytes(dir / "partial.imz", imz.data(), imz.size() / 2);
+  WriteFileBytes(dir / "partial.img", source.data(), source.size() - 10240);
+  struct Case {
+    const char* image;
+    const char* message;
+  } cases[] = {
+      {"partial.img", "Diskwright: stop: The image file doesn't match the size of the floppy disk (1440 kB).\n"
+                      "Nothing was written to the floppy disk.\n"},
+      {"partial.imz", "Diskwright: stop: The image file is damaged or incomplete.\nNothing was written to the floppy disk.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned char> disk = Disk(1474560, 72);
+    WriteFileBytes(dir / "driveA.img", disk);
+    RunResult run = RunProgram(dir.path(), {"/w", c.image, "/f", "/v"});
+    EXPECT_EQ(run.exitCode, 255) << c.image << "\n" << run.errors;
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.image << "\n" << run.errors;
+    EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk) << c.image;
+  }
+}
+
 TEST(DiskwrightProgram, ReadOnlyOutputIsRefusedWithoutTheReplaceQuestion) {
   TempDir dir;
   WriteFileBytes(dir / "driveA.img", Disk(1474560, 1));
