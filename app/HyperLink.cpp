@@ -233,7 +233,7 @@ bool CHyperLink::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
   *result = 0;
   switch (message) {
     case WM_SETCURSOR:
-      if (!s_handCursor) return false;
+      if (!s_handCursor || (flags_ & HLINK_DEFAULTCURSOR)) return false;
       SetCursor(s_handCursor);
       *result = TRUE;
       return true;
