@@ -36,30 +36,44 @@ using apptest::FileExists;
 using apptest::ReadFileBytes;
 using apptest::WriteFileBytes;
 
-// Reads block once `holdAfter` chunks have been read, until released.
+// Reads block once `holdAfter` chunks have been read, until released; a
+// held read may then fail (the end of a disk, a sector gone bad).
 class HeldDevice : public test::MemoryFloppyDevice {
  public:
-  HeldDevice(std::shared_ptr<test::MemoryDisk> disk, HANDLE release, int holdAfter)
-      : MemoryFloppyDevice(std::move(disk)), release_(release), holdAfter_(holdAfter) {}
+  HeldDevice(std::shared_ptr<test::MemoryDisk> disk, HANDLE release, int holdAfter, bool failHeldRead)
+      : MemoryFloppyDevice(std::move(disk)), release_(release), holdAfter_(holdAfter), failHeldRead_(failHeldRead) {}
   int ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) override {
-    if (holdAfter_ >= 0 && reads_++ >= holdAfter_) WaitForSingleObject(release_, INFINITE);
+    if (holdAfter_ >= 0 && reads_++ == holdAfter_) {
+      WaitForSingleObject(release_, INFINITE);
+      if (failHeldRead_) {
+        error->code = 23;
+        return -1;
+      }
+    }
     return MemoryFloppyDevice::ReadChunk(position, buffer, bytes, error);
   }
 
  private:
   HANDLE release_;
   int holdAfter_;
+  bool failHeldRead_;
   int reads_ = 0;
 };
 
 class TestDiskwrightDlg : public CDiskwrightDlg {
  public:
+  // Jobs after the first hold on `laterRelease` when it is set.
   std::unique_ptr<FloppyDevice> CreateDevice(const std::string&) override {
-    return std::make_unique<HeldDevice>(disk, release, holdAfter);
+    const bool first = devices++ == 0;
+    HANDLE event = first || !laterRelease ? release : laterRelease;
+    return std::make_unique<HeldDevice>(disk, event, holdAfter, first && failHeldRead);
   }
   std::shared_ptr<test::MemoryDisk> disk = test::MemoryDisk::Formatted(18);
   HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE laterRelease = nullptr;
   int holdAfter = -1;  // never hold
+  bool failHeldRead = false;
+  std::atomic<int> devices{0};
 };
 
 class MainWindow : public ::testing::Test {
@@ -448,6 +462,144 @@ TEST_F(MainWindow, SavesItsPositionWhenItClosesAndRestoresIt) {
   });
   again.DoModal();
   driver.join();
+}
+
+// ---- the window thread and its jobs -------------------------------------------------
+
+std::string Trailer(const std::string& image) {
+  std::string description;
+  int sectors = 0;
+  apptest::QuietSink quiet;
+  if (ReadDescriptionTrailer(image, &description, &sectors, quiet) != TRAILER_OK) return "(no trailer)";
+  return description;
+}
+
+// A cancelled worker whose held read then fails posts JOB_FAILED while the
+// next Start waits for it: that message must not end the next job's progress
+// window, which has to stay up (main window disabled) until its own job ends.
+TEST_F(MainWindow, AStoppingWorkersLastStatusDoesNotEndTheNextJob) {
+  const std::string first = dir_ + "first.img", second = dir_ + "second.img";
+  DeleteFileA(first.c_str());
+  DeleteFileA(second.c_str());
+  dialog_.holdAfter = 2;
+  dialog_.failHeldRead = true;
+  dialog_.laterRelease = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  Run([&](HWND w) {
+    dialog_.Transfer().readImagePath = first;
+    dialog_.SelectReadImage(first);
+    ui::Click(w, IDC_START_READ);
+    HWND progress = ui::WaitForDialog(GetCurrentProcessId(), "Progress [");
+    ASSERT_TRUE(progress);
+    ui::Click(progress, IDCANCEL);
+    Answer("The operation was cancelled");
+    ASSERT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w); }));
+
+    dialog_.Transfer().readImagePath = second;
+    dialog_.SelectReadImage(second);
+    ui::Click(w, IDC_START_READ);  // waits for the first worker
+    SetEvent(dialog_.release);
+    Answer("Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced.");
+    HWND next = ui::WaitForDialog(GetCurrentProcessId(), "Progress");
+    ASSERT_TRUE(next) << "the second job's progress window did not open";
+    EXPECT_FALSE(ui::WaitUntil([&] { return !IsWindow(next); }, 1500))
+        << "the first worker's JOB_FAILED ended the second job's progress window";
+    EXPECT_FALSE(IsWindowEnabled(w)) << "the main window takes input while the second job runs";
+    SetEvent(dialog_.laterRelease);
+    EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w) && !IsWindow(next); }));
+    EXPECT_EQ(ReadFileBytes(second).size(), 1474560u + 1024u);
+  });
+  CloseHandle(dialog_.laterRelease);
+}
+
+// A file forwarded by a second start while a read runs must not reach the
+// job: the image gets the typed description; the forwarded file is chosen
+// for writing once the job has ended.
+TEST_F(MainWindow, AFileForwardedDuringAReadWaitsUntilTheJobHasEnded) {
+  const std::string image = dir_ + "during.img";
+  DeleteFileA(image.c_str());
+  const std::string forwarded = ImageWithDescription("forwarded.imz", "forwarded");
+  dialog_.holdAfter = 10;
+  Run([&](HWND w) {
+    dialog_.Transfer().readImagePath = image;
+    dialog_.SelectReadImage(image);
+    ui::SetItemText(w, IDC_READ_DESCRIPTION, "typed before Start");
+    ui::Click(w, IDC_START_READ);
+    ASSERT_TRUE(ui::WaitForDialog(GetCurrentProcessId(), "Progress ["));
+    Forward(w, forwarded);
+    EXPECT_EQ(ui::ItemText(w, IDC_READ_PATH), image) << "the window changed its choice during the job";
+    SetEvent(dialog_.release);
+    EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w) && ui::ItemText(w, IDC_WRITE_PATH) == forwarded; }))
+        << "the forwarded file was not chosen after the job";
+    EXPECT_EQ(ui::ItemText(w, IDC_WRITE_DESCRIPTION), "forwarded");
+  });
+  EXPECT_EQ(ReadFileBytes(image).size(), 1474560u + 1024u) << "an .img read became something else";
+  EXPECT_EQ(Trailer(image), "typed before Start");
+}
+
+// A file forwarded while question 57670 is open must not replace the image
+// the user is confirming: Yes writes the image shown when Start was pressed.
+TEST_F(MainWindow, AFileForwardedDuringTheWriteQuestionDoesNotChangeWhatIsWritten) {
+  const std::string confirmed = dir_ + "confirmed.img", other = dir_ + "other.img";
+  const std::string confirmedBytes = apptest::PatternDisk(11), otherBytes = apptest::PatternDisk(12);
+  WriteFileBytes(confirmed, confirmedBytes + BuildDescriptionTrailer("confirmed", 18));
+  WriteFileBytes(other, otherBytes + BuildDescriptionTrailer("other", 18));
+  Run([&](HWND w) {
+    Forward(w, confirmed);
+    ui::Click(w, IDC_START_WRITE);
+    const std::string question =
+        "This will overwrite the content of the floppy disk that is currently in the drive.\n"
+        "Are you sure you want to do this?";
+    ASSERT_TRUE(ui::WaitUntil([&] {
+      HWND box = ui::FindWindowOf(GetCurrentProcessId(), "#32770", "Diskwright");
+      return box && ui::ItemText(box, 0xFFFF) == question;
+    }));
+    Forward(w, other);
+    Answer(question, IDYES);
+    EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w) && ui::ItemText(w, IDC_WRITE_PATH) == other; }))
+        << "the forwarded file was not chosen after the job";
+  });
+  ASSERT_EQ(dialog_.disk->bytes.size(), confirmedBytes.size());
+  EXPECT_TRUE(std::memcmp(dialog_.disk->bytes.data(), confirmedBytes.data(), confirmedBytes.size()) == 0)
+      << (std::memcmp(dialog_.disk->bytes.data(), otherBytes.data(), otherBytes.size()) == 0
+              ? "the forwarded image was written"
+              : "the floppy holds neither image");
+}
+
+// A worker cancelled at its very end is still making its last read when the
+// next Start comes: the window must not reset that worker's progress, or it
+// misses its end test and reports a spurious read error (119).
+TEST_F(MainWindow, ANewStartDoesNotResetTheProgressOfAStoppingWorker) {
+  const std::string first = dir_ + "end.imz", second = dir_ + "after.img";
+  DeleteFileA(first.c_str());
+  DeleteFileA(second.c_str());
+  dialog_.holdAfter = 144;  // the read past the last chunk
+  dialog_.laterRelease = dialog_.release;
+  Run([&](HWND w) {
+    dialog_.Transfer().readImagePath = first;
+    dialog_.SelectReadImage(first);
+    ui::Click(w, IDC_START_READ);
+    HWND progress = ui::WaitForDialog(GetCurrentProcessId(), "Progress [");
+    ASSERT_TRUE(progress);
+    ASSERT_TRUE(ui::WaitUntil([&] { return ui::Text(progress) == "Progress [100%]"; }));
+    ui::Click(progress, IDCANCEL);
+    Answer("The operation was cancelled");
+    ASSERT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w); }));
+
+    dialog_.Transfer().readImagePath = second;
+    dialog_.SelectReadImage(second);
+    ui::Click(w, IDC_START_READ);
+    // The window thread now waits for the first worker.
+    EXPECT_TRUE(ui::WaitUntil([&] { return !SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, 100, nullptr); }));
+    SetEvent(dialog_.release);
+    std::string seen;
+    const bool spurious = ui::AnswerMessageBox(
+        GetCurrentProcessId(), "Diskwright",
+        "Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced.", IDOK,
+        2000, &seen);
+    EXPECT_FALSE(spurious) << "the stopping worker reported a read error at the end of the disk";
+    EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w) && ReadFileBytes(second).size() == 1474560u + 1024u; }))
+        << "the second read did not complete";
+  });
 }
 
 }  // namespace
