@@ -500,7 +500,10 @@ TEST_F(MainWindow, AStoppingWorkersLastStatusDoesNotEndTheNextJob) {
     SetEvent(dialog_.release);
     Answer("Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced.");
     HWND next = ui::WaitForDialog(GetCurrentProcessId(), "Progress");
-    ASSERT_TRUE(next) << "the second job's progress window did not open";
+    if (!next) {
+      SetEvent(dialog_.laterRelease);
+      FAIL() << "the second job's progress window did not open (or closed at once)";
+    }
     EXPECT_FALSE(ui::WaitUntil([&] { return !IsWindow(next); }, 1500))
         << "the first worker's JOB_FAILED ended the second job's progress window";
     EXPECT_FALSE(IsWindowEnabled(w)) << "the main window takes input while the second job runs";
@@ -597,6 +600,7 @@ TEST_F(MainWindow, ANewStartDoesNotResetTheProgressOfAStoppingWorker) {
         "Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced.", IDOK,
         2000, &seen);
     EXPECT_FALSE(spurious) << "the stopping worker reported a read error at the end of the disk";
+    if (!seen.empty()) ADD_FAILURE() << "unexpected message: " << seen;
     EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w) && ReadFileBytes(second).size() == 1474560u + 1024u; }))
         << "the second read did not complete";
   });

@@ -99,6 +99,7 @@ struct Search {
   std::function<bool(const std::string&)> title;
   bool hiddenToo;
   HWND found;
+  std::function<bool(HWND)> accept;  // a further test of the window, when set
 };
 
 BOOL CALLBACK FindEach(HWND window, LPARAM p) {
@@ -110,12 +111,14 @@ BOOL CALLBACK FindEach(HWND window, LPARAM p) {
   char cls[64];
   if (!GetClassNameA(window, cls, sizeof cls) || std::string(cls) != s->className) return TRUE;
   if (!s->title(Text(window))) return TRUE;
+  if (s->accept && !s->accept(window)) return TRUE;
   s->found = window;
   return FALSE;
 }
 
-HWND Find(DWORD pid, const char* className, std::function<bool(const std::string&)> title, bool hiddenToo) {
-  Search s{pid, className, std::move(title), hiddenToo, nullptr};
+HWND Find(DWORD pid, const char* className, std::function<bool(const std::string&)> title, bool hiddenToo,
+          std::function<bool(HWND)> accept = nullptr) {
+  Search s{pid, className, std::move(title), hiddenToo, nullptr, std::move(accept)};
   EnumWindows(FindEach, reinterpret_cast<LPARAM>(&s));
   return s.found;
 }
@@ -189,7 +192,9 @@ bool AnswerMessageBox(DWORD pid, const std::string& caption, const std::string& 
                       std::string* seen) {
   HWND box = nullptr;
   bool ok = WaitUntil([&] {
-    box = Find(pid, "#32770", [&](const std::string& t) { return t == caption; }, false);
+    // A message box, not another dialog with the same caption (the main window).
+    box = Find(pid, "#32770", [&](const std::string& t) { return t == caption; }, false,
+               [](HWND w) { return GetDlgItem(w, 0xFFFF) != nullptr; });
     if (!box) return false;
     std::string shown = ItemText(box, 0xFFFF);
     if (seen) *seen = shown;
