@@ -155,10 +155,9 @@ bool Diskwright::Answer(const std::string& text, int button, DWORD timeoutMs) {
 }
 
 HWND Diskwright::WaitForMainWindow(DWORD timeoutMs) {
-  HWND window = ui::WaitForWindow(process_.Id(), "#32770", kAppTitle, timeoutMs);
-  if (!window) return nullptr;
   // A message box has the same caption; the main window has the menu.
-  return GetMenu(window) ? window : nullptr;
+  return ui::WaitForWindow(process_.Id(), "#32770", kAppTitle, timeoutMs, false,
+                           [](HWND w) { return GetMenu(w) != nullptr; });
 }
 
 void AcceptName(HWND fileDialog, const std::string& name) {

@@ -102,6 +102,17 @@ struct Search {
   std::function<bool(HWND)> accept;  // a further test of the window, when set
 };
 
+// A top-level window's title as the system keeps it: no message is sent, so a
+// window whose thread is busy (waiting for a worker) does not hold the search up.
+std::string StoredTitle(HWND window) {
+  wchar_t wide[512] = {};
+  const int n = InternalGetWindowText(window, wide, 512);
+  if (n <= 0) return std::string();
+  char narrow[1024] = {};
+  WideCharToMultiByte(CP_ACP, 0, wide, n, narrow, sizeof narrow - 1, nullptr, nullptr);
+  return narrow;
+}
+
 BOOL CALLBACK FindEach(HWND window, LPARAM p) {
   auto* s = reinterpret_cast<Search*>(p);
   DWORD pid = 0;
@@ -110,7 +121,7 @@ BOOL CALLBACK FindEach(HWND window, LPARAM p) {
   if (!s->hiddenToo && !IsWindowVisible(window)) return TRUE;
   char cls[64];
   if (!GetClassNameA(window, cls, sizeof cls) || std::string(cls) != s->className) return TRUE;
-  if (!s->title(Text(window))) return TRUE;
+  if (!s->title(StoredTitle(window))) return TRUE;
   if (s->accept && !s->accept(window)) return TRUE;
   s->found = window;
   return FALSE;
@@ -129,10 +140,11 @@ HWND FindWindowOf(DWORD pid, const char* className, const std::string& title) {
   return Find(pid, className, [&](const std::string& t) { return t == title; }, true);
 }
 
-HWND WaitForWindow(DWORD pid, const char* className, const std::string& title, DWORD timeoutMs, bool hiddenToo) {
+HWND WaitForWindow(DWORD pid, const char* className, const std::string& title, DWORD timeoutMs, bool hiddenToo,
+                   const std::function<bool(HWND)>& accept) {
   HWND found = nullptr;
   WaitUntil([&] { return (found = Find(pid, className, [&](const std::string& t) { return t == title; },
-                                       hiddenToo)) != nullptr; },
+                                       hiddenToo, accept)) != nullptr; },
             timeoutMs);
   return found;
 }

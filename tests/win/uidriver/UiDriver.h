@@ -53,9 +53,10 @@ int Alpha(HWND window);
 // The first top-level window of process `pid` with class `className` whose
 // title satisfies `title` (exact text); nullptr when none.
 HWND FindWindowOf(DWORD pid, const char* className, const std::string& title);
-// Waits for such a window (visible ones only unless `hiddenToo`).
+// Waits for such a window (visible ones only unless `hiddenToo`) for which
+// `accept`, when given, holds.
 HWND WaitForWindow(DWORD pid, const char* className, const std::string& title, DWORD timeoutMs = kDefaultTimeoutMs,
-                   bool hiddenToo = false);
+                   bool hiddenToo = false, const std::function<bool(HWND)>& accept = nullptr);
 // A dialog (#32770) of the process whose title begins with `prefix`.
 HWND WaitForDialog(DWORD pid, const std::string& prefix, DWORD timeoutMs = kDefaultTimeoutMs);
 
