@@ -20,6 +20,7 @@
 #include "AppTestSupport.h"
 #include "DescriptionTrailer.h"
 #include "DiskwrightDlg.h"
+#include "DrivenWindow.h"
 #include "ImageFileDialogs.h"
 #include "MemoryFloppyDevice.h"
 #include "Settings.h"
@@ -85,23 +86,7 @@ class MainWindow : public ::testing::Test {
     dialog_.SetArguments({"diskwright.exe"});
   }
   // Runs the window modally here while `script` drives it from another thread.
-  void Run(const std::function<void(HWND)>& script) {
-    std::atomic<bool> done{false};
-    std::thread driver([&] {
-      HWND window = nullptr;
-      ui::WaitUntil([&] {
-        window = dialog_.GetSafeHwnd();
-        return window && IsWindowVisible(window);
-      });
-      if (window) script(window);
-      else ADD_FAILURE() << "the main window did not open";
-      if (window && IsWindow(window)) PostMessageA(window, WM_CLOSE, 0, 0);
-      done = true;
-    });
-    dialog_.DoModal();
-    driver.join();
-    EXPECT_TRUE(done);
-  }
+  void Run(const std::function<void(HWND)>& script) { apptest::RunDriven(dialog_, script); }
   static bool Visible(HWND w, int id) { return ui::ItemVisible(w, id); }
   static bool Enabled(HWND w, int id) { return ui::ItemEnabled(w, id); }
   static void Forward(HWND w, const std::string& text) {

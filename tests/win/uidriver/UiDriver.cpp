@@ -163,6 +163,17 @@ bool Click(HWND dialog, int id) {
   return PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button)) != 0;
 }
 
+bool PressButton(HWND dialog, int id) {
+  HWND button = GetDlgItem(dialog, id);
+  return button && PostMessageA(button, BM_CLICK, 0, 0) != 0;
+}
+
+int CheckState(HWND dialog, int id) {
+  DWORD_PTR state = 0;
+  if (!SendMessageTimeoutA(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &state)) return -1;
+  return static_cast<int>(state);
+}
+
 bool PressKey(HWND dialog, WPARAM key) {
   GUITHREADINFO info;
   ZeroMemory(&info, sizeof info);

@@ -62,6 +62,11 @@ HWND WaitForDialog(DWORD pid, const std::string& prefix, DWORD timeoutMs = kDefa
 
 // Posts a click on the button `id` of `dialog` (BN_CLICKED).
 bool Click(HWND dialog, int id);
+// Posts BM_CLICK to the button `id` of `dialog`: the button itself is pressed
+// (a check box toggles) and notifies its parent.
+bool PressButton(HWND dialog, int id);
+// BM_GETCHECK of the button `id`, -1 when it does not answer.
+int CheckState(HWND dialog, int id);
 // Posts a key press (down and up) to the dialog's focus window.
 bool PressKey(HWND dialog, WPARAM key);
 
