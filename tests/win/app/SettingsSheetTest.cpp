@@ -170,11 +170,25 @@ TEST_F(SettingsSheet, CancelChangesNothing) {
   EXPECT_EQ(g_settings.Emergency, inMemory.Emergency);
 }
 
+void SetClassesDefault(const std::string& key, const std::string& value) {
+  HKEY k;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(k, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(k);
+}
+
+// .imz belongs to another program: its box shows cleared, and an OK that
+// leaves it alone leaves that program's association alone.
 TEST_F(SettingsSheet, OkStoresTheSixValuesAndNoFileTypeUntouched) {
+  SetClassesDefault(".imz", "OtherImageFile");
+  SetClassesDefault("OtherImageFile\Shell\open\command", "\"C:\\Other\\imager.exe\" \"%1\"");
   Run([&](HWND w) {
     HWND sheet;
     HWND page = OpenSheet(w, &sheet);
     ASSERT_TRUE(page);
+    EXPECT_EQ(ui::CheckState(page, IDC_REGISTER_IMZ), 0);
     for (int id : {IDC_USE_B_DRIVE, IDC_EMERGENCY, IDC_SUPPRESS, IDC_SOUND, IDC_COMPATIBLE}) ui::PressButton(page, id);
     EXPECT_TRUE(ui::WaitUntil([&] { return ui::CheckState(page, IDC_COMPATIBLE) == 1; }));
     Press(sheet, PSBTN_OK, w);
@@ -196,8 +210,9 @@ TEST_F(SettingsSheet, OkStoresTheSixValuesAndNoFileTypeUntouched) {
   EXPECT_EQ(g_settings.Emergency, 1);
   EXPECT_EQ(g_settings.Sound, 0);
   EXPECT_EQ(ClassesDefault(".img"), "<no key>");
-  EXPECT_EQ(ClassesDefault(".imz"), "<no key>");
+  EXPECT_EQ(ClassesDefault(".imz"), "OtherImageFile");
   EXPECT_EQ(ClassesDefault("DiskwrightFile"), "<no key>");
+  EXPECT_EQ(ClassesDefault("DiskwrightCompressedFile"), "<no key>");
 }
 
 TEST_F(SettingsSheet, FileTypeBoxesRegisterAndUnregister) {
