@@ -183,7 +183,7 @@ void SetClassesDefault(const std::string& key, const std::string& value) {
 // leaves it alone leaves that program's association alone.
 TEST_F(SettingsSheet, OkStoresTheSixValuesAndNoFileTypeUntouched) {
   SetClassesDefault(".imz", "OtherImageFile");
-  SetClassesDefault("OtherImageFile\Shell\open\command", "\"C:\\Other\\imager.exe\" \"%1\"");
+  SetClassesDefault("OtherImageFile\\Shell\\open\\command", "\"C:\\Other\\imager.exe\" \"%1\"");
   Run([&](HWND w) {
     HWND sheet;
     HWND page = OpenSheet(w, &sheet);
