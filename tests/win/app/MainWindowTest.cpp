@@ -449,6 +449,148 @@ TEST_F(MainWindow, SavesItsPositionWhenItClosesAndRestoresIt) {
   driver.join();
 }
 
+// A stored position with either coordinate 0 is ignored: the window opens
+// where the template puts it, as on a first start.
+TEST_F(MainWindow, APositionWithAZeroCoordinateOpensAtTheTemplatesPlace) {
+  const char* init = "Software\\Morvane Software\\Diskwright\\Init";
+  apptest::DeleteUserKey(init);
+  RECT first = {};
+  Run([&](HWND w) { GetWindowRect(w, &first); });
+  const struct {
+    DWORD left, top;
+  } stored[] = {{0, 80}, {80, 0}, {0, 0}};
+  for (const auto& p : stored) {
+    SCOPED_TRACE(std::to_string(p.left) + "/" + std::to_string(p.top));
+    apptest::SetUserDword(init, "HorizPos", p.left);
+    apptest::SetUserDword(init, "VertPos", p.top);
+    TestDiskwrightDlg again;
+    again.SetArguments({"diskwright.exe"});
+    RECT r = {};
+    apptest::RunDriven(again, [&](HWND w) { GetWindowRect(w, &r); });
+    EXPECT_EQ(r.left, first.left);
+    EXPECT_EQ(r.top, first.top);
+  }
+}
+
+// Closed while minimised, the window stores its normal (restored) position.
+TEST_F(MainWindow, ClosingMinimisedStoresTheNormalPosition) {
+  const char* init = "Software\\Morvane Software\\Diskwright\\Init";
+  Run([&](HWND w) {
+    SetWindowPos(w, nullptr, 151, 93, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(w, SW_MINIMIZE);
+    EXPECT_TRUE(ui::WaitUntil([&] { return IsIconic(w) != FALSE; }));
+  });
+  DWORD left = 0, top = 0;
+  EXPECT_TRUE(apptest::GetUserDword(init, "HorizPos", &left));
+  EXPECT_TRUE(apptest::GetUserDword(init, "VertPos", &top));
+  EXPECT_EQ(left, 151u);
+  EXPECT_EQ(top, 93u);
+}
+
+// Names the file dialogs return are checked like every other name: a refused
+// one changes neither group nor the compressed flag.
+TEST_F(MainWindow, RefusedBrowseNamesChangeNothing) {
+  const std::string chosen = ImageWithDescription("kept.imz", "kept");
+  WriteFileBytes(dir_ + "program.exe", std::string(64, 'e'));
+  SetCurrentDirectoryA(dir_.c_str());
+  Run([&](HWND w) {
+    Forward(w, chosen);
+    PostMessageA(w, WM_COMMAND, IDC_BROWSE_READ, 0);
+    HWND save = ui::WaitForDialog(GetCurrentProcessId(), "Save Image File");
+    ASSERT_TRUE(save);
+    AcceptName(save, "notes.txt");
+    Answer("Only files with extensions IMG, IMZ and EXE can be created with Diskwright");
+    EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w); }));
+
+    PostMessageA(w, WM_COMMAND, IDC_BROWSE_WRITE, 0);
+    HWND open = ui::WaitForDialog(GetCurrentProcessId(), "Open Image File");
+    ASSERT_TRUE(open);
+    SendDlgItemMessageA(open, 0x470, CB_SETCURSEL, 1, 0);  // "All Files (*.*)"
+    SendMessageA(open, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(open, 0x470)));
+    AcceptName(open, "program.exe");
+    Answer("Only files with extensions IMG and IMZ can be read by Diskwright");
+    EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w); }));
+
+    EXPECT_EQ(ui::ItemText(w, IDC_WRITE_PATH), chosen);
+    EXPECT_EQ(ui::ItemText(w, IDC_WRITE_DESCRIPTION), "kept");
+    EXPECT_TRUE(Enabled(w, IDC_START_WRITE));
+    EXPECT_EQ(ui::ItemText(w, IDC_READ_PATH), "");
+    EXPECT_FALSE(Enabled(w, IDC_START_READ));
+  });
+  EXPECT_EQ(dialog_.Transfer().compressed, 1);
+  EXPECT_EQ(dialog_.Transfer().writeImagePath, chosen);
+  EXPECT_EQ(dialog_.Transfer().readImagePath, "");
+}
+
+// Enter in the read path (1000) and in the description of the image to
+// write (1027) does nothing, like Enter in 1005.
+TEST_F(MainWindow, EnterInTheReadPathAndTheWriteDescriptionDoesNothing) {
+  const std::string image = ImageWithDescription("enter.imz", "enter");
+  Run([&](HWND w) {
+    const struct {
+      int field;
+      bool readSide;
+    } cases[] = {{IDC_READ_PATH, true}, {IDC_WRITE_DESCRIPTION, false}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.field);
+      if (c.readSide) {
+        dialog_.Transfer().readImagePath = dir_ + "enter-read.img";
+        dialog_.SelectReadImage(dir_ + "enter-read.img");
+      } else {
+        Forward(w, image);
+      }
+      // The read-only fields take the focus once enabled and shown.
+      SendMessageA(w, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(w, c.field)), TRUE);
+      ui::PressKey(w, VK_RETURN);
+      PostMessageA(w, WM_COMMAND, ID_COMMANDLINE_HELP, 0);
+      HWND help = ui::WaitForDialog(GetCurrentProcessId(), "Commandline Help");
+      ASSERT_TRUE(help) << "Enter ended the window";
+      EXPECT_EQ(ui::FindWindowOf(GetCurrentProcessId(), "#32770", "Progress"), nullptr) << "Enter started a job";
+      ui::Click(help, IDOK);
+      EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w); }));
+    }
+    EXPECT_FALSE(FileExists(dir_ + "enter-read.img"));
+  });
+}
+
+// The group bitmaps are painted at their places: a pixel of bitmap 143 read
+// back from the screen, and its white showing the window's background.
+TEST_F(MainWindow, TheGroupBitmapsArePaintedWithWhiteTransparent) {
+  HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_READ_FLOPPY));
+  ASSERT_TRUE(bitmap);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BITMAP info;
+  GetObjectA(bitmap, sizeof info, &info);
+  POINT coloured = {-1, -1}, white = {-1, -1};
+  COLORREF colour = 0;
+  for (int y = 0; y < info.bmHeight; ++y)
+    for (int x = 0; x < info.bmWidth; ++x) {
+      const COLORREF c = GetPixel(memory, x, y);
+      if (c == RGB(255, 255, 255) && white.x < 0) white = {x, y};
+      if (c != RGB(255, 255, 255) && c != RGB(0, 0, 0) && coloured.x < 0) {
+        coloured = {x, y};
+        colour = c;
+      }
+    }
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+  ASSERT_GE(coloured.x, 0) << "bitmap 143 has no coloured pixel";
+  ASSERT_GE(white.x, 0) << "bitmap 143 has no white pixel";
+  Run([&](HWND w) {
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    POINT at = {32 + coloured.x, 33 + coloured.y}, bare = {32 + white.x, 33 + white.y};
+    ClientToScreen(w, &at);
+    ClientToScreen(w, &bare);
+    HDC screen = GetDC(nullptr);
+    EXPECT_TRUE(ui::WaitUntil([&] { return GetPixel(screen, at.x, at.y) == colour; }))
+        << "bitmap 143 is not at client point (32, 33)";
+    EXPECT_EQ(GetPixel(screen, bare.x, bare.y), GetSysColor(COLOR_BTNFACE)) << "white is not transparent";
+    ReleaseDC(nullptr, screen);
+  });
+}
+
 // ---- the window thread and its jobs -------------------------------------------------
 
 std::string Trailer(const std::string& image) {
