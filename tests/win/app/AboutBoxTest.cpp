@@ -137,6 +137,14 @@ TEST_F(Links, AboutBoxLinksStayBlueAndOpenByClickAndSpaceBar) {
     for (HWND link : {web, mail}) EXPECT_TRUE(ui::WaitUntil([&] { return ShowsColour(link, kBlue); }));
     apptest::KeepScreenshot("about-box", d);
 
+    RECT r;
+    GetWindowRect(web, &r);
+    ui::MouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_TRUE(ui::WaitUntil([&] {
+      CURSORINFO cursor = {};
+      cursor.cbSize = sizeof cursor;
+      return GetCursorInfo(&cursor) && cursor.hCursor == LoadCursorA(nullptr, MAKEINTRESOURCEA(32649));
+    })) << "no hand cursor over the link";
     ClickAt(web);
     EXPECT_EQ(Recorded(), std::string(kWebAddress) + "\n");
     EXPECT_TRUE(ShowsColour(web, kBlue) && !ShowsColour(web, kTeal)) << "focused and visited, still blue";
