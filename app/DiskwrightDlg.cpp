@@ -423,18 +423,15 @@ void CDiskwrightDlg::OnBrowseWrite() {
 
 // ---- jobs -------------------------------------------------------------------------
 
-void CDiskwrightDlg::OnStartRead() {
-  const bool nested = starting_;
-  starting_ = true;
-  StartRead();
-  starting_ = nested;
-  if (!nested) ApplyPendingForward();
-}
+void CDiskwrightDlg::OnStartRead() { RunStartHandler(&CDiskwrightDlg::StartRead); }
 
-void CDiskwrightDlg::OnStartWrite() {
+void CDiskwrightDlg::OnStartWrite() { RunStartHandler(&CDiskwrightDlg::StartWrite); }
+
+// Forwarded files wait while the handler asks its questions and runs its job.
+void CDiskwrightDlg::RunStartHandler(void (CDiskwrightDlg::*handler)()) {
   const bool nested = starting_;
   starting_ = true;
-  StartWrite();
+  (this->*handler)();
   starting_ = nested;
   if (!nested) ApplyPendingForward();
 }

@@ -126,6 +126,7 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   void OnCommandLineHelp();
   void OnAppAbout();
   void OnSettings();
+  void RunStartHandler(void (CDiskwrightDlg::*handler)());
   void StartRead();
   void StartWrite();
   void ApplyPendingForward();

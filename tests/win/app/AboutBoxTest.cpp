@@ -21,6 +21,8 @@
 namespace dw {
 namespace {
 
+using apptest::SetClassesDefault;
+
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kTeal = RGB(0, 128, 128);
 constexpr COLORREF kPurple = RGB(128, 0, 128);
@@ -30,15 +32,6 @@ std::string Folder() {
   GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string folder = path;
   return folder.substr(0, folder.find_last_of('\\') + 1);
-}
-
-void SetClassesDefault(const std::string& key, const std::string& value) {
-  HKEY k;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExA(k, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(k);
 }
 
 // True when some pixel of the control on the screen has exactly `colour`.

@@ -99,6 +99,23 @@ class MainWindow : public ::testing::Test {
     EXPECT_TRUE(ok) << "no box \"" << text << "\", seen \"" << seen << "\"";
     return ok;
   }
+  // Chooses `image` as the read target; the window thread is idle.
+  void ChooseReadTarget(const std::string& image) {
+    DeleteFileA(image.c_str());
+    dialog_.Transfer().readImagePath = image;
+    dialog_.SelectReadImage(image);
+  }
+  // Starts a read of `image` and cancels it once its progress window shows
+  // `title` (any title when empty); true once the window takes input again.
+  bool StartAndCancelRead(HWND w, const std::string& image, const std::string& title = "") {
+    ChooseReadTarget(image);
+    ui::Click(w, IDC_START_READ);
+    HWND progress = ui::WaitForDialog(GetCurrentProcessId(), "Progress [");
+    if (!progress) return false;
+    if (!title.empty() && !ui::WaitUntil([&] { return ui::Text(progress) == title; })) return false;
+    ui::Click(progress, IDCANCEL);
+    return Answer("The operation was cancelled") && ui::WaitUntil([&] { return IsWindowEnabled(w); });
+  }
   std::string ImageWithDescription(const std::string& name, const std::string& description) {
     std::string path = dir_ + name;
     WriteFileBytes(path, std::string(2048, 'x') + BuildDescriptionTrailer(description, 18));
@@ -605,24 +622,16 @@ std::string Trailer(const std::string& image) {
 // next Start waits for it: that message must not end the next job's progress
 // window, which has to stay up (main window disabled) until its own job ends.
 TEST_F(MainWindow, AStoppingWorkersLastStatusDoesNotEndTheNextJob) {
-  const std::string first = dir_ + "first.img", second = dir_ + "second.img";
-  DeleteFileA(first.c_str());
-  DeleteFileA(second.c_str());
+  const std::string second = dir_ + "second.img";
   dialog_.holdAfter = 2;
   dialog_.failHeldRead = true;
   dialog_.laterRelease = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   Run([&](HWND w) {
-    dialog_.Transfer().readImagePath = first;
-    dialog_.SelectReadImage(first);
-    ui::Click(w, IDC_START_READ);
-    HWND progress = ui::WaitForDialog(GetCurrentProcessId(), "Progress [");
-    ASSERT_TRUE(progress);
-    ui::Click(progress, IDCANCEL);
-    Answer("The operation was cancelled");
-    ASSERT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w); }));
-
-    dialog_.Transfer().readImagePath = second;
-    dialog_.SelectReadImage(second);
+    if (!StartAndCancelRead(w, dir_ + "first.img")) {
+      SetEvent(dialog_.release);
+      FAIL() << "the first read did not start and cancel";
+    }
+    ChooseReadTarget(second);
     ui::Click(w, IDC_START_READ);  // waits for the first worker
     SetEvent(dialog_.release);
     Answer("Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced.");
@@ -646,12 +655,10 @@ TEST_F(MainWindow, AStoppingWorkersLastStatusDoesNotEndTheNextJob) {
 // for writing once the job has ended.
 TEST_F(MainWindow, AFileForwardedDuringAReadWaitsUntilTheJobHasEnded) {
   const std::string image = dir_ + "during.img";
-  DeleteFileA(image.c_str());
   const std::string forwarded = ImageWithDescription("forwarded.imz", "forwarded");
   dialog_.holdAfter = 10;
   Run([&](HWND w) {
-    dialog_.Transfer().readImagePath = image;
-    dialog_.SelectReadImage(image);
+    ChooseReadTarget(image);
     ui::SetItemText(w, IDC_READ_DESCRIPTION, "typed before Start");
     ui::Click(w, IDC_START_READ);
     ASSERT_TRUE(ui::WaitForDialog(GetCurrentProcessId(), "Progress ["));
@@ -699,24 +706,15 @@ TEST_F(MainWindow, AFileForwardedDuringTheWriteQuestionDoesNotChangeWhatIsWritte
 // next Start comes: the window must not reset that worker's progress, or it
 // misses its end test and reports a spurious read error (119).
 TEST_F(MainWindow, ANewStartDoesNotResetTheProgressOfAStoppingWorker) {
-  const std::string first = dir_ + "end.imz", second = dir_ + "after.img";
-  DeleteFileA(first.c_str());
-  DeleteFileA(second.c_str());
+  const std::string second = dir_ + "after.img";
   dialog_.holdAfter = 144;  // the read past the last chunk
   dialog_.laterRelease = dialog_.release;
   Run([&](HWND w) {
-    dialog_.Transfer().readImagePath = first;
-    dialog_.SelectReadImage(first);
-    ui::Click(w, IDC_START_READ);
-    HWND progress = ui::WaitForDialog(GetCurrentProcessId(), "Progress [");
-    ASSERT_TRUE(progress);
-    ASSERT_TRUE(ui::WaitUntil([&] { return ui::Text(progress) == "Progress [100%]"; }));
-    ui::Click(progress, IDCANCEL);
-    Answer("The operation was cancelled");
-    ASSERT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w); }));
-
-    dialog_.Transfer().readImagePath = second;
-    dialog_.SelectReadImage(second);
+    if (!StartAndCancelRead(w, dir_ + "end.imz", "Progress [100%]")) {
+      SetEvent(dialog_.release);
+      FAIL() << "the first read did not reach its end and cancel";
+    }
+    ChooseReadTarget(second);
     ui::Click(w, IDC_START_READ);
     // The window thread now waits for the first worker.
     EXPECT_TRUE(ui::WaitUntil([&] { return !SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, 100, nullptr); }));

@@ -22,18 +22,6 @@ constexpr const char* kInitKey = "Software\\Morvane Software\\Diskwright\\Init";
 constexpr const char* kInfoKey = "Software\\Morvane Software\\Diskwright\\Info";
 constexpr const char* kQuestion = "Do you want files of type .IMG and .IMZ to be assigned to Diskwright (recommended)?";
 
-std::string ClassesDefault(const std::string& key) {
-  HKEY k;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "<no key>";
-  char data[1024];
-  DWORD size = sizeof data, type = 0;
-  std::string value = "<no value>";
-  if (RegQueryValueExA(k, "", nullptr, &type, reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS)
-    value.assign(data, size && data[size - 1] == '\0' ? size - 1 : size);
-  RegCloseKey(k);
-  return value;
-}
-
 DWORD ValueCount(const char* key) {
   HKEY k;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return 0;

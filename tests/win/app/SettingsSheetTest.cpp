@@ -23,6 +23,9 @@
 namespace dw {
 namespace {
 
+using apptest::ClassesDefault;
+using apptest::SetClassesDefault;
+
 // Every key, value name, type and value below `root\path`, one per line.
 std::string Dump(HKEY root, const std::string& path) {
   HKEY key;
@@ -50,18 +53,6 @@ std::string Registry() {
   return Dump(HKEY_CURRENT_USER, "Software\\Morvane Software") + Dump(HKEY_CLASSES_ROOT, ".img") +
          Dump(HKEY_CLASSES_ROOT, ".imz") + Dump(HKEY_CLASSES_ROOT, "DiskwrightFile") +
          Dump(HKEY_CLASSES_ROOT, "DiskwrightCompressedFile");
-}
-
-std::string ClassesDefault(const std::string& key) {
-  HKEY k;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "<no key>";
-  char data[1024];
-  DWORD size = sizeof data, type = 0;
-  std::string value = "<no value>";
-  if (RegQueryValueExA(k, "", nullptr, &type, reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS)
-    value.assign(data, size && data[size - 1] == '\0' ? size - 1 : size);
-  RegCloseKey(k);
-  return value;
 }
 
 struct Stored {
@@ -168,15 +159,6 @@ TEST_F(SettingsSheet, CancelChangesNothing) {
   EXPECT_EQ(g_settings.FDLetter, "B:");
   EXPECT_EQ(g_settings.Sound, inMemory.Sound);
   EXPECT_EQ(g_settings.Emergency, inMemory.Emergency);
-}
-
-void SetClassesDefault(const std::string& key, const std::string& value) {
-  HKEY k;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExA(k, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(k);
 }
 
 // .imz belongs to another program: its box shows cleared, and an OK that

@@ -142,15 +142,19 @@ void ExpectControls(const Template& t, const std::vector<Row>& rows) {
   }
 }
 
-TEST(Templates, MainWindow102) {
-  const Template t = LoadTemplate(102);
+void ExpectHeader(const Template& t, const char* caption, short w, short h) {
   ASSERT_TRUE(t.found);
-  EXPECT_EQ(t.caption, "Diskwright");
-  EXPECT_EQ(t.menu, 128);
+  EXPECT_EQ(t.caption, caption);
   EXPECT_EQ(t.font, "MS Sans Serif");
   EXPECT_EQ(t.pointSize, 8);
-  EXPECT_EQ(t.w, 282);
-  EXPECT_EQ(t.h, 158);
+  EXPECT_EQ(t.w, w);
+  EXPECT_EQ(t.h, h);
+}
+
+TEST(Templates, MainWindow102) {
+  const Template t = LoadTemplate(102);
+  ExpectHeader(t, "Diskwright", 282, 158);
+  EXPECT_EQ(t.menu, 128);
   EXPECT_EQ(t.style, static_cast<DWORD>(DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_VISIBLE | WS_CAPTION |
                                         WS_SYSMENU | WS_MINIMIZEBOX));
   EXPECT_EQ(t.exStyle, static_cast<DWORD>(WS_EX_APPWINDOW | WS_EX_ACCEPTFILES));
@@ -173,12 +177,7 @@ TEST(Templates, MainWindow102) {
 
 TEST(Templates, CommandlineHelp145) {
   const Template t = LoadTemplate(145);
-  ASSERT_TRUE(t.found);
-  EXPECT_EQ(t.caption, "Commandline Help");
-  EXPECT_EQ(t.font, "MS Sans Serif");
-  EXPECT_EQ(t.pointSize, 8);
-  EXPECT_EQ(t.w, 234);
-  EXPECT_EQ(t.h, 190);
+  ExpectHeader(t, "Commandline Help", 234, 190);
   const DWORD text = kVisible;
   ExpectControls(t, {
       {-1, "Button", "Usage", 7, 7, 220, 153, BS_GROUPBOX | kVisible, 0, 0},
@@ -203,12 +202,7 @@ TEST(Templates, CommandlineHelp145) {
 
 TEST(Templates, AboutBox100) {
   const Template t = LoadTemplate(100);
-  ASSERT_TRUE(t.found);
-  EXPECT_EQ(t.caption, "About Diskwright");
-  EXPECT_EQ(t.font, "MS Sans Serif");
-  EXPECT_EQ(t.pointSize, 8);
-  EXPECT_EQ(t.w, 221);
-  EXPECT_EQ(t.h, 63);
+  ExpectHeader(t, "About Diskwright", 221, 63);
   ExpectControls(t, {
       {-1, "Static", "#128", 12, 10, 20, 20, SS_ICON | kVisible, 0, 0},
       {1008, "Static", "", 42, 10, 101, 8, SS_NOPREFIX | kVisible, 0, 0},
@@ -222,12 +216,7 @@ TEST(Templates, AboutBox100) {
 
 TEST(Templates, SettingsPage147) {
   const Template t = LoadTemplate(147);
-  ASSERT_TRUE(t.found);
-  EXPECT_EQ(t.caption, "General");
-  EXPECT_EQ(t.font, "MS Sans Serif");
-  EXPECT_EQ(t.pointSize, 8);
-  EXPECT_EQ(t.w, 210);
-  EXPECT_EQ(t.h, 185);
+  ExpectHeader(t, "General", 210, 185);
   const DWORD box = BS_AUTOCHECKBOX | WS_TABSTOP | kVisible;
   ExpectControls(t, {
       {-1, "Button", "Miscellaneous", 7, 7, 196, 112, BS_GROUPBOX | kVisible, 0, 0},
