@@ -257,6 +257,12 @@ void CDiskwrightDlg::OnDropFiles(HDROP drop) {
   name[0] = '\0';
   DragQueryFileA(drop, 0, name, kDroppedNameSize);
   DragFinish(drop);
+  if (starting_) {
+    // Like a forwarded file: it follows once the Start handler has returned.
+    pendingForward_ = name;
+    hasPendingForward_ = true;
+    return;
+  }
   if (CheckWriteExtension(name) != 0) return;
   transfer_.writeImagePath = name;
   SelectWriteImage(name);

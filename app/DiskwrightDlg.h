@@ -24,7 +24,7 @@
 // holding a copy of the window's transfer choices and handle, made once the
 // previous worker has ended and its queued status messages are gone. While a
 // Start handler asks its questions or runs its job, a file forwarded by a
-// second start is kept and applied once the handler has returned.
+// second start or dropped is kept and applied once the handler has returned.
 #pragma once
 
 #include <windows.h>

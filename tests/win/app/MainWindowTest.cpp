@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "DescriptionTrailer.h"
@@ -92,6 +93,18 @@ class MainWindow : public ::testing::Test {
   static void Forward(HWND w, const std::string& text) {
     COPYDATASTRUCT data = {0, static_cast<DWORD>(text.size() + 1), const_cast<char*>(text.c_str())};
     SendMessageA(w, WM_COPYDATA, 1, reinterpret_cast<LPARAM>(&data));
+  }
+  // Drops `files` on the window as the shell does (WM_DROPFILES, sent).
+  static void Drop(HWND w, const std::vector<std::string>& files) {
+    std::string names;
+    for (const std::string& file : files) names += file + '\0';
+    names += '\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size());
+    GlobalUnlock(memory);
+    SendMessageA(w, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
   }
   static bool Answer(const std::string& text, int button = IDOK) {
     std::string seen;
@@ -319,13 +332,7 @@ TEST_F(MainWindow, ForwardedAndDroppedImagesAreChosenForWritingWithTheirDescript
     EXPECT_EQ(dialog_.Transfer().compressed, 1);
 
     // Several dropped files: the first counts; no description hides the field.
-    std::string names = plain + '\0' + described + '\0' + '\0';
-    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size());
-    GlobalUnlock(memory);
-    SendMessageA(w, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    Drop(w, {plain, described});
     EXPECT_EQ(ui::ItemText(w, IDC_WRITE_PATH), plain);
     EXPECT_FALSE(Visible(w, IDC_WRITE_DESCRIPTION));
     EXPECT_EQ(dialog_.Transfer().compressed, 0);
@@ -673,13 +680,15 @@ TEST_F(MainWindow, AFileForwardedDuringAReadWaitsUntilTheJobHasEnded) {
   EXPECT_EQ(Trailer(image), "typed before Start");
 }
 
-// A file forwarded while question 57670 is open must not replace the image
-// the user is confirming: Yes writes the image shown when Start was pressed.
+// A file forwarded or dropped while question 57670 is open must not replace
+// the image the user is confirming: Yes writes the image shown when Start was
+// pressed; the newest of the others is chosen afterwards.
 TEST_F(MainWindow, AFileForwardedDuringTheWriteQuestionDoesNotChangeWhatIsWritten) {
-  const std::string confirmed = dir_ + "confirmed.img", other = dir_ + "other.img";
+  const std::string confirmed = dir_ + "confirmed.img", other = dir_ + "other.img", dropped = dir_ + "dropped.img";
   const std::string confirmedBytes = apptest::PatternDisk(11), otherBytes = apptest::PatternDisk(12);
   WriteFileBytes(confirmed, confirmedBytes + BuildDescriptionTrailer("confirmed", 18));
   WriteFileBytes(other, otherBytes + BuildDescriptionTrailer("other", 18));
+  WriteFileBytes(dropped, otherBytes + BuildDescriptionTrailer("dropped", 18));
   Run([&](HWND w) {
     Forward(w, confirmed);
     ui::Click(w, IDC_START_WRITE);
@@ -691,14 +700,16 @@ TEST_F(MainWindow, AFileForwardedDuringTheWriteQuestionDoesNotChangeWhatIsWritte
       return box && ui::ItemText(box, 0xFFFF) == question;
     }));
     Forward(w, other);
+    Drop(w, {dropped});
     Answer(question, IDYES);
-    EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w) && ui::ItemText(w, IDC_WRITE_PATH) == other; }))
-        << "the forwarded file was not chosen after the job";
+    EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w) && ui::ItemText(w, IDC_WRITE_PATH) == dropped; }))
+        << "the dropped file was not chosen after the job";
+    EXPECT_EQ(ui::ItemText(w, IDC_WRITE_DESCRIPTION), "dropped");
   });
   ASSERT_EQ(dialog_.disk->bytes.size(), confirmedBytes.size());
   EXPECT_TRUE(std::memcmp(dialog_.disk->bytes.data(), confirmedBytes.data(), confirmedBytes.size()) == 0)
       << (std::memcmp(dialog_.disk->bytes.data(), otherBytes.data(), otherBytes.size()) == 0
-              ? "the forwarded image was written"
+              ? "a forwarded or dropped image was written"
               : "the floppy holds neither image");
 }
 
