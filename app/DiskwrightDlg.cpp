@@ -8,6 +8,9 @@
 
 #include "AboutDlg.h"
 #include "CommandLine.h"
+#include "CommunicatorDlg.h"
+#include "FeedbackDlg.h"
+#include "UpdateCheckDlg.h"
 #include "DescriptionTrailer.h"
 #include "ImageFileDialogs.h"
 #include "ImageNameChecks.h"
@@ -162,9 +165,14 @@ bool CDiskwrightDlg::OnCommand(WORD id, WORD code, HWND control) {
       OnSettings();
       return true;
     case ID_CHECK_UPDATES:
+      CUpdateCheckDlg(m_hWnd).DoModal();
+      return true;
     case ID_FEEDBACK:
+      CFeedbackDlg(m_hWnd).DoModal();
+      return true;
     case ID_COMMUNICATOR:
-      return true;  // their dialogs are not part of this program yet
+      CCommunicatorDlg(m_hWnd).DoModal();
+      return true;
     default:
       return CMyDialog::OnCommand(id, code, control);
   }

@@ -18,7 +18,7 @@
 //   32775                     Commandline Help
 //   57664                     OnAppAbout: the About box
 //   32774                     OnSettings: the settings sheet
-//   32771..32773              online dialogs (not built yet)
+//   32771 / 32772 / 32773     update check, feedback form, communicator (modal)
 //
 // A job never shares state with the window: the worker gets a link (JobLink)
 // holding a copy of the window's transfer choices and handle, made once the

@@ -151,13 +151,10 @@ TEST_F(MainWindow, OpensEmptyWithOnlyTheBrowseButtonsWorking) {
   });
 }
 
-// The dialogs of later work show nothing yet, and the window carries on.
-TEST_F(MainWindow, MenuCommandsWithoutTheirDialogsLeaveTheWindowAsItWas) {
+// Commandline Help runs over the window and gives it back. (The other menu
+// commands open dialogs that their own tests drive.)
+TEST_F(MainWindow, CommandlineHelpRunsOverTheWindow) {
   Run([&](HWND w) {
-    for (WPARAM id : {ID_CHECK_UPDATES, ID_FEEDBACK, ID_COMMUNICATOR})
-      SendMessageA(w, WM_COMMAND, id, 0);
-    EXPECT_TRUE(IsWindowVisible(w));
-    EXPECT_TRUE(IsWindowEnabled(w));
     PostMessageA(w, WM_COMMAND, ID_COMMANDLINE_HELP, 0);
     HWND help = ui::WaitForDialog(GetCurrentProcessId(), "Commandline Help");
     ASSERT_TRUE(help);
