@@ -123,6 +123,11 @@ BOOL CALLBACK FindEach(HWND window, LPARAM p) {
   if (!GetClassNameA(window, cls, sizeof cls) || std::string(cls) != s->className) return TRUE;
   if (!s->title(StoredTitle(window))) return TRUE;
   if (s->accept && !s->accept(window)) return TRUE;
+  // Let the window's thread finish what it is doing: a dialog whose modal run
+  // has just ended is on its way out and must not be found.
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+  if (!IsWindow(window)) return TRUE;
   s->found = window;
   return FALSE;
 }
