@@ -107,7 +107,7 @@ void ConsoleFrontEnd::ShowImageDescription(const std::string& path) {
 
 int ConsoleFrontEnd::OpenWriteImage(const std::string& path) {
   state_.writeImagePath = path;
-  if (CheckWriteExtension(path, &state_.compressed, *this) != 0) return -1;
+  if (CheckWriteExtensionWithExe(path, &state_.compressed, *this) != 0) return -1;
   if (CheckFileOpens(path, *this) != 0) return -1;
   ShowImageDescription(path);  // the trailer reader clears the sectors per track first
   return 0;
