@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Makes the shipped form of a program and checks what the image formats rely on.
 
-  ship-program.py stub FILE --strip STRIP [--max-size N]
-      strips diskhatch.exe and pads it with zeros to a multiple of 4 bytes
-      (diskwright copies it in 4-byte items); it must begin with the
+  ship-program.py stub FILE [--max-size N]
+      pads diskhatch.exe with zeros to a multiple of 4 bytes (diskwright
+      copies it in 4-byte items). It is linked stripped: strip would stamp
+      the time into it, and both diskwright builds must carry the same
+      bytes. It must begin with the
       executable header bytes 4D 5A 90 00 03 00 00, hold no bzip2 stream
       marker and be at most N bytes.
   ship-program.py program FILE --strip STRIP [--stub STUB]
@@ -35,7 +37,6 @@ def strip(tool, path):
 
 
 def ship_stub(args):
-    strip(args.strip, args.file)
     data = open(args.file, 'rb').read()
     if len(data) % 4:
         data += bytes(4 - len(data) % 4)
@@ -50,7 +51,8 @@ def ship_stub(args):
 
 
 def ship_program(args):
-    strip(args.strip, args.file)
+    if args.strip:
+        strip(args.strip, args.file)
     data = open(args.file, 'rb').read()
     early = data.find(STUB_SIGNATURE, STUB_SCAN_START)
     if early >= 0:
@@ -69,7 +71,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('kind', choices=('stub', 'program'))
     parser.add_argument('file')
-    parser.add_argument('--strip', required=True)
+    parser.add_argument('--strip')
     parser.add_argument('--stub')
     parser.add_argument('--max-size', type=int, default=0)
     args = parser.parse_args()
