@@ -1,8 +1,7 @@
 // The two Windows device paths through the seam of their Win32 calls: the
 // exact call sequences, blocks and codes, and whole jobs on a fake disk.
-// Wine has no floppy geometry request on the NT path (IOCTL_DISK_GET_DRIVE_GEOMETRY
-// fails there with error 50), so the NT path is verified here, through the
-// seam; the 9x path also runs end to end on Wine's VWIN32 (vwin32_e2e).
+// The real program's NT path runs end to end under Wine (app_nt_device); the
+// 9x path's own code also runs on Wine's VWIN32 (vwin32_e2e).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,10 +20,19 @@ namespace dw {
 namespace test {
 namespace {
 
+// The platform flags for one test; Wine off unless asked for.
 struct PlatformScope {
-  explicit PlatformScope(uint32_t ntMajor) : saved(g_nNtMajorVersion) { g_nNtMajorVersion = ntMajor; }
-  ~PlatformScope() { g_nNtMajorVersion = saved; }
-  uint32_t saved;
+  explicit PlatformScope(uint32_t ntMajor, int32_t wine = 0)
+      : savedMajor(g_nNtMajorVersion), savedWine(g_bRunningOnWine) {
+    g_nNtMajorVersion = ntMajor;
+    g_bRunningOnWine = wine;
+  }
+  ~PlatformScope() {
+    g_nNtMajorVersion = savedMajor;
+    g_bRunningOnWine = savedWine;
+  }
+  uint32_t savedMajor;
+  int32_t savedWine;
 };
 
 std::string TempPath(const char* name) {
@@ -35,30 +43,38 @@ std::string TempPath(const char* name) {
 
 // ---- choice of path --------------------------------------------------------
 
-TEST(DevicePathChoice, NtMajorVersionSelectsThePath) {
+// Under Wine the NT path, whatever Windows version Wine reports: its VWIN32
+// reports disk transfers done without moving a byte.
+TEST(DevicePathChoice, NtMajorVersionOrWineSelectsThePath) {
   struct Case {
     uint32_t ntMajor;
+    int32_t wine;
     const char* openedPath;
-  } cases[] = {{0, "\\\\.\\vwin32"}, {4, "\\\\.\\A:"}, {5, "\\\\.\\A:"}, {6, "\\\\.\\A:"}};
+  } cases[] = {{0, 0, "\\\\.\\vwin32"}, {4, 0, "\\\\.\\A:"}, {5, 0, "\\\\.\\A:"},
+               {6, 0, "\\\\.\\A:"},    {0, 1, "\\\\.\\A:"},    {5, 1, "\\\\.\\A:"}};
   for (const Case& c : cases) {
-    PlatformScope platform(c.ntMajor);
+    PlatformScope platform(c.ntMajor, c.wine);
     FakeDeviceApi api;
     auto device = CreateFloppyDeviceOn("A:", api);
     ASSERT_EQ(device->Open(DeviceAccess::Read, nullptr), 0);
     device->Close();
     ASSERT_EQ(api.calls.size(), 2u);
-    EXPECT_EQ(api.calls[0].path, c.openedPath) << "NT major " << c.ntMajor;
+    EXPECT_EQ(api.calls[0].path, c.openedPath) << "NT major " << c.ntMajor << ", Wine " << c.wine;
   }
 }
 
-// The family detection of this run: wine-run sets the program's Windows version.
+// The family detection of this run: wine-run sets the program's Windows
+// version; Wine is found whatever version it reports.
 TEST(DevicePathChoice, DetectWindowsFamilyMatchesTheSystem) {
   const char* expected = std::getenv("DW_EXPECT_NT_MAJOR");
   if (!expected) GTEST_SKIP() << "DW_EXPECT_NT_MAJOR not set";
+  PlatformScope restore(0);
   DetectWindowsFamily();
   EXPECT_EQ(g_nNtMajorVersion, static_cast<uint32_t>(std::atoi(expected)));
   const char* me = std::getenv("DW_EXPECT_WINDOWS_ME");
   EXPECT_EQ(g_bWindowsMe, me ? std::atoi(me) : 0);
+  EXPECT_EQ(g_bRunningOnWine, 1);
+  EXPECT_TRUE(UsesNtDevicePath());
 }
 
 // ---- NT path ----------------------------------------------------------------
@@ -99,6 +115,8 @@ TEST(NtDevice, OpenFailureReportsTheLastError) {
   EXPECT_EQ(api.calls.size(), 1u);
 }
 
+// A geometry request that succeeds is used whatever it says, and the medium's
+// size is not asked.
 TEST(NtDevice, GeometryIsTheDriveGeometryRequest) {
   for (int spt : {9, 18, 21, 15}) {
     FakeDeviceApi api(1474560, spt);
@@ -107,18 +125,86 @@ TEST(NtDevice, GeometryIsTheDriveGeometryRequest) {
     int sectors = 0;
     ASSERT_EQ(device.QuerySectorsPerTrack(&sectors), 0);
     EXPECT_EQ(sectors, spt);
+    ASSERT_EQ(api.calls.size(), 2u);
     const DeviceCall& call = api.calls.at(1);
     EXPECT_EQ(call.code, 0x70000u);
     EXPECT_TRUE(call.inIsNull);
     EXPECT_EQ(call.inSize, 0u);
     EXPECT_EQ(call.outSize, 24u);
   }
-  FakeDeviceApi failing;
-  failing.failControl = true;  // what Wine answers (error 50)
-  NtFloppyDevice device("A:", failing);
+}
+
+// A device without the geometry request (error 50 under Wine's drive mapping,
+// 1 from some drivers) is known by its medium's size: exactly one of the
+// three sizes, else the query fails. Other errors fail at once.
+TEST(NtDevice, WithoutTheGeometryRequestTheMediumsSizeDecides) {
+  struct Case {
+    DWORD geometryError;
+    uint32_t diskBytes;
+    bool sizeFails;  // GetFileSizeEx fails: the end is found by seeking
+    bool seekFails;
+    int result;
+    int sectors;
+  } cases[] = {
+      {50, 737280, false, false, 0, 9},       {50, 1474560, false, false, 0, 18},
+      {50, 1720320, false, false, 0, 21},     {1, 1474560, false, false, 0, 18},
+      {50, 1474560, true, false, 0, 18},      {1, 737280, true, false, 0, 9},
+      {50, 1474560 + 512, false, false, -1, 0}, {50, 1474560 - 512, false, false, -1, 0},
+      {50, 0, false, false, -1, 0},           {50, 2949120, false, false, -1, 0},
+      {50, 1228800, false, false, -1, 0},     {50, 1474560, true, true, -1, 0},
+      {ERROR_NOT_READY, 1474560, false, false, -1, 0}, {ERROR_CRC, 1474560, false, false, -1, 0},
+  };
+  for (const Case& c : cases) {
+    FakeDeviceApi api(c.diskBytes);
+    api.failControl = true;
+    api.controlError = c.geometryError;
+    api.failSize = c.sizeFails;
+    api.failSeek = c.seekFails;
+    NtFloppyDevice device("A:", api);
+    ASSERT_EQ(device.Open(DeviceAccess::Read, nullptr), 0);
+    int sectors = 0;
+    EXPECT_EQ(device.QuerySectorsPerTrack(&sectors), c.result) << c.geometryError << " " << c.diskBytes;
+    if (c.result == 0) {
+      EXPECT_EQ(sectors, c.sectors) << c.diskBytes;
+    }
+    // The only control request is the geometry request (never the
+    // media-type requests), and the handle is left at the start.
+    bool askedSize = false;
+    for (const DeviceCall& call : api.calls) {
+      if (call.function == "DeviceIoControl") {
+        EXPECT_EQ(call.code, 0x70000u);
+      }
+      askedSize |= call.function == "GetFileSizeEx";
+    }
+    EXPECT_EQ(askedSize, c.geometryError == 50 || c.geometryError == 1) << c.geometryError;
+    if (!c.seekFails) {
+      EXPECT_EQ(api.ntPosition, 0u);
+    }
+  }
+}
+
+// Without GetFileSizeEx the end is found by seeking, and the handle goes back
+// to the start before the first transfer.
+TEST(NtDevice, TheSizeBySeekingReturnsToTheStart) {
+  FakeDeviceApi api(1720320);
+  api.failControl = true;
+  api.failSize = true;
+  NtFloppyDevice device("A:", api);
   ASSERT_EQ(device.Open(DeviceAccess::Read, nullptr), 0);
-  int sectors = -7;
-  EXPECT_EQ(device.QuerySectorsPerTrack(&sectors), -1);
+  int sectors = 0;
+  ASSERT_EQ(device.QuerySectorsPerTrack(&sectors), 0);
+  EXPECT_EQ(sectors, 21);
+  ASSERT_EQ(api.calls.size(), 5u);
+  EXPECT_EQ(api.calls[3].function, "SetFilePointerEx");
+  EXPECT_EQ(api.calls[3].method, static_cast<DWORD>(FILE_END));
+  EXPECT_EQ(api.calls[3].distance, 0);
+  EXPECT_EQ(api.calls[4].function, "SetFilePointerEx");
+  EXPECT_EQ(api.calls[4].method, static_cast<DWORD>(FILE_BEGIN));
+  EXPECT_EQ(api.calls[4].distance, 0);
+  std::vector<unsigned char> chunk(10240);
+  DeviceError error;
+  ASSERT_EQ(device.ReadChunk(0, chunk.data(), 10240, &error), 0);
+  EXPECT_TRUE(std::equal(chunk.begin(), chunk.end(), api.disk.begin()));
 }
 
 TEST(NtDevice, TransfersUseTheHandlesOwnPositionAndReportErrors) {
@@ -372,6 +458,38 @@ TEST_F(JobOnSeam, DriveBOnNtOpensItsDevicePath) {
   EXPECT_EQ(reads, 145);
 }
 
+// Under Wine's drive mapping (no geometry request) a read job copies each
+// kind of disk by its size, and records its sectors per track.
+TEST_F(JobOnSeam, NtWithoutTheGeometryRequestReadsEachKindBySize) {
+  struct Case {
+    uint32_t bytes;
+    const char* kind;
+    const char* tag;
+  } cases[] = {{737280, "720 kB", "9]"}, {1474560, "1440 kB", "18]"}, {1720320, "1680 kB", "21]"}};
+  for (const Case& c : cases) {
+    PlatformScope platform(0, 1);
+    FakeDeviceApi api(c.bytes);
+    api.failControl = true;
+    RecordingOwner owner(api);
+    owner.transfer.readImagePath = Path("dw_seam_size.img");
+    owner.transfer.compressed = 0;
+    g_settings.FDLetter = "A:";
+    CReadFloppyJob(owner).Run();
+    ASSERT_EQ(owner.LastStatus(), JOB_DONE) << c.kind;
+    EXPECT_EQ(owner.transfer.KindText(), c.kind);
+    FILE* f = std::fopen(owner.transfer.readImagePath.c_str(), "rb");
+    ASSERT_TRUE(f);
+    std::vector<unsigned char> image(c.bytes + 1024);
+    EXPECT_EQ(std::fread(image.data(), 1, image.size() + 1, f), image.size()) << c.kind;
+    std::fclose(f);
+    EXPECT_TRUE(std::equal(api.disk.begin(), api.disk.end(), image.begin())) << c.kind;
+    const std::string expected = std::string("[FileVersion 002] [Description \x01] [SectorsPerTrack ") + c.tag;
+    EXPECT_EQ(std::string(image.begin() + c.bytes, image.begin() + c.bytes + expected.size() + 1),
+              expected + std::string(1, '\0'))
+        << c.kind;
+  }
+}
+
 // Write-protected disks: code 19 on NT and 0x100A on 9x both give 57668 alone.
 TEST_F(JobOnSeam, WriteProtectedDiskShows57668OnBothPaths) {
   std::string image = Path("dw_seam_wp.img");
@@ -399,10 +517,16 @@ TEST_F(JobOnSeam, WriteProtectedDiskShows57668OnBothPaths) {
 }
 
 TEST_F(JobOnSeam, FailedGeometryShows57667AfterClosingTheDevice) {
-  for (uint32_t ntMajor : {0u, 5u}) {
-    PlatformScope platform(ntMajor);
-    FakeDeviceApi api;
+  struct Case {
+    uint32_t ntMajor;
+    DWORD geometryError;
+    uint32_t diskBytes;
+  } cases[] = {{0, ERROR_NOT_SUPPORTED, 1474560}, {5, ERROR_NOT_READY, 1474560}, {5, ERROR_NOT_SUPPORTED, 1474560 + 512}};
+  for (const Case& c : cases) {
+    PlatformScope platform(c.ntMajor);
+    FakeDeviceApi api(c.diskBytes);
     api.failControl = true;
+    api.controlError = c.geometryError;
     RecordingOwner owner(api);
     owner.transfer.readImagePath = Path("dw_seam_nogeo.img");
     CReadFloppyJob(owner).Run();

@@ -60,7 +60,7 @@ BOOL FakeDeviceApi::DeviceIoControl(HANDLE, DWORD code, void* in, DWORD inSize, 
   }
   calls.push_back(call);
   if (failControl) {
-    lastError_ = ERROR_NOT_SUPPORTED;
+    lastError_ = controlError;
     return FALSE;
   }
   *returned = outSize;
@@ -111,6 +111,35 @@ BOOL FakeDeviceApi::DeviceIoControl(HANDLE, DWORD code, void* in, DWORD inSize, 
       std::memcpy(disk.data() + offset, buffer, bytes);
     return TRUE;
   }
+  return TRUE;
+}
+
+BOOL FakeDeviceApi::GetFileSizeEx(HANDLE, LARGE_INTEGER* size) {
+  DeviceCall call;
+  call.function = "GetFileSizeEx";
+  calls.push_back(call);
+  if (failSize) {
+    lastError_ = ERROR_INVALID_FUNCTION;
+    return FALSE;
+  }
+  size->QuadPart = static_cast<LONGLONG>(disk.size());
+  return TRUE;
+}
+
+BOOL FakeDeviceApi::SetFilePointerEx(HANDLE, LARGE_INTEGER distance, LARGE_INTEGER* position, DWORD method) {
+  DeviceCall call;
+  call.function = "SetFilePointerEx";
+  call.distance = distance.QuadPart;
+  call.method = method;
+  calls.push_back(call);
+  if (failSeek) {
+    lastError_ = ERROR_INVALID_FUNCTION;
+    return FALSE;
+  }
+  LONGLONG base = method == FILE_END ? static_cast<LONGLONG>(disk.size())
+                  : method == FILE_CURRENT ? static_cast<LONGLONG>(ntPosition) : 0;
+  ntPosition = static_cast<uint64_t>(base + distance.QuadPart);
+  if (position) position->QuadPart = static_cast<LONGLONG>(ntPosition);
   return TRUE;
 }
 

@@ -16,7 +16,8 @@ namespace dw {
 namespace test {
 
 struct DeviceCall {
-  std::string function;  // "CreateFileA", "DeviceIoControl", "ReadFile", "WriteFile", "CloseHandle"
+  std::string function;  // "CreateFileA", "DeviceIoControl", "ReadFile", "WriteFile", "GetFileSizeEx",
+                         // "SetFilePointerEx", "CloseHandle"
   std::string path;
   DWORD access = 0, share = 0, disposition = 0, flags = 0;
   DWORD code = 0, inSize = 0, outSize = 0;
@@ -26,6 +27,8 @@ struct DeviceCall {
   DiskIoRequest request{};    // the request block EBX pointed to (code 6)
   std::vector<unsigned char> params;  // the parameter block EDX pointed to (code 1), first bytes
   DWORD bytes = 0;            // ReadFile/WriteFile
+  LONGLONG distance = 0;      // SetFilePointerEx
+  DWORD method = 0;
 };
 
 class FakeDeviceApi : public WinDeviceApi {
@@ -37,6 +40,8 @@ class FakeDeviceApi : public WinDeviceApi {
                        DWORD* returned) override;
   BOOL ReadFile(HANDLE file, void* buffer, DWORD bytes, DWORD* done) override;
   BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytes, DWORD* done) override;
+  BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) override;
+  BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* position, DWORD method) override;
   BOOL CloseHandle(HANDLE handle) override;
   DWORD GetLastError() override { return lastError_; }
 
@@ -46,7 +51,10 @@ class FakeDeviceApi : public WinDeviceApi {
 
   // Failures to inject.
   bool failOpen = false;
-  bool failControl = false;         // DeviceIoControl returns FALSE
+  bool failControl = false;         // DeviceIoControl returns FALSE ...
+  DWORD controlError = ERROR_NOT_SUPPORTED;  // ... with this last error (Wine's answer)
+  bool failSize = false;            // GetFileSizeEx returns FALSE (ERROR_INVALID_FUNCTION)
+  bool failSeek = false;            // SetFilePointerEx returns FALSE (ERROR_INVALID_FUNCTION)
   bool carry = false;               // the DOS service sets the carry flag ...
   DWORD carryEax = 0;               // ... with this EAX
   DWORD failTransferAt = 0;         // 1-based number of the code-6 request that sets the carry ...

@@ -1,4 +1,4 @@
-// End to end on Windows 9x (Wine in win98 mode): a read job copies the
+// End to end on the 9x path's own code (Wine in win98 mode): a read job copies the
 // 1440 kB virtual floppy mapped as drive A: through Wine's VWIN32 device
 // into an .imz, and a write job puts that image on the blank floppy mapped as
 // B:, which must then equal A: byte for byte. Both jobs run on worker threads
@@ -59,6 +59,10 @@ class WineVwin32Api : public WinDeviceApi {
   BOOL WriteFile(HANDLE f, const void* b, DWORD n, DWORD* d) override {
     return SystemDeviceApi().WriteFile(f, b, n, d);
   }
+  BOOL GetFileSizeEx(HANDLE f, LARGE_INTEGER* size) override { return SystemDeviceApi().GetFileSizeEx(f, size); }
+  BOOL SetFilePointerEx(HANDLE f, LARGE_INTEGER distance, LARGE_INTEGER* position, DWORD method) override {
+    return SystemDeviceApi().SetFilePointerEx(f, distance, position, method);
+  }
   BOOL CloseHandle(HANDLE h) override { return SystemDeviceApi().CloseHandle(h); }
   DWORD GetLastError() override { return ::GetLastError(); }
 
@@ -99,8 +103,9 @@ unsigned char WineVwin32Api::bounce_[kChunkSize];
 class EndToEndHost : public CJobHost {
  public:
   explicit EndToEndHost(WinDeviceApi& api) : api_(api) {}
+  // The 9x path itself: under Wine the program takes the NT path instead.
   std::unique_ptr<FloppyDevice> CreateDevice(const std::string& drive) override {
-    return CreateFloppyDeviceOn(drive, api_);
+    return std::make_unique<Win9xFloppyDevice>(drive, api_);
   }
   MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon, MsgButtons) override {
     messages.push_back(std::to_string(id) + ": " + text);
@@ -165,6 +170,7 @@ TEST(Vwin32EndToEnd, ReadAToImzAndWriteItBackToBByteIdentical) {
   ASSERT_TRUE(a && b && work) << "run through wine-run with DW_FLOPPY_A, DW_FLOPPY_B and DW_E2E_DIR";
   DetectWindowsFamily();
   ASSERT_EQ(g_nNtMajorVersion, 0u) << "needs Windows 98 mode (DW_WINE_VERSION=win98)";
+  EXPECT_EQ(g_bRunningOnWine, 1);
 
   const std::vector<unsigned char> disk = DiskPattern();
   ASSERT_TRUE(WriteAll(WinePath(a), disk));

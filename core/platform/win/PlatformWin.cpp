@@ -11,6 +11,17 @@ namespace dw {
 
 uint32_t g_nNtMajorVersion = 0;
 int32_t g_bWindowsMe = 0;
+int32_t g_bRunningOnWine = 0;
+
+namespace {
+
+// Wine's ntdll exports wine_get_version; no Windows ntdll does.
+bool RunningOnWine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+}  // namespace
 
 void DetectWindowsFamily() {
   OSVERSIONINFOA info;
@@ -18,6 +29,7 @@ void DetectWindowsFamily() {
   info.dwOSVersionInfoSize = sizeof info;  // 148 bytes
   g_nNtMajorVersion = 0;
   g_bWindowsMe = 0;
+  g_bRunningOnWine = RunningOnWine() ? 1 : 0;
   if (!GetVersionExA(&info)) return;
   if (info.dwPlatformId == VER_PLATFORM_WIN32_NT) {
     g_nNtMajorVersion = info.dwMajorVersion;
@@ -25,6 +37,8 @@ void DetectWindowsFamily() {
     g_bWindowsMe = LOWORD(info.dwBuildNumber) == 3000 ? 1 : 0;
   }
 }
+
+bool UsesNtDevicePath() { return g_nNtMajorVersion != 0 || g_bRunningOnWine != 0; }
 
 bool FileIsReadOnly(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());

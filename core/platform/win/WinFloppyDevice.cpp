@@ -3,11 +3,23 @@
 #include <cstring>
 #include <vector>
 
+#include "MediaTable.h"
 #include "WinPlatformFlags.h"
 
 namespace dw {
 
 namespace {
+
+using GetFileSizeExFn = BOOL(WINAPI*)(HANDLE, PLARGE_INTEGER);
+using SetFilePointerExFn = BOOL(WINAPI*)(HANDLE, LARGE_INTEGER, PLARGE_INTEGER, DWORD);
+
+// A kernel32 function that older systems lack, or nullptr.
+template <typename Fn>
+Fn Kernel32Function(const char* name) {
+  HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+  if (!kernel32) return nullptr;
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(kernel32, name)));
+}
 
 class SystemApi : public WinDeviceApi {
  public:
@@ -23,6 +35,27 @@ class SystemApi : public WinDeviceApi {
   }
   BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytes, DWORD* done) override {
     return ::WriteFile(file, buffer, bytes, done, nullptr);
+  }
+  BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) override {
+    static const auto fn = Kernel32Function<GetFileSizeExFn>("GetFileSizeEx");
+    if (fn) return fn(file, size);
+    ::SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+  }
+  // Without SetFilePointerEx (before Windows 2000), SetFilePointer with its
+  // high part does the same.
+  BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* position, DWORD method) override {
+    static const auto fn = Kernel32Function<SetFilePointerExFn>("SetFilePointerEx");
+    if (fn) return fn(file, distance, position, method);
+    LONG high = distance.HighPart;
+    ::SetLastError(NO_ERROR);
+    DWORD low = ::SetFilePointer(file, static_cast<LONG>(distance.LowPart), &high, method);
+    if (low == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR) return FALSE;
+    if (position) {
+      position->LowPart = low;
+      position->HighPart = high;
+    }
+    return TRUE;
   }
   BOOL CloseHandle(HANDLE handle) override { return ::CloseHandle(handle); }
   DWORD GetLastError() override { return ::GetLastError(); }
@@ -64,13 +97,50 @@ int NtFloppyDevice::Open(DeviceAccess access, DeviceError* error) {
   return -1;
 }
 
+// The drive-geometry request, whatever it reports when it succeeds. A device
+// that does not implement it (error 50 or 1) is known by its medium's size;
+// the media-type requests are never used (Wine answers them with a CD-ROM).
 int NtFloppyDevice::QuerySectorsPerTrack(int* sectorsPerTrack) {
   DISK_GEOMETRY geometry;
   std::memset(&geometry, 0, sizeof geometry);
   DWORD returned = 0;
-  if (!api_.DeviceIoControl(handle_, kIoctlDiskGetDriveGeometry, nullptr, 0, &geometry, sizeof geometry, &returned))
-    return -1;
-  *sectorsPerTrack = static_cast<int>(geometry.SectorsPerTrack);
+  if (api_.DeviceIoControl(handle_, kIoctlDiskGetDriveGeometry, nullptr, 0, &geometry, sizeof geometry, &returned)) {
+    *sectorsPerTrack = static_cast<int>(geometry.SectorsPerTrack);
+    return 0;
+  }
+  DWORD error = api_.GetLastError();
+  if (error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION) return -1;
+  return SectorsPerTrackFromSize(sectorsPerTrack);
+}
+
+// Exactly the size of one media kind gives its sectors per track.
+int NtFloppyDevice::SectorsPerTrackFromSize(int* sectorsPerTrack) {
+  uint64_t bytes = 0;
+  if (MediumSize(&bytes) != 0) return -1;
+  int count = 0;
+  const MediumKind* kinds = MediumKinds(&count);
+  for (int i = 0; i < count; ++i) {
+    if (kinds[i].bytes != bytes) continue;
+    *sectorsPerTrack = kinds[i].sectorsPerTrack;
+    return 0;
+  }
+  return -1;
+}
+
+// GetFileSizeEx, else the end found by SetFilePointerEx; the handle is then
+// put back at the start, where the transfers begin.
+int NtFloppyDevice::MediumSize(uint64_t* bytes) {
+  LARGE_INTEGER size;
+  size.QuadPart = 0;
+  if (api_.GetFileSizeEx(handle_, &size)) {
+    *bytes = static_cast<uint64_t>(size.QuadPart);
+    return 0;
+  }
+  LARGE_INTEGER zero;
+  zero.QuadPart = 0;
+  if (!api_.SetFilePointerEx(handle_, zero, &size, FILE_END)) return -1;
+  if (!api_.SetFilePointerEx(handle_, zero, nullptr, FILE_BEGIN)) return -1;
+  *bytes = static_cast<uint64_t>(size.QuadPart);
   return 0;
 }
 
@@ -184,7 +254,7 @@ void Win9xFloppyDevice::Close() {
 // ---- choice of path --------------------------------------------------------
 
 std::unique_ptr<FloppyDevice> CreateFloppyDeviceOn(const std::string& drive, WinDeviceApi& api) {
-  if (g_nNtMajorVersion != 0) return std::make_unique<NtFloppyDevice>(drive, api);
+  if (UsesNtDevicePath()) return std::make_unique<NtFloppyDevice>(drive, api);
   return std::make_unique<Win9xFloppyDevice>(drive, api);
 }
 

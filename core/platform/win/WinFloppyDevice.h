@@ -1,6 +1,8 @@
 // The floppy device on the two Windows families.
 //  NT: the drive's device path ("\\.\A:"), IOCTL_DISK_GET_DRIVE_GEOMETRY, and
-//      ReadFile/WriteFile at the handle's own (implicit) position.
+//      ReadFile/WriteFile at the handle's own (implicit) position. A device
+//      without the geometry request (Wine's drive mapping, some USB floppy
+//      drivers) is known by the medium's size instead.
 //  9x: the VWIN32 device, whose control codes pass MS-DOS services to the
 //      system: code 1 (INT 21h 440Dh, get device parameters) for the
 //      geometry, code 6 (INT 21h 7305h, absolute disk read/write) with an
@@ -63,6 +65,8 @@ class NtFloppyDevice : public FloppyDevice {
 
  private:
   void FillError(DeviceError* error);
+  int SectorsPerTrackFromSize(int* sectorsPerTrack);
+  int MediumSize(uint64_t* bytes);
 
   std::string path_;
   WinDeviceApi& api_;
@@ -87,7 +91,8 @@ class Win9xFloppyDevice : public FloppyDevice {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-// The device of the family g_nNtMajorVersion names, on the given calls.
+// The device of the family the platform flags name (UsesNtDevicePath), on the
+// given calls.
 std::unique_ptr<FloppyDevice> CreateFloppyDeviceOn(const std::string& drive, WinDeviceApi& api);
 
 }  // namespace dw

@@ -11,8 +11,15 @@ namespace dw {
 extern uint32_t g_nNtMajorVersion;
 // 1 on Windows Me (9x platform, build 3000), else 0.
 extern int32_t g_bWindowsMe;
+// 1 when the program runs under Wine (ntdll exports wine_get_version), else 0.
+// Wine carries out the NT device path whatever Windows version it reports,
+// but not the 9x disk transfers (it reports them done and moves nothing).
+extern int32_t g_bRunningOnWine;
 
-// Sets both flags from GetVersionEx.
+// Sets the three flags from GetVersionEx and ntdll's exports.
 void DetectWindowsFamily();
+
+// The NT device path on the NT family and under Wine, the 9x path otherwise.
+bool UsesNtDevicePath();
 
 }  // namespace dw

@@ -113,6 +113,7 @@ class Interactive : public ::testing::Test {
  protected:
   void SetUp() override {
     MarkVersionAnswered();
+    ASSERT_TRUE(WriteFileBytes(FloppyImagePath(), PatternDisk(5)));  // a disk in drive A:
     dir_ = WorkFolder("interactive");
     described_ = dir_ + "described.imz";
     WriteFileBytes(described_, std::string(3000, 'd') + BuildDescriptionTrailer("Windows 98 boot disk", 18));

@@ -1,0 +1,206 @@
+// The real diskwright.exe moving real sectors on the NT device path under
+// Wine: drives A: and B: are image files of 720, 1440 and 1680 kB (Wine's
+// drive mapping has no geometry request, so the medium's size tells the
+// kind). Every image form is read and compared with the disk; .img and .imz
+// are written back onto a blank disk in B: (/b) and compared again. The same
+// program runs in Windows 98 mode too, where under Wine it takes the NT path.
+//
+// The .imz files and their disks stay in DW_NT_RUN_DIR, where nt-device-runs
+// decompresses each stream with the system's bzip2 and compares it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "AppTestSupport.h"
+#include "DiskwrightIds.h"
+
+namespace dw {
+namespace apptest {
+namespace {
+
+struct Kind {
+  const char* name;
+  DWORD bytes;
+  const char* sectors;  // as the trailer records it
+};
+const Kind kKinds[] = {{"720", 737280, "9"}, {"1440", 1474560, "18"}, {"1680", 1720320, "21"}};
+
+// A disk whose every sector differs: its number, then a running pattern.
+std::string NumberedDisk(DWORD bytes, uint32_t seed) {
+  std::string disk(bytes, '\0');
+  uint32_t x = seed;
+  for (DWORD i = 0; i < bytes; ++i) {
+    x = x * 1103515245u + 12345u;
+    disk[i] = static_cast<char>(x >> 16);
+  }
+  for (DWORD s = 0; s < bytes / 512; ++s) disk.replace(s * 512, 4, reinterpret_cast<const char*>(&s), 4);
+  return disk;
+}
+
+// The 1024-byte trailer the program writes, spelled out.
+std::string Trailer(const std::string& description, const char* sectors) {
+  std::string text = "[FileVersion 002] [Description " + description + "\x01" + "] [SectorsPerTrack " + sectors + "]";
+  return text + std::string(1024 - text.size(), '\0');
+}
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+class NtDeviceRun : public ::testing::TestWithParam<Kind> {
+ protected:
+  void SetUp() override {
+    MarkVersionAnswered();
+    ASSERT_FALSE(Env("DW_FLOPPY_A").empty() || Env("DW_FLOPPY_B").empty() || Env("DW_NT_RUN_DIR").empty())
+        << "run through nt-device-runs with DW_FLOPPY_A, DW_FLOPPY_B and DW_NT_RUN_DIR";
+    a_ = WindowsPath(Env("DW_FLOPPY_A"));
+    b_ = WindowsPath(Env("DW_FLOPPY_B"));
+    dir_ = WindowsPath(Env("DW_NT_RUN_DIR")) + "\\";
+  }
+  std::string Q(const std::string& name) const { return "\"" + dir_ + name + "\""; }
+  // Runs one command line to its end; no message box may appear.
+  void Run(const std::string& arguments) {
+    SCOPED_TRACE(arguments);
+    Diskwright app;
+    ASSERT_TRUE(app.Start(arguments));
+    EXPECT_EQ(app.ExitCode(60000), 0);
+  }
+
+  std::string a_, b_, dir_;
+};
+
+TEST_P(NtDeviceRun, ReadsEveryFormExactlyAndWritesImgAndImzBackOntoB) {
+  const Kind& kind = GetParam();
+  const std::string k = kind.name;
+  const std::string disk = NumberedDisk(kind.bytes, 0x1234 + kind.bytes);
+  ASSERT_TRUE(WriteFileBytes(a_, disk));
+  ASSERT_TRUE(WriteFileBytes(b_, std::string(kind.bytes, '\0')));
+  ASSERT_TRUE(WriteFileBytes(dir_ + "disk-" + k + ".img", disk));  // for the bzip2 check
+  for (const char* ext : {".img", ".imz", ".exe"}) DeleteFileA((dir_ + "x-" + k + ext).c_str());
+
+  Run("/r " + Q("x-" + k + ".img") + " /d plain /f");
+  EXPECT_TRUE(ReadFileBytes(dir_ + "x-" + k + ".img") == disk + Trailer("plain", kind.sectors));
+
+  Run("/r " + Q("x-" + k + ".imz") + " /d text /f");
+  const std::string imz = ReadFileBytes(dir_ + "x-" + k + ".imz");
+  ASSERT_GT(imz.size(), 1024u + 10);
+  EXPECT_EQ(imz.compare(0, 4, "BZh9"), 0);
+  EXPECT_EQ(imz.substr(imz.size() - 1024), Trailer("text", kind.sectors));
+  const std::string stream = imz.substr(0, imz.size() - 1024);
+
+  // A self-extracting image: the stub the program carries at its end, the
+  // same stream, the trailer.
+  Run("/r " + Q("x-" + k + ".exe") + " /d self /f");
+  const std::string exe = ReadFileBytes(dir_ + "x-" + k + ".exe");
+  ASSERT_GE(exe.size(), stream.size() + 1024);
+  const size_t stubSize = exe.size() - stream.size() - 1024;
+  const std::string program = ReadFileBytes(ProgramPath());
+  EXPECT_TRUE(exe.compare(0, stubSize, program, program.size() - stubSize, stubSize) == 0);
+  EXPECT_TRUE(exe.compare(stubSize, stream.size(), stream) == 0);
+  EXPECT_EQ(exe.substr(exe.size() - 1024), Trailer("self", kind.sectors));
+
+  // Back onto a blank disk in B:; A: holds another disk that must stay as it is.
+  const std::string other = NumberedDisk(kind.bytes, 99);
+  ASSERT_TRUE(WriteFileBytes(a_, other));
+  for (const char* ext : {".img", ".imz"}) {
+    SCOPED_TRACE(ext);
+    ASSERT_TRUE(WriteFileBytes(b_, std::string(kind.bytes, '\0')));
+    Run("/w " + Q("x-" + k + ext) + " /b /f");
+    EXPECT_TRUE(ReadFileBytes(b_) == disk) << "B: differs from the disk read (" << ReadFileBytes(b_).size()
+                                           << " bytes)";
+    EXPECT_TRUE(ReadFileBytes(a_) == other) << "A: was touched";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NtDeviceRun, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<Kind>& info) { return std::string("kB") + info.param.name; });
+
+// An image for the wrong kind of disk is refused before the disk is touched.
+TEST_F(NtDeviceRun, AnImageOfAnotherKindLeavesTheDiskUnchanged) {
+  struct Case {
+    DWORD imageBytes;
+    const char* imageSectors;
+    DWORD diskBytes;
+    std::string message;
+  } cases[] = {
+      {1474560, "18", 737280,
+       "The floppy disk doesn't match the image file.\nYou need a high density (HD) floppy disk."},
+      {737280, "9", 1474560,
+       "The floppy disk doesn't match the image file.\nYou need a double density (DD) floppy disk."},
+      {1720320, "21", 1474560, "The floppy disk doesn't match the image file.\nIt needs to be formatted to 1680kB."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string disk = NumberedDisk(c.diskBytes, 7);
+    ASSERT_TRUE(WriteFileBytes(a_, disk));
+    ASSERT_TRUE(WriteFileBytes(dir_ + "other.img", NumberedDisk(c.imageBytes, 8) + Trailer("", c.imageSectors)));
+    Diskwright app;
+    ASSERT_TRUE(app.Start("/w " + Q("other.img") + " /f"));
+    app.Answer(c.message);
+    EXPECT_EQ(app.ExitCode(), 0);
+    EXPECT_TRUE(ReadFileBytes(a_) == disk) << "the disk was touched";
+  }
+}
+
+// A medium of no known size: the kind cannot be told, nothing is created.
+TEST_F(NtDeviceRun, AMediumOfAnotherSizeIsAnUnknownDiskType) {
+  for (DWORD bytes : {1474560u + 512u, 1228800u, 2949120u}) {
+    SCOPED_TRACE(bytes);
+    ASSERT_TRUE(WriteFileBytes(a_, std::string(bytes, 'u')));
+    DeleteFileA((dir_ + "unknown.img").c_str());
+    Diskwright app;
+    ASSERT_TRUE(app.Start("/r " + Q("unknown.img") + " /f"));
+    app.Answer("Unable to determine floppy disk type");
+    EXPECT_EQ(app.ExitCode(), 0);
+    EXPECT_FALSE(FileExists(dir_ + "unknown.img"));
+  }
+}
+
+// The window: Start reads the disk into the file chosen in the Save dialog,
+// and Start writes a file given as the argument onto the disk.
+TEST_F(NtDeviceRun, StartInTheWindowReadsAndWritesTheDisk) {
+  const std::string disk = NumberedDisk(737280, 5);
+  ASSERT_TRUE(WriteFileBytes(a_, disk));
+  const std::string image = dir_ + "window.img";
+  DeleteFileA(image.c_str());
+  {
+    Diskwright app;
+    ASSERT_TRUE(app.Start(""));
+    HWND window = app.WaitForMainWindow();
+    ASSERT_TRUE(window);
+    PostMessageA(window, WM_COMMAND, IDC_BROWSE_READ, 0);
+    HWND save = ui::WaitForDialog(app.Id(), "Save Image File");
+    ASSERT_TRUE(save) << "no Save Image File dialog";
+    AcceptName(save, image);
+    ASSERT_TRUE(ui::WaitUntil([&] { return ui::ItemText(window, IDC_READ_PATH) == image; }));
+    ui::SetItemText(window, IDC_READ_DESCRIPTION, "from the window");
+    ui::Click(window, IDC_START_READ);
+    const std::string expected = disk + Trailer("from the window", "9");
+    EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(window) && ReadFileBytes(image) == expected; }, 60000))
+        << "the image is not the disk (" << ReadFileBytes(image).size() << " bytes)";
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.ExitCode(), 0);
+  }
+
+  ASSERT_TRUE(WriteFileBytes(a_, std::string(737280, '\0')));
+  Diskwright app;
+  ASSERT_TRUE(app.Start("\"" + image + "\""));
+  HWND window = app.WaitForMainWindow();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(ui::WaitUntil([&] { return ui::ItemEnabled(window, IDC_START_WRITE); }));
+  ui::Click(window, IDC_START_WRITE);
+  app.Answer("This will overwrite the content of the floppy disk that is currently in the drive.\n"
+             "Are you sure you want to do this?",
+             IDYES);
+  EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(window) && ReadFileBytes(a_) == disk; }, 60000))
+      << "the disk is not the image (" << ReadFileBytes(a_).size() << " bytes)";
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(app.ExitCode(), 0);
+}
+
+}  // namespace
+}  // namespace apptest
+}  // namespace dw
