@@ -91,7 +91,9 @@ BOOL CDiskhatchDlg::OnInitDialog() {
     SetItemText(IDC_DESCRIPTION, description_);
     ShowWindow(GetDlgItem(IDC_DESCRIPTION), SW_SHOW);
   }
-  return TRUE;
+  // The focus on the button, not on the (selected) description text.
+  SetFocus(GetDlgItem(IDC_CREATE_FLOPPY));
+  return FALSE;
 }
 
 bool CDiskhatchDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
