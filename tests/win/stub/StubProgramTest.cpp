@@ -34,23 +34,6 @@ struct Kind {
 };
 const Kind kKinds[] = {{"720", 737280}, {"1440", 1474560}, {"1680", 1720320}};
 
-// A disk whose every sector differs: its number, then a running pattern.
-std::string NumberedDisk(DWORD bytes, uint32_t seed) {
-  std::string disk(bytes, '\0');
-  uint32_t x = seed;
-  for (DWORD i = 0; i < bytes; ++i) {
-    x = x * 1103515245u + 12345u;
-    disk[i] = static_cast<char>(x >> 16);
-  }
-  for (DWORD s = 0; s < bytes / 512; ++s) disk.replace(s * 512, 4, reinterpret_cast<const char*>(&s), 4);
-  return disk;
-}
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 std::string StubPath() {
   std::string p = ProgramPath();
   return p.substr(0, p.find_last_of("\\/") + 1) + "diskhatch.exe";
