@@ -1,4 +1,5 @@
-// Link-time replacements that keep diskhatch small (see stub/CMakeLists.txt).
+// Link-time replacements that keep diskhatch small and loadable on every
+// Windows it is for (see the size flags in the top-level CMakeLists.txt).
 //
 // diskhatch is built without exceptions. The C++ library's own code still
 // calls these helpers where it would throw (a string grown past its maximum
@@ -111,4 +112,53 @@ extern "C" void* __emutls_get_address(EmutlsObject* object) {
     std::memset(data, 0, object->size);
   TlsSetValue(index, data);
   return data;
+}
+
+// The C++ library's mutexes (std::mutex) work through these POSIX calls.
+// The POSIX thread library that provides them imports GetTickCount64, which
+// Windows before Vista lacks, so that the program would not even load on the
+// systems it is for. A critical section per mutex does the same; it is made
+// on first use (the library's mutexes start as the static initialiser -1)
+// and lives as long as the process.
+namespace {
+
+CRITICAL_SECTION* MutexSection(intptr_t* mutex) {
+  volatile LONG* word = reinterpret_cast<volatile LONG*>(mutex);
+  const LONG current = *word;
+  if (current != -1 && current != 0) return reinterpret_cast<CRITICAL_SECTION*>(current);
+  auto* section = static_cast<CRITICAL_SECTION*>(std::malloc(sizeof(CRITICAL_SECTION)));
+  if (!section) std::abort();
+  InitializeCriticalSection(section);
+  const LONG before = InterlockedCompareExchange(word, reinterpret_cast<LONG>(section), current);
+  if (before == current) return section;
+  DeleteCriticalSection(section);  // another thread was first
+  std::free(section);
+  return reinterpret_cast<CRITICAL_SECTION*>(before);
+}
+
+}  // namespace
+
+extern "C" int pthread_mutex_init(intptr_t* mutex, const void*) {
+  *mutex = -1;
+  return 0;
+}
+
+extern "C" int pthread_mutex_destroy(intptr_t* mutex) {
+  const intptr_t current = *mutex;
+  *mutex = -1;
+  if (current != -1 && current != 0) {
+    DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(current));
+    std::free(reinterpret_cast<void*>(current));
+  }
+  return 0;
+}
+
+extern "C" int pthread_mutex_lock(intptr_t* mutex) {
+  EnterCriticalSection(MutexSection(mutex));
+  return 0;
+}
+
+extern "C" int pthread_mutex_unlock(intptr_t* mutex) {
+  LeaveCriticalSection(MutexSection(mutex));
+  return 0;
 }
