@@ -12,12 +12,12 @@ set(DISKWRIGHT_SHIP_SCRIPT "${PROJECT_SOURCE_DIR}/cmake/ship-program.py")
 
 if(NOT DEFINED DISKWRIGHT_EMBED_STUB)
   find_program(DISKWRIGHT_MINGW_CXX i686-w64-mingw32-g++-posix)
-  if(DISKWRIGHT_MINGW_CXX)
+  if(DISKWRIGHT_MINGW_CXX AND EXISTS "${PROJECT_SOURCE_DIR}/build/win-deps/prefix/lib/libbz2small.a")
     set(_embed ON)
   else()
     set(_embed OFF)
-    message(WARNING "No MinGW-w64 cross compiler: diskwright carries no diskhatch stub, "
-                    "so its .exe images are not self-extracting")
+    message(WARNING "No MinGW-w64 cross compiler or cross-built libbzip2 (scripts/setup installs both): "
+                    "diskwright carries no diskhatch stub, so its .exe images are not self-extracting")
   endif()
   set(DISKWRIGHT_EMBED_STUB ${_embed} CACHE BOOL "Append the diskhatch stub to diskwright")
 endif()
