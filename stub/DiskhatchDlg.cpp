@@ -21,6 +21,7 @@ ProgressLayout HatchProgressLayout() {
   layout.statusId = IDC_HATCH_STATUS;
   layout.amountId = IDC_HATCH_AMOUNT;
   layout.percentInCaption = false;
+  layout.toolTips = false;
   return layout;
 }
 

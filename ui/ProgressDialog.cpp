@@ -11,6 +11,7 @@ CProgressDialog::CProgressDialog(HWND parent, UINT amountTextId, const ProgressL
 
 BOOL CProgressDialog::OnInitDialog() {
   CMyDialog::OnInitDialog();
+  if (!layout_.toolTips) toolTips_.DestroyWindow();
   progress_.Attach(m_hWnd, layout_.barId);
   progress_.SetRange(0, 100);
   progress_.SetStep(1);

@@ -22,6 +22,9 @@ struct ProgressLayout {
   int statusId = IDC_PROGRESS_STATUS;
   int amountId = IDC_PROGRESS_AMOUNT;
   bool percentInCaption = true;
+  // Tooltips from the string table; off where the table's low IDs are
+  // messages (diskhatch's string 2 would name the Cancel button).
+  bool toolTips = true;
 };
 
 class CProgressDialog : public CMyDialog {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <atomic>
 #include <climits>
@@ -52,6 +53,26 @@ class HeldDevice : public test::MemoryFloppyDevice {
   int holdAfter_;
   int writes_ = 0;
 };
+
+struct ToolTipCount {
+  HWND owner;
+  int n;
+};
+
+BOOL CALLBACK CountToolTips(HWND w, LPARAM p) {
+  auto* c = reinterpret_cast<ToolTipCount*>(p);
+  char name[64];
+  GetClassNameA(w, name, sizeof name);
+  if (GetWindow(w, GW_OWNER) == c->owner && std::string(name) == TOOLTIPS_CLASSA) ++c->n;
+  return TRUE;
+}
+
+// The tooltip windows owned by `window`.
+int ToolTipsOf(HWND window) {
+  ToolTipCount count = {window, 0};
+  EnumThreadWindows(GetWindowThreadProcessId(window, nullptr), CountToolTips, reinterpret_cast<LPARAM>(&count));
+  return count.n;
+}
 
 class TestHatchDlg : public CDiskhatchDlg {
  public:
@@ -175,6 +196,7 @@ TEST_F(CreateFloppy, WritesTheImageWithItsProgressAndReportsSuccess) {
     EXPECT_EQ(ui::ItemText(progress, 1003), "Writing floppy (1440 kB)");
     EXPECT_EQ(SendMessageA(GetDlgItem(progress, 1001), PBM_GETPOS, 0, 0), 1);
     EXPECT_EQ(ui::Text(progress), "Progress");
+    EXPECT_EQ(ToolTipsOf(progress), 0) << "the progress window has no tooltips";
     SetEvent(release_);
     Answer("Floppy disk was successfully created!");
   });
@@ -193,7 +215,7 @@ TEST_F(CreateFloppy, NoKeepsTheWindowAndTheDisk) {
     CreateAndAnswer(w, IDNO);
     Sleep(200);
     EXPECT_TRUE(IsWindowVisible(w));
-    ui::Click(w, 1000);
+    ui::PressKey(w, VK_RETURN);  // Enter is the Create Floppy button
     Answer(kQuestion, IDNO);
     PostMessageA(w, WM_CLOSE, 0, 0);  // the close box ends the program without writing
   });
