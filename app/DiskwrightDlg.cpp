@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AboutDlg.h"
 #include "CommandLine.h"
+#include "CommunicatorDlg.h"
+#include "FeedbackDlg.h"
+#include "UpdateCheckDlg.h"
 #include "DescriptionTrailer.h"
 #include "ImageFileDialogs.h"
 #include "ImageNameChecks.h"
@@ -154,9 +158,17 @@ bool CDiskwrightDlg::OnCommand(WORD id, WORD code, HWND control) {
       ShowCommandLineHelp(m_hWnd);
       return true;
     case ID_APP_ABOUT:
+      OnAppAbout();
+      return true;
     case ID_CHECK_UPDATES:
+      CUpdateCheckDlg(m_hWnd).DoModal();
+      return true;
     case ID_FEEDBACK:
+      CFeedbackDlg(m_hWnd).DoModal();
+      return true;
     case ID_COMMUNICATOR:
+      CCommunicatorDlg(m_hWnd).DoModal();
+      return true;
     case ID_SETTINGS:
       return true;  // their dialogs are not part of this program yet
     default:
@@ -201,6 +213,9 @@ void CDiskwrightDlg::RestoreWindowPosition() {
 }
 
 void CDiskwrightDlg::OnDestroy() {
+  if (CWinApp* app = AfxGetApp()) {
+    if (app->MainWindow() == m_hWnd) app->SetMainWindow(nullptr);
+  }
   WINDOWPLACEMENT placement;
   ZeroMemory(&placement, sizeof placement);
   placement.length = sizeof placement;
@@ -226,6 +241,11 @@ void CDiskwrightDlg::OnPaint() {
     DrawIcon(dc, x, y, icon_);
   }
   EndPaint(m_hWnd, &paint);
+}
+
+void CDiskwrightDlg::OnAppAbout() {
+  CAboutDlg about;
+  about.DoModal();
 }
 
 void CDiskwrightDlg::OnDropFiles(HDROP drop) {

@@ -16,7 +16,8 @@
 //   1004 / 1007               OnStartRead / OnStartWrite
 //   57665                     close the window
 //   32775                     Commandline Help
-//   57664, 32771..32774       About, online dialogs, settings sheet (not built yet)
+//   57664                     OnAppAbout: the About box
+//   32771..32774              online dialogs, settings sheet (not built yet)
 #pragma once
 
 #include <windows.h>
@@ -91,6 +92,7 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   LRESULT OnReadJobStatus(WPARAM status);
   LRESULT OnWriteJobStatus(WPARAM status);
   void OnCommandLineHelp();
+  void OnAppAbout();
   INT_PTR RunJob(JobKind kind);
   void FinishJob(INT_PTR result);
   void EndCommandLineRun(int exitCode);

@@ -40,4 +40,13 @@ void SaveSettings(const Settings& settings) {
   key.Close();
 }
 
+std::string ReadServerSetting() {
+  CRegistry key;
+  key.Create(HKEY_CURRENT_USER, kSettingsKey);
+  std::string server;
+  key.ReadString("Server", &server, "");
+  key.Close();
+  return server;
+}
+
 }  // namespace dw

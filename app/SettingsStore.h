@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "Settings.h"
 
 namespace dw {
@@ -16,6 +18,11 @@ constexpr const char* kInfoKey = "Software\\Morvane Software\\Diskwright\\Info";
 // is then forced off in memory below Windows 2000 (g_nNtMajorVersion < 5).
 void LoadSettings(Settings* settings);
 void SaveSettings(const Settings& settings);
+
+// The "Server" value of the Settings key (REG_SZ): the host of the vendor's
+// web server for the online services, optionally with ":port"; empty when
+// absent. Read at each use, never stored by the program.
+std::string ReadServerSetting();
 
 inline void LoadSettings() { LoadSettings(&g_settings); }
 inline void SaveSettings() { SaveSettings(g_settings); }

@@ -4,6 +4,17 @@
 
 namespace dw {
 
+void DDX_Check(CDataExchange* dx, int id, int& value) {
+  if (dx->saveAndValidate)
+    value = IsDlgButtonChecked(dx->dialog, id) == BST_CHECKED ? 1 : 0;
+  else
+    CheckDlgButton(dx->dialog, id, value ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void DDX_Control(CDataExchange* dx, int id, CControl& control) {
+  if (!control.GetSafeHwnd()) control.SubclassDlgItem(dx->dialog, id);
+}
+
 CDialog::CDialog(UINT templateId, HWND parent) : templateId_(templateId), parent_(parent) {}
 
 CDialog::~CDialog() {
@@ -52,11 +63,21 @@ bool CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
       *result = 0;
       return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
     default:
-      return false;
+      return CControl::ReflectCtlColor(message, wParam, lParam, result);
   }
 }
 
-BOOL CDialog::OnInitDialog() { return TRUE; }
+void CDialog::UpdateData(bool saveAndValidate) {
+  CDataExchange dx{m_hWnd, saveAndValidate};
+  DoDataExchange(&dx);
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+BOOL CDialog::OnInitDialog() {
+  UpdateData(false);
+  return TRUE;
+}
 
 bool CDialog::OnCommand(WORD id, WORD, HWND) {
   switch (id) {
@@ -71,7 +92,10 @@ bool CDialog::OnCommand(WORD id, WORD, HWND) {
   }
 }
 
-void CDialog::OnOK() { EndDialog(IDOK); }
+void CDialog::OnOK() {
+  UpdateData(true);
+  EndDialog(IDOK);
+}
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
@@ -86,12 +110,15 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) { return m_hWnd && IsDialogMessageA(
 INT_PTR CDialog::DoModal() {
   result_ = -1;
   ending_ = false;
-  HWND window = CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(templateId_), parent_, DialogProc,
+  // Without a parent of its own a dialog is owned by the application's main window.
+  HWND owner = parent_;
+  if (!owner && AfxGetApp() && IsWindow(AfxGetApp()->MainWindow())) owner = AfxGetApp()->MainWindow();
+  HWND window = CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(templateId_), owner, DialogProc,
                                    reinterpret_cast<LPARAM>(this));
   if (!window) return -1;
   bool ownerDisabled = false;
-  if (parent_ && IsWindowEnabled(parent_)) {
-    EnableWindow(parent_, FALSE);
+  if (owner && IsWindowEnabled(owner)) {
+    EnableWindow(owner, FALSE);
     ownerDisabled = true;
   }
   running_ = true;
@@ -103,15 +130,15 @@ INT_PTR CDialog::DoModal() {
       if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));  // leave WM_QUIT to the outer loop
       break;
     }
-    if (!PreTranslateMessage(&msg)) {
+    if (!CControl::WalkPreTranslateTree(window, &msg) && !PreTranslateMessage(&msg)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
   }
   running_ = false;
   // Enable the owner before the dialog goes, so that activation returns to it.
-  if (ownerDisabled) EnableWindow(parent_, TRUE);
-  if (parent_ && GetActiveWindow() == window) SetActiveWindow(parent_);
+  if (ownerDisabled) EnableWindow(owner, TRUE);
+  if (owner && GetActiveWindow() == window) SetActiveWindow(owner);
   DestroyWindow(window);
   m_hWnd = nullptr;
   return result_;

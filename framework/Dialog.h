@@ -5,9 +5,11 @@
 // table of the messages the base handles:
 //   WM_INITDIALOG -> OnInitDialog
 //   WM_COMMAND    -> OnCommand (IDOK -> OnOK, IDCANCEL -> OnCancel)
+//   WM_CTLCOLOR*  -> reflected to a subclassed control (CControl::OnReflectedMessage)
 // A derived dialog overrides WindowProc with a switch of its own messages and
 // passes the rest to its base. DoModal runs the dialog's own message loop so
-// that PreTranslateMessage sees every message before it is dispatched.
+// that PreTranslateMessage sees every message before it is dispatched (first
+// the subclassed controls' from the target window up, then the dialog's).
 #pragma once
 
 #include <windows.h>
@@ -15,6 +17,17 @@
 #include "Wnd.h"
 
 namespace dw {
+
+// Dialog data exchange: the controls of `dialog` to their fields (initialisation)
+// or back (saveAndValidate, before OK is handled).
+struct CDataExchange {
+  HWND dialog;
+  bool saveAndValidate;
+};
+// A check box and its 0/1 field.
+void DDX_Check(CDataExchange* dx, int id, int& value);
+// Binds a control object to the dialog's control `id` (subclassing it) once.
+void DDX_Control(CDataExchange* dx, int id, CControl& control);
 
 class CDialog : public CWnd {
  public:
@@ -36,8 +49,13 @@ class CDialog : public CWnd {
   // Every message of the dialog; true with *result when handled, false to
   // leave it to the dialog manager.
   virtual bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  // Calls DoDataExchange with the direction.
+  void UpdateData(bool saveAndValidate);
+  virtual void DoDataExchange(CDataExchange* dx);
+  // Exchanges the data into the controls.
   virtual BOOL OnInitDialog();
   virtual bool OnCommand(WORD id, WORD code, HWND control);
+  // Exchanges the controls into the data, then ends with IDOK.
   virtual void OnOK();
   virtual void OnCancel();
 

@@ -33,7 +33,7 @@ INT_PTR CALLBACK CPropertyPage::PageProc(HWND window, UINT message, WPARAM wPara
   return TRUE;
 }
 
-bool CPropertyPage::WindowProc(UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
+bool CPropertyPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (message) {
     case WM_INITDIALOG:
       *result = OnInitDialog();
@@ -41,6 +41,7 @@ bool CPropertyPage::WindowProc(UINT message, WPARAM, LPARAM lParam, LRESULT* res
     case WM_NOTIFY: {
       const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
       if (header->code == static_cast<UINT>(PSN_APPLY)) {
+        UpdateData(true);
         OnOK();
         if (sheet_) sheet_->applied_ = true;
         *result = PSNRET_NOERROR;
@@ -54,11 +55,21 @@ bool CPropertyPage::WindowProc(UINT message, WPARAM, LPARAM lParam, LRESULT* res
       return false;
     }
     default:
-      return false;
+      return CControl::ReflectCtlColor(message, wParam, lParam, result);
   }
 }
 
-BOOL CPropertyPage::OnInitDialog() { return TRUE; }
+void CPropertyPage::UpdateData(bool saveAndValidate) {
+  CDataExchange dx{m_hWnd, saveAndValidate};
+  DoDataExchange(&dx);
+}
+
+void CPropertyPage::DoDataExchange(CDataExchange*) {}
+
+BOOL CPropertyPage::OnInitDialog() {
+  UpdateData(false);
+  return TRUE;
+}
 void CPropertyPage::OnOK() {}
 void CPropertyPage::OnCancel() {}
 BOOL CPropertyPage::PreTranslateMessage(MSG*) { return FALSE; }
@@ -125,6 +136,7 @@ INT_PTR CPropertySheet::DoModal() {
     PROPSHEETPAGEA info;
     ZeroMemory(&info, sizeof info);
     info.dwSize = PROPSHEETPAGEA_V1_SIZE;
+    info.dwFlags = page->pageFlags;
     info.hInstance = AfxGetResourceHandle();
     info.pszTemplate = MAKEINTRESOURCEA(page->TemplateId());
     info.pfnDlgProc = CPropertyPage::PageProc;
@@ -139,7 +151,7 @@ INT_PTR CPropertySheet::DoModal() {
   PROPSHEETHEADERA header;
   ZeroMemory(&header, sizeof header);
   header.dwSize = PROPSHEETHEADERA_V1_SIZE;
-  header.dwFlags = PSH_MODELESS | PSH_USECALLBACK | PSH_NOAPPLYNOW;
+  header.dwFlags = headerFlags | PSH_MODELESS | PSH_USECALLBACK;
   header.hwndParent = parent_;
   header.hInstance = AfxGetResourceHandle();
   header.pszCaption = caption_.c_str();
@@ -167,7 +179,7 @@ INT_PTR CPropertySheet::DoModal() {
       if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
-    if (!PreTranslateMessage(&msg)) {
+    if (!CControl::WalkPreTranslateTree(window, &msg) && !PreTranslateMessage(&msg)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }

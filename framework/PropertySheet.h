@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Dialog.h"
 #include "Wnd.h"
 
 namespace dw {
@@ -30,13 +31,19 @@ class CPropertyPage : public CWnd {
 
   virtual BOOL PreTranslateMessage(MSG* msg);
   virtual bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  void UpdateData(bool saveAndValidate);
+  virtual void DoDataExchange(CDataExchange* dx);
+  // Exchanges the data into the controls.
   virtual BOOL OnInitDialog();
-  // The sheet's OK or Apply: the page takes its values.
+  // The sheet's OK or Apply, after the controls were exchanged into the data.
   virtual void OnOK();
   virtual void OnCancel();
 
   UINT TemplateId() const { return templateId_; }
   CPropertySheet* Sheet() const { return sheet_; }
+
+  // Added to the page's PROPSHEETPAGE flags (PSP_HASHELP, ...).
+  DWORD pageFlags = 0;
 
  private:
   friend class CPropertySheet;
@@ -69,6 +76,10 @@ class CPropertySheet : public CWnd {
   virtual BOOL OnInitDialog();
 
   const std::string& Caption() const { return caption_; }
+
+  // Added to the sheet's PROPSHEETHEADER flags (PSH_NOAPPLYNOW, PSH_HASHELP,
+  // ...); the sheet itself needs only its modeless run and its callback.
+  DWORD headerFlags = 0;
 
  private:
   friend class CPropertyPage;

@@ -33,10 +33,41 @@ class CWnd {
   HWND m_hWnd = nullptr;
 };
 
-// A control of a dialog, bound to it by ID once the dialog exists.
+// A control of a dialog, bound to it by ID once the dialog exists. Attach
+// only names the window; SubclassDlgItem also routes the control's messages
+// through the object:
+//   every message             -> WindowProc (true: handled, else the control's own procedure)
+//   WM_CTLCOLOR* of the parent -> OnReflectedMessage (the dialogs reflect them)
+//   queued messages           -> PreTranslateMessage (the modal loops walk the
+//                                 subclassed windows from the target up)
 class CControl : public CWnd {
  public:
+  ~CControl() override { UnsubclassWindow(); }
   void Attach(HWND dialog, int id) { m_hWnd = ::GetDlgItem(dialog, id); }
+
+  bool SubclassDlgItem(HWND dialog, int id) { return SubclassWindow(::GetDlgItem(dialog, id)); }
+  // PreSubclassWindow runs with m_hWnd set, before the first routed message.
+  bool SubclassWindow(HWND window);
+  void UnsubclassWindow();
+
+  virtual void PreSubclassWindow() {}
+  virtual BOOL PreTranslateMessage(MSG*) { return FALSE; }
+  virtual bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  virtual bool OnReflectedMessage(UINT message, WPARAM wParam, LRESULT* result);
+  // The control's own processing of a message.
+  LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam) const;
+
+  // The object subclassing `window`, or nullptr.
+  static CControl* FromHandle(HWND window);
+  // Gives the subclassed windows from msg->hwnd up to (not including) `top`
+  // their PreTranslateMessage; true when one of them handled the message.
+  static BOOL WalkPreTranslateTree(HWND top, MSG* msg);
+  // The parent's WM_CTLCOLOR* handling: reflected to the control named by lParam.
+  static bool ReflectCtlColor(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+ private:
+  static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  WNDPROC superProc_ = nullptr;
 };
 
 class CStatic : public CControl {};
@@ -60,6 +91,11 @@ class CToolTipCtrl : public CWnd {
   void SetDelayTime(DWORD which, int ms) const { Send(TTM_SETDELAYTIME, which, MAKELPARAM(ms, 0)); }
   // A tool for the child window `tool` of the owner, with `text`.
   bool AddTool(HWND tool, const std::string& text) const;
+  // A tool `id` for the rectangle `rect` of the owner's client area.
+  bool AddTool(UINT id, const RECT& rect, const std::string& text) const;
+  void UpdateTipText(UINT id, const std::string& text) const;
+  void SetToolRect(UINT id, const RECT& rect) const;
+  std::string GetToolText(UINT id) const;
   void RelayEvent(MSG* msg) const { Send(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg)); }
   int GetToolCount() const { return static_cast<int>(Send(TTM_GETTOOLCOUNT)); }
   // The text of the tool for `tool`, empty when it has none.

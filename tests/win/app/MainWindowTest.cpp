@@ -125,7 +125,7 @@ TEST_F(MainWindow, OpensEmptyWithOnlyTheBrowseButtonsWorking) {
 // The dialogs of later work show nothing yet, and the window carries on.
 TEST_F(MainWindow, MenuCommandsWithoutTheirDialogsLeaveTheWindowAsItWas) {
   Run([&](HWND w) {
-    for (WPARAM id : {ID_SETTINGS, ID_APP_ABOUT, ID_CHECK_UPDATES, ID_FEEDBACK, ID_COMMUNICATOR})
+    for (WPARAM id : {ID_SETTINGS})  // the online commands open their dialogs (tests/win/online)
       SendMessageA(w, WM_COMMAND, id, 0);
     EXPECT_TRUE(IsWindowVisible(w));
     EXPECT_TRUE(IsWindowEnabled(w));

@@ -1,0 +1,19 @@
+// "Communicator" (template 142): fetches communicator.txt and shows the
+// vendor's message, optionally with a link.
+#pragma once
+
+#include "OnlineDialog.h"
+
+namespace dw {
+
+class CCommunicatorDlg : public COnlineDialog {
+ public:
+  explicit CCommunicatorDlg(HWND parent);
+
+  BOOL OnInitDialog() override;
+
+ protected:
+  void OnReply(COnlineRequest& request) override;
+};
+
+}  // namespace dw

@@ -1,0 +1,75 @@
+#include "OnlineReplies.h"
+
+#include <cctype>
+
+namespace dw {
+
+namespace {
+
+constexpr const char* kVersionMarker = "$VERSION";
+constexpr const char* kLineBreak = "\r\n";
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+  for (std::string::size_type i = 0; prefix[i]; ++i) {
+    if (i >= text.size()) return false;
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  }
+  return true;
+}
+
+void AppendLine(std::string* text, const std::string& line) {
+  if (!text->empty()) *text += kLineBreak;
+  *text += line;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitReplyLines(const std::string& body) {
+  std::vector<std::string> lines;
+  std::string::size_type start = 0;
+  while (start < body.size()) {
+    std::string::size_type end = body.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(body.substr(start));
+      break;
+    }
+    std::string::size_type textEnd = end;
+    if (textEnd > start && body[textEnd - 1] == '\r') --textEnd;
+    lines.push_back(body.substr(start, textEnd - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+UpdateInfo ParseUpdateReply(const std::vector<std::string>& lines) {
+  UpdateInfo info;
+  if (lines.empty()) return info;
+  info.downloadAddress = lines[0];
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i] == kVersionMarker) {
+      if (i + 1 == lines.size()) break;  // a marker with no line after it
+      ++i;
+      if (info.history.empty()) info.newestVersion = lines[i];
+    }
+    AppendLine(&info.history, lines[i]);
+  }
+  return info;
+}
+
+CommunicatorInfo ParseCommunicatorReply(const std::vector<std::string>& lines) {
+  CommunicatorInfo info;
+  if (lines.size() > 0) info.linkText = lines[0];
+  if (lines.size() > 1) info.linkAddress = lines[1];
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    if (i > 2) info.message += kLineBreak;
+    info.message += lines[i];
+  }
+  return info;
+}
+
+bool IsWebAddress(const std::string& address) {
+  return StartsWithNoCase(address, "http://") || StartsWithNoCase(address, "https://");
+}
+
+}  // namespace dw

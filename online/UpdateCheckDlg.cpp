@@ -1,0 +1,31 @@
+#include "UpdateCheckDlg.h"
+
+#include "DiskwrightApp.h"
+#include "Messages.h"
+#include "OnlineIds.h"
+#include "OnlineReplies.h"
+
+namespace dw {
+
+CUpdateCheckDlg::CUpdateCheckDlg(HWND parent) : COnlineDialog(IDD_UPDATE_CHECK, parent, true) {}
+
+BOOL CUpdateCheckDlg::OnInitDialog() {
+  if (!InitOnlineDialog()) return TRUE;
+  EnableItem(IDC_UPDATE_HISTORY, false);
+  StartRequest(std::make_shared<COnlineGet>(m_hWnd, OnlineServer(), kUpdatePath));
+  return TRUE;
+}
+
+void CUpdateCheckDlg::OnReply(COnlineRequest& request) {
+  std::vector<std::string> lines;
+  if (!TakeReplyLines(request, &lines)) return;
+  UpdateInfo info = ParseUpdateReply(lines);
+  if (info.newestVersion != kProgramVersion)
+    ShowLinkLine(FormatMessageId(IDS_UPDATE_AVAILABLE, {info.newestVersion}), info.downloadAddress);
+  else
+    SetStatus(MessageText(IDS_NO_UPDATE));
+  EnableItem(IDC_UPDATE_HISTORY, true);
+  SetItemText(IDC_UPDATE_HISTORY, info.history);
+}
+
+}  // namespace dw

@@ -1,0 +1,136 @@
+// The online services' parts without a window: reply lines and their
+// parsing, the feedback body and its encoding, the server setting.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FeedbackForm.h"
+#include "HttpAccess.h"
+#include "OnlineReplies.h"
+
+namespace dw {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(ReplyLines, EndAtLineFeedsWithOrWithoutCarriageReturn) {
+  const struct {
+    const char* body;
+    Lines lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\n", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"\n", {""}},
+      {"a\rb\n", {"a\rb"}},  // a lone CR is no line end
+      {"a\r\r\n", {"a\r"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitReplyLines(c.body), c.lines) << c.body;
+}
+
+TEST(UpdateReply, NewestVersionAndHistory) {
+  const struct {
+    Lines lines;
+    const char* address;
+    const char* newest;
+    const char* history;
+  } cases[] = {
+      {{}, "", "", ""},
+      {{"http://x/"}, "http://x/", "", ""},
+      {{"http://x/", "$VERSION", "1.5.2", "a"}, "http://x/", "1.5.2", "1.5.2\r\na"},
+      {{"u", "1.6.0", "notes"}, "u", "", "1.6.0\r\nnotes"},
+      {{"u", "$VERSION", "1.6.0", "$VERSION", "1.5.0", "b"}, "u", "1.6.0", "1.6.0\r\n1.5.0\r\nb"},
+      {{"u", "intro", "$VERSION", "1.6.0"}, "u", "", "intro\r\n1.6.0"},  // history not empty: no newest
+      {{"u", "$VERSION", "$VERSION", "x"}, "u", "$VERSION", "$VERSION\r\nx"},
+      {{"u", "$VERSION"}, "u", "", ""},                       // marker on the last line: dropped
+      {{"u", "$VERSION", "1.6", "$VERSION"}, "u", "1.6", "1.6"},
+      {{"u", "", "$VERSION", "2.0"}, "u", "2.0", "2.0"},     // an empty line leaves the history empty
+      {{"u", "$version", "2.0"}, "u", "", "$version\r\n2.0"},  // case matters
+  };
+  for (const auto& c : cases) {
+    UpdateInfo info = ParseUpdateReply(c.lines);
+    SCOPED_TRACE(c.history);
+    EXPECT_EQ(info.downloadAddress, c.address);
+    EXPECT_EQ(info.newestVersion, c.newest);
+    EXPECT_EQ(info.history, c.history);
+  }
+}
+
+TEST(CommunicatorReply, LinkAndMessage) {
+  CommunicatorInfo none = ParseCommunicatorReply({"N/A", "ignored", "a", "", "b"});
+  EXPECT_FALSE(none.HasLink());
+  EXPECT_EQ(none.message, "a\r\n\r\nb");
+  CommunicatorInfo link = ParseCommunicatorReply({"News", "http://x/n", "m"});
+  EXPECT_TRUE(link.HasLink());
+  EXPECT_EQ(link.linkText, "News");
+  EXPECT_EQ(link.linkAddress, "http://x/n");
+  EXPECT_EQ(link.message, "m");
+  CommunicatorInfo empty = ParseCommunicatorReply({});
+  EXPECT_TRUE(empty.HasLink());
+  EXPECT_EQ(empty.linkText, "");
+  EXPECT_EQ(empty.message, "");
+  EXPECT_TRUE(ParseCommunicatorReply({"n/a"}).HasLink());
+}
+
+TEST(LinkAddresses, OnlyWebAddressesOpen) {
+  for (const char* yes : {"http://x/", "HTTPS://x/y", "Http://a"}) EXPECT_TRUE(IsWebAddress(yes)) << yes;
+  for (const char* no : {"", "file:///c:/x.exe", "C:\\windows\\notepad.exe", "mailto:a@b", "javascript:x",
+                         " http://x/", "http:", "ftp://x/", "\\\\server\\share\\x.exe"})
+    EXPECT_FALSE(IsWebAddress(no)) << no;
+}
+
+TEST(FormEncoding, EscapesWhatCouldSplitOrForgeAField) {
+  EXPECT_EQ(EncodeFormValue("Az09-_.~!$'()*,/:;?@[]"), "Az09-_.~!$'()*,/:;?@[]");
+  EXPECT_EQ(EncodeFormValue("a b%c&d=e+f#g"), "a%20b%25c%26d%3De%2Bf%23g");
+  EXPECT_EQ(EncodeFormValue("\"<>\\^`{|}"), "%22%3C%3E%5C%5E%60%7B%7C%7D");
+  EXPECT_EQ(EncodeFormValue(std::string("\x01\t\r\n\x7f\x80\xe9\xff", 8)), "%01%09%0D%0A%7F%80%E9%FF");
+  EXPECT_EQ(EncodeComment("a\r\nb"), "a\r\nb");
+  EXPECT_EQ(EncodeComment("a\r\n\r\nb&c"), "a\r\n\r\nb%26c");
+  EXPECT_EQ(EncodeComment("x\ry\nz\r"), "x%0Dy%0Az%0D");
+  EXPECT_EQ(EncodeComment("@$"), "@$");  // no longer turned into a line break
+}
+
+TEST(FeedbackBody, FieldsInOrderWithTheWindowsVersion) {
+  FeedbackFields fields{"A%20bug", "Annoying", "At%20home", "me@x", "hi\r\nyou"};
+  WindowsVersion nt{2, 5, 0, 2195, "Service Pack 4"};
+  EXPECT_EQ(BuildFeedbackBody(fields, nt),
+            "app_name=Diskwright&app_version=1.5.2&ostype=Windows%20NT&version=5.0&build=2195"
+            "&additional=Service%20Pack%204&about=A%20bug&problem=Annoying&used=At%20home&email=me@x"
+            "&comment=hi\r\nyou");
+  WindowsVersion win98{1, 4, 10, 0x040A08AEu, " A "};
+  EXPECT_EQ(BuildFeedbackBody(fields, win98),
+            "app_name=Diskwright&app_version=1.5.2&ostype=Windows%209x&version=4.10&build=2222"
+            "&additional=%20A%20&about=A%20bug&problem=Annoying&used=At%20home&email=me@x&comment=hi\r\nyou");
+  WindowsVersion bigBuild{2, 10, 0, 4000000000u, ""};
+  EXPECT_NE(BuildFeedbackBody({}, bigBuild).find("&version=10.0&build=4000000000&additional=&about=&"),
+            std::string::npos);
+}
+
+TEST(ServerSetting, HostAndOptionalPort) {
+  const struct {
+    const char* value;
+    const char* host;
+    int port;
+  } cases[] = {
+      {"", "default.example", 80},
+      {"www.example.com", "www.example.com", 80},
+      {"127.0.0.1:8080", "127.0.0.1", 8080},
+      {"host:65535", "host", 65535},
+      {"host:65536", "host:65536", 80},
+      {"host:0", "host:0", 80},
+      {"host:", "host:", 80},
+      {"host:8o", "host:8o", 80},
+      {":8080", ":8080", 80},
+  };
+  for (const auto& c : cases) {
+    ServerAddress server = ParseServerAddress(c.value, "default.example");
+    EXPECT_EQ(server.host, c.host) << c.value;
+    EXPECT_EQ(server.port, c.port) << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace dw
