@@ -316,6 +316,7 @@ match_rom:
         mov es, ax                      ; ES = header
         mov byte [row_part], 0
         mov byte [row_multi], 0
+        mov byte [row_header_chip], 0
         mov al, [es:RH_CHIPS]
         mov [row_chips], al
         cmp al, 1
@@ -368,22 +369,28 @@ match_rom:
         shr ah, cl                      ; AH = quarters the ROM fills
         mov al, 4                       ; AL = fewest quarters for this field
         mov cl, 4
+        mov si, RH_CHIP_SUMS
 .field: mov ch, dl
         and ch, 0Fh                     ; CH = field for this quarter
         cmp al, 1
         je .last_field                  ; field 3 is always tested
         cmp ah, al
         jb .skip_field
+        cmp word [es:si], 0
+        je .skip_field                  ; no chip of this ROM for the quarter
         cmp ch, [socket]
         je .have_start
 .skip_field:
         add bx, QUARTER_PARAS
         shr dx, cl
+        inc si
+        inc si
         dec al
         jmp .field
 .last_field:
         cmp ch, [socket]
         jne .no_match
+        mov byte [row_header_chip], 1   ; its start follows from its size
 .have_start:
         mov [row_start], bx
 
@@ -402,6 +409,16 @@ match_rom:
 .divide:
         div cl
         mov [row_chip_kb], al
+        cmp byte [row_header_chip], 0
+        je .summed_from_start
+        mov ah, 0                       ; the header chip ends at the top
+        mov cl, 6                       ; of the window
+        shl ax, cl
+        mov bx, [window_seg]
+        add bx, WINDOW_PARAS
+        sub bx, ax
+        mov [row_start], bx
+.summed_from_start:
         call sum_chip
         cmp byte [row_multi], 0
         je .done
@@ -877,6 +894,20 @@ scan_rom:
         inc cl
         cmp cl, 3
         jb .quarter
+        mov al, [es:RH_SIZE_KB]         ; chips of 64 KB fill two quarters:
+        mov ah, 0                       ; the one of quarter 0 also quarter 1,
+        div byte [es:RH_CHIPS]          ; the header chip also quarter 2
+        cmp al, 64
+        jb .fields_done
+        mov ax, [bx + SR_MAPPING]
+        and ax, 0F00Fh
+        mov dx, ax
+        mov cl, 4
+        shl dl, cl
+        shr dh, cl
+        or ax, dx
+        mov [bx + SR_MAPPING], ax
+.fields_done:
         pop ax
         ret
 
@@ -942,6 +973,7 @@ row_type        db 0
 row_bootable    db 0
 row_chip_kb     db 0
 row_multi       db 0            ; 1: several chips or part of a set
+row_header_chip db 0            ; 1: the header chip of several, matched by field 3
 row_part        db 0
 row_parts       db 0
 row_name        times LONG_NAME_LEN db ' '

@@ -9,6 +9,11 @@
 ;
 ; This file holds the MZ header, the program flow and the text output
 ; primitives. The probes live in their own files, included at the end:
+;   system.asm   ROM BIOS date, processor, coprocessor, keyboard, video
+;                cartridge and colour map
+;   memory.asm   conventional, expanded and extended memory
+;   drives.asm   hard disk, floppy drives, pouch tape and serial port
+;   modem.asm    the modem on the serial port at 3F8h
 ;   busrom.asm   external bus devices and application ROM sockets
 ;
 ; Memory map of the loaded program (segments are paragraphs above the load
@@ -16,8 +21,12 @@
 ;
 ;   +0            code     all procedures; no data
 ;   +CODE_PARAS   data     texts and every variable (all state is static)
-;   +WORK_PARA    work     ROM slot service work area, WORK_AREA_SIZE zeros
+;   +WORK_PARA    work     ROM slot service work area, WORK_AREA_SIZE bytes,
+;                          not stored in the file: zeroed at start-up
+;   +BUFFER_PARA  buffers  work buffers of the probes, not stored in the file
 ;   +STACK_PARA   stack    STACK_SIZE bytes, not stored in the file (minalloc)
+;
+; The stack comes last, so its segment tells how high the program reaches.
 ;
 ; CS = code, DS = data for the whole run, SS:SP = stack from the header.
 ; Interrupt handlers (INT 1Ch, INT 23h) are in the code segment.
@@ -87,8 +96,8 @@ header_begin:
         dw (IMAGE_SIZE + 511) / 512     ; 512-byte pages in the file
         dw RELOC_COUNT                  ; relocation entries
         dw HEADER_PARAS                 ; header size in paragraphs
-        dw STACK_SIZE / 16              ; minimum extra paragraphs: the stack
-        dw STACK_SIZE / 16              ; maximum extra paragraphs: the same
+        dw EXTRA_PARAS                  ; minimum extra paragraphs: buffers, stack
+        dw EXTRA_PARAS                  ; maximum extra paragraphs: the same
         dw STACK_PARA                   ; initial SS, relative to the load segment
         dw STACK_SIZE                   ; initial SP
         dw 0                            ; checksum (not used)
@@ -119,6 +128,12 @@ reloc_data_main:
         mov [psp_segment], es
         add ax, WORK_PARA - DATA_PARA
         mov [work_segment], ax
+        mov es, ax                      ; the work area starts out as zeros
+        xor di, di
+        xor ax, ax
+        mov cx, WORK_AREA_SIZE / 2
+        cld
+        rep stosw
 
         call check_machine
         jnc .supported
@@ -150,8 +165,8 @@ reloc_data_main:
 
         call install_timer_hook
         call set_model_code
-        ; Start-up probes that run while the wait text is shown belong here:
-        ; the keyboard firmware read, then the modem probe.
+        call read_keyboard_firmware     ; while the wait text is shown
+        call probe_modem
 
         call clear_screen
         call print_report
@@ -564,10 +579,22 @@ known_ids_end:
 ; Report entries, in the order they are printed; 0 ends the list.
 report_entries:
         dw report_heading
-        ; ROM BIOS date, processor, coprocessor, memory, drives, keyboard
-        ; and video cartridge entries come here.
+        dw report_bios_date
+        dw report_processor
+        dw report_coprocessor
+        dw report_conventional
+        dw probe_ems
+        dw report_extended
+        dw report_hard_disk
+        dw report_internal_floppy
+        dw report_portable_floppy
+        dw report_pouch_tape
+        dw report_keyboard
+        dw report_video_cartridge
         dw report_bus_devices
-        ; modem, serial port and colour map entries come here.
+        dw report_modem
+        dw report_serial_port
+        dw report_colour_map
         dw report_app_roms
         dw 0
 
@@ -585,6 +612,10 @@ text_cr_lf_lf   db CR, LF, LF, "$"
 ; Probes: each file adds to the code and data sections.
 ; ---------------------------------------------------------------------------
 
+%include "system.asm"
+%include "memory.asm"
+%include "drives.asm"
+%include "modem.asm"
 %include "busrom.asm"
 
 section code
@@ -592,23 +623,37 @@ code_end:
 CODE_PARAS      equ (code_end - code_begin + 15) / 16
 
 section data
+        align 16, db 0                  ; the file ends on a paragraph
 data_end:
 DATA_PARA       equ CODE_PARAS
 DATA_PARAS      equ (data_end - data_begin + 15) / 16
 
 ; ---------------------------------------------------------------------------
-section work    follows=data align=16 vstart=0
+section work    nobits vstart=0
 ; ---------------------------------------------------------------------------
 
 slot_work_area:
-        times WORK_AREA_SIZE db 0
+        resb WORK_AREA_SIZE
 WORK_PARA       equ DATA_PARA + DATA_PARAS
+
+; ---------------------------------------------------------------------------
+section buffers nobits vstart=0
+; ---------------------------------------------------------------------------
+
+buffers_begin:
+ems_mappable    resb EMS_ARRAY_BYTES    ; the EMS driver's mappable pages
+ems_save_table  resw EMS_PAGES          ; the board test's saved words
+buffers_end:
+BUFFER_PARA     equ WORK_PARA + WORK_AREA_SIZE / 16
+BUFFER_PARAS    equ (buffers_end - buffers_begin + 15) / 16
+BUFFERS_OFS     equ (BUFFER_PARA - DATA_PARA) * 16      ; from DS
 
 ; ---------------------------------------------------------------------------
 section stack   nobits vstart=0
 ; ---------------------------------------------------------------------------
 
         resb STACK_SIZE
-STACK_PARA      equ WORK_PARA + WORK_AREA_SIZE / 16
+STACK_PARA      equ BUFFER_PARA + BUFFER_PARAS
+EXTRA_PARAS     equ WORK_AREA_SIZE / 16 + BUFFER_PARAS + STACK_SIZE / 16
 
-IMAGE_SIZE      equ (HEADER_PARAS + STACK_PARA) * 16
+IMAGE_SIZE      equ (HEADER_PARAS + WORK_PARA) * 16

@@ -1,5 +1,6 @@
 #include "Cfgscan.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -71,9 +72,13 @@ const std::string& Program::section_of(const std::string& symbol) const {
 }
 
 uint16_t Program::section_paragraph(const std::string& section) const {
-  if (section == "stack") {   // not in the file: it follows the work area
-    return uint16_t((section_start.at("work") + section_length.at("work") - header_bytes) / 16);
-  }
+  // The sections not stored in the file follow the data section, each on
+  // a paragraph: the work area, the buffers, then the stack.
+  auto paragraphs = [&](const std::string& s) { return uint16_t((section_length.at(s) + 15) / 16); };
+  uint16_t after_data = uint16_t((section_start.at("data") - header_bytes) / 16 + paragraphs("data"));
+  if (section == "work") return after_data;
+  if (section == "buffers") return uint16_t(after_data + paragraphs("work"));
+  if (section == "stack") return uint16_t(after_data + paragraphs("work") + paragraphs("buffers"));
   return uint16_t((section_start.at(section) - header_bytes) / 16);
 }
 
@@ -110,6 +115,23 @@ Session run_cfgscan(const std::string& description) {
   return run;
 }
 
+Session run_cfgscan_entries(const std::string& description, const std::vector<std::string>& entries) {
+  Session run = load_cfgscan(description);
+  uint32_t at = run.address("report_entries");
+  const Program& p = Program::get();
+  for (const std::string& e : entries) {
+    run.machine->memory().set_word(at, p.offset(e));
+    at += 2;
+  }
+  run.machine->memory().set_word(at, 0);
+  run.ended = run.machine->run();
+  return run;
+}
+
+Session run_rom_entries(const std::string& description) {
+  return run_cfgscan_entries(description, {"report_heading", "report_bus_devices", "report_app_roms"});
+}
+
 std::string describe(const Session& run) {
   std::ostringstream out;
   const cfgsim::Machine& m = *run.machine;
@@ -126,6 +148,12 @@ std::string page(const std::vector<std::string>& lines) {
   std::string out;
   for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
   return out;
+}
+
+std::string hex4(uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value);
+  return text;
 }
 
 uint16_t byte_sum(const std::vector<uint8_t>& bytes, size_t begin, size_t end) {

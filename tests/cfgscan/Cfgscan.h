@@ -44,12 +44,20 @@ struct Session {
 
 Session load_cfgscan(const std::string& description);
 Session run_cfgscan(const std::string& description);
+// Runs cfgscan with its report cut down to the entries named (the table of
+// report entries is rewritten after loading); start-up is unchanged.
+Session run_cfgscan_entries(const std::string& description, const std::vector<std::string>& entries);
+// The entries of the bus device and application ROM tests.
+Session run_rom_entries(const std::string& description);
 
 // Everything a failed check should show about a run.
 std::string describe(const Session& run);
 
 // Lines joined by '\n', as Screen::text() gives a page.
 std::string page(const std::vector<std::string>& lines);
+
+// Four hexadecimal digits, as the ROM table shows a checksum.
+std::string hex4(uint16_t value);
 
 // 16-bit sum of the bytes of a chip, computed here rather than by cfgscan.
 uint16_t byte_sum(const std::vector<uint8_t>& bytes, size_t begin = 0, size_t end = SIZE_MAX);

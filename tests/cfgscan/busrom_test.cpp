@@ -20,12 +20,6 @@ const std::string kNoRoms = "Application ROMs ............... Not Present";
 const std::string kDone = "Scanning complete - Press return to exit.";
 const std::string kColumns = "  Slot     Name            Type    Bootable Checksum  Size   Package";
 
-std::string hex4(uint16_t v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", v);
-  return text;
-}
-
 // The only page of a run, which must have ended well.
 std::string only_page(const Session& run) {
   EXPECT_TRUE(run.ended) << describe(run);
@@ -70,7 +64,7 @@ TEST(BusDevices, ListsOptionRomsOnTheBus) {
   };
   for (const BusRow& row : rows) {
     testing::ScopedTrace trace(row.where.file, row.where.line, row.description);
-    Session run = run_cfgscan(row.description + "\nkeys \"\\r\"");
+    Session run = run_rom_entries(row.description + "\nkeys \"\\r\"");
     std::vector<std::string> lines = {kHeading, ""};
     if (!row.entry.empty()) {
       lines.insert(lines.end(), row.entry.begin(), row.entry.end());
@@ -85,7 +79,7 @@ TEST(BusDevices, ListsOptionRomsOnTheBus) {
 }
 
 TEST(AppRoms, OneChipRomsGetTheirSocketInEveryQuarter) {
-  Session run = run_cfgscan(
+  Session run = run_rom_entries(
       "model 0\n"
       "rom 2 size=32 type=47 boot=1 name=\"Lumivant Desk\"\n"
       "rom 5 size=64 type=01 short=\"DOS ROM\"\n"
@@ -144,7 +138,7 @@ TEST(AppRoms, OneChipRomsGetTheirSocketInEveryQuarter) {
 }
 
 TEST(AppRoms, SeveralChipRomsAndSetsAreNumberedAsPackages) {
-  Session run = run_cfgscan(
+  Session run = run_rom_entries(
       "model 0\n"
       "option-rom C800 zarn \"Zarn Modem 2400\"\n"
       "rom 2 size=32 type=47 boot=1 name=\"Lumivant Desk\"\n"
@@ -187,7 +181,7 @@ TEST(AppRoms, SeveralChipRomsAndSetsAreNumberedAsPackages) {
 }
 
 TEST(AppRoms, APartOfASetWithoutItsNumberIsNumberedFromTheWindow) {
-  Session run = run_cfgscan("model 0\nrom 4 size=32 parts=2 name=\"Half\"\nkeys \"\\r\"");
+  Session run = run_rom_entries("model 0\nrom 4 size=32 parts=2 name=\"Half\"\nkeys \"\\r\"");
   std::string sum = hex4(byte_sum(run.m().rom_sockets().chip(4)));
   EXPECT_EQ(only_page(run), with_rom_entry({"Application ROMs:", kColumns, "   1", "   2", "   3", "   4",
                                             "   5  Half               Lumivant     No      " + sum +
@@ -196,7 +190,7 @@ TEST(AppRoms, APartOfASetWithoutItsNumberIsNumberedFromTheWindow) {
 }
 
 TEST(AppRoms, AChipWhoseSumMatchesNoSocketMakesTheRomInvalid) {
-  Session run = run_cfgscan(
+  Session run = run_rom_entries(
       "model 0\n"
       "rom 3 size=32 name=\"Valid\"\n"
       "rom 0 size=96 chips=-,5,6 name=\"Broken\" header.88=01 header.89=00\n"
@@ -207,12 +201,12 @@ TEST(AppRoms, AChipWhoseSumMatchesNoSocketMakesTheRomInvalid) {
                                             "   5", "   6", "   7", "   8", ""}));
   EXPECT_EQ(run.m().memory().byte(cfgsim::linear(run.segment("work"), 2)), 1);
 
-  Session alone = run_cfgscan("model 0\nrom 0 size=96 chips=-,5,6 header.88=01\nkeys \"\\r\"");
+  Session alone = run_rom_entries("model 0\nrom 0 size=96 chips=-,5,6 header.88=01\nkeys \"\\r\"");
   EXPECT_EQ(only_page(alone), with_rom_entry({kNoRoms}));
 }
 
 TEST(AppRoms, NamesFallBackToTheShortNameThenUnnamed) {
-  Session run = run_cfgscan(
+  Session run = run_rom_entries(
       "model 0\n"
       "rom 0 size=32 name=\"                  \" short=\"SHORTNAME\"\n"
       "rom 1 size=32 name=\"   \" short=\"         \"\n"
@@ -235,7 +229,7 @@ TEST(AppRoms, NamesFallBackToTheShortNameThenUnnamed) {
 }
 
 TEST(AppRoms, ModelOneShowsSocketsFourToSevenAsSlotsOneToFour) {
-  Session run = run_cfgscan(
+  Session run = run_rom_entries(
       "model 1\nrom 1 size=32 name=\"Hidden\"\nrom 5 size=32 type=02 name=\"Shown\"\nkeys \"\\r\"");
   std::string sum = hex4(byte_sum(run.m().rom_sockets().chip(5)));
   EXPECT_EQ(only_page(run), with_rom_entry({"Application ROMs:", kColumns, "   1",
@@ -248,7 +242,7 @@ TEST(AppRoms, SocketsOfOneSlotShareItsNumber) {
   // empty socket that starts a slot keeps a line with its number, one that
   // continues a slot leaves none. Its mapping_word has the lower 64 KB in
   // the low byte.
-  Session run = run_cfgscan(
+  Session run = run_rom_entries(
       "model 5\n"
       "slot-bios on sockets=8 slots=4\n"
       "rom 0 size=64 name=\"Base Apps\"\n"
@@ -287,7 +281,7 @@ TEST(AppRoms, InsufficientMemoryWhenTheProgramReachesTheWindow) {
     char text[128];
     std::snprintf(text, sizeof text, "model %s\npsp %X\nrom 1 size=32 name=\"Any\"\nkeys \"\\r\"",
                   model.c_str(), ss - 0x10 - stack);
-    Session run = run_cfgscan(text);
+    Session run = run_rom_entries(text);
     EXPECT_EQ(run.m().reg(Reg::SS), ss);
     return run;
   };
@@ -310,7 +304,7 @@ TEST(AppRoms, TableStartsOnAFreshScreenWhenItWouldNotFit) {
     std::snprintf(line, sizeof line, "option-rom %X zarn \"Device %d\"\n", 0xC800 + 0x80 * i, i + 1);
     d += line;
   }
-  Session run = run_cfgscan(d);
+  Session run = run_rom_entries(d);
   ASSERT_TRUE(run.ended) << describe(run);
   ASSERT_EQ(run.m().prompt_pages().size(), 2u) << describe(run);
   EXPECT_EQ(run.m().prompt_pages()[0], page({kHeading, "", "Active External Bus Device(s):", "    Device 1",
@@ -323,7 +317,7 @@ TEST(AppRoms, TableStartsOnAFreshScreenWhenItWouldNotFit) {
 }
 
 TEST(AppRoms, NoEntryWhenTheBiosServiceIsMissing) {
-  Session run = run_cfgscan("model 6\nslot-bios off\nrom 0 size=32\nkeys \"\\r\"");
+  Session run = run_rom_entries("model 6\nslot-bios off\nrom 0 size=32\nkeys \"\\r\"");
   EXPECT_EQ(only_page(run), page({kHeading, "", kDone}));
 }
 

@@ -1,6 +1,6 @@
 #!/bin/bash
 # cfgscan.exe: its code section holds 8086 (and 8087) instructions only, as
-# NASM's own disassembler reads them, and the file stays small.
+# NASM's own disassembler reads them, and the file stays below 8 KiB.
 #   check_image.sh EXE MAP
 #   check_image.sh --self-test     shows that the check refuses later code
 set -euo pipefail
@@ -17,7 +17,7 @@ if [ "${1:-}" = --self-test ]; then
   exit 0
 fi
 exe=$1 map=$2
-limit=${CFGSCAN_SIZE_LIMIT:-12288}
+limit=${CFGSCAN_SIZE_LIMIT:-8191}
 
 section() {  # start and length of a section, from the map's summary
   awk -v name="$1" '/^-- Sections \(summary\)/ { s = 1; next } /^-- / { s = 0 }
@@ -60,7 +60,7 @@ if [ -n "$bad" ]; then
 fi
 
 size=$(stat -c %s "$exe")
-echo "cfgscan.exe: $size bytes (code $((16#$code_length)), data $((16#$data_length)), ROM slot work area $((16#$work_length)); limit $limit)"
+echo "cfgscan.exe: $size bytes (code $((16#$code_length)), data $((16#$data_length)); not stored: ROM slot work area $((16#$work_length)); limit $limit)"
 echo "cfgscan.exe: $(wc -l < "$tmp/code.lst") instructions checked, all 8086"
 if [ "$size" -gt "$limit" ]; then
   echo "cfgscan.exe has grown past $limit bytes"

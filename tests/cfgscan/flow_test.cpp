@@ -17,14 +17,6 @@ using cfgsim::Reg;
 
 const std::string kRefusal = "This program is not supported on this computer\r\n";
 
-// The page of a machine whose probes all find nothing.
-std::string empty_report(bool bus_entry) {
-  std::vector<std::string> lines = {"Your present configuration is:", ""};
-  if (bus_entry) lines.insert(lines.end(), {"Active External Bus Device(s) .... None Found", ""});
-  lines.insert(lines.end(), {"Application ROMs ............... Not Present", "", "Scanning complete - Press return to exit."});
-  return page(lines);
-}
-
 std::vector<cfgsim::ServiceCall> calls_of(const Machine& m, uint8_t interrupt) {
   std::vector<cfgsim::ServiceCall> out;
   for (const auto& c : m.service_log())
@@ -73,40 +65,39 @@ struct ModelRow {
   Where where;
   std::string id;
   int model_code;
-  bool bus_entry;
   bool bios_slots;
 };
 
-TEST(MachineCheck, EachIdGivesItsModelCodeAndReport) {
+// The pages of each model are in report_test.cpp; here the model code, and
+// who drives the ROM sockets.
+TEST(MachineCheck, EachIdGivesItsModelCode) {
   const ModelRow rows[] = {
-      {HERE, "00", 0, true, false}, {HERE, "03", 1, true, false}, {HERE, "04", 2, true, false},
-      {HERE, "08", 3, false, false}, {HERE, "14", 4, false, false}, {HERE, "34", 5, false, true},
-      {HERE, "74", 6, false, true},
+      {HERE, "00", 0, false}, {HERE, "03", 1, false}, {HERE, "04", 2, false}, {HERE, "08", 3, false},
+      {HERE, "14", 4, false}, {HERE, "34", 5, true},  {HERE, "74", 6, true},
   };
   for (const ModelRow& row : rows) {
     testing::ScopedTrace trace(row.where.file, row.where.line, "id " + row.id);
-    Session run = run_cfgscan("id " + row.id + "\nkeys \"\\r\"");
+    Session run = run_cfgscan("id " + row.id + "\nkeys auto");
     const Machine& m = run.m();
     ASSERT_TRUE(run.ended) << describe(run);
     EXPECT_EQ(run.byte("model_code"), row.model_code);
-    ASSERT_EQ(m.prompt_pages().size(), 1u) << describe(run);
-    EXPECT_EQ(m.prompt_pages()[0], empty_report(row.bus_entry));
-    std::vector<uint16_t> maker;
-    for (const auto& c : calls_of(m, 0x15)) maker.push_back(c.ax);
+    std::vector<uint16_t> slot_calls;
+    for (const auto& c : calls_of(m, 0x15))
+      if (c.ax >= 0xE400 && c.ax <= 0xE404) slot_calls.push_back(c.ax);
     bool window_ports = false;
     for (const auto& p : m.port_log()) window_ports |= p.port == 0x405;
     if (row.bios_slots) {
-      EXPECT_EQ(maker, (std::vector<uint16_t>{0xE400, 0xE401, 0xE404}));
+      EXPECT_EQ(slot_calls, (std::vector<uint16_t>{0xE400, 0xE401, 0xE404}));
       EXPECT_FALSE(window_ports) << "drove the socket hardware itself";
     } else {
-      EXPECT_TRUE(maker.empty());
+      EXPECT_TRUE(slot_calls.empty());
       EXPECT_TRUE(window_ports);
     }
   }
 }
 
 TEST(Flow, StartsAndEndsInOrder) {
-  Session run = run_cfgscan("model 0\nvideo-mode 7\nkeys \"\\r\"");
+  Session run = run_cfgscan("model 0\nvideo-mode 7\nkeys \"\\r\\r\"");
   const Machine& m = run.m();
   ASSERT_TRUE(run.ended) << describe(run);
 
@@ -168,7 +159,7 @@ TEST(Flow, StartsAndEndsInOrder) {
 TEST(Flow, TimerHookCountsTicksAndChains) {
   // On a slow machine the scan for the chips of a several-chip ROM, which
   // runs with interrupts enabled, takes many ticks.
-  Session run = run_cfgscan("model 0\nspeed 2000\nrom 2 size=96 chips=-,5,6\nkeys \"\\r\"");
+  Session run = run_rom_entries("model 0\nspeed 2000\nrom 2 size=96 chips=-,5,6\nkeys \"\\r\"");
   const Machine& m = run.m();
   ASSERT_TRUE(run.ended) << describe(run);
   uint16_t bios_ticks = m.memory().word(0x46C);
@@ -268,7 +259,7 @@ std::vector<std::string> device_lines(int first, int last) {
 TEST(Paging, PromptsAtTwentyLinesAndDiscardsEarlyKeys) {
   // Two Returns typed before the first prompt, an "x" and Return at it;
   // one more Return typed early, and the last at the final prompt.
-  Session run = run_cfgscan(with_bus_devices(20) +
+  Session run = run_rom_entries(with_bus_devices(20) +
                         "type-ahead \"\\r\\r\"\nkeys \"x\\r\"\ntype-ahead \"\\r\"\nkeys \"\\r\"");
   const Machine& m = run.m();
   ASSERT_TRUE(run.ended) << describe(run);
@@ -295,7 +286,7 @@ TEST(Paging, PromptsAtTwentyLinesAndDiscardsEarlyKeys) {
 TEST(Paging, FinalPromptNeedsNoPageOfItsOwn) {
   // Five devices leave line_count at 9; the ROM table of 8 sockets and two
   // heading lines still fits (19), and leaves line_count at 21.
-  Session run = run_cfgscan(with_bus_devices(5) + "rom 3 size=32 name=\"One\"\nkeys \"\\r\"");
+  Session run = run_rom_entries(with_bus_devices(5) + "rom 3 size=32 name=\"One\"\nkeys \"\\r\"");
   const Machine& m = run.m();
   ASSERT_TRUE(run.ended) << describe(run);
   ASSERT_EQ(m.prompt_pages().size(), 1u) << describe(run);

@@ -77,12 +77,13 @@ TEST(Machine, RefusesWhatItDoesNotModel) {
   const FaultRow rows[] = {
       {HERE, {0xC1, 0xE0, 0x04, 0xC3}, "opcode C1h is not an 8086 instruction"},
       {HERE, {0x66, 0x40, 0xC3}, "opcode 66h is not an 8086 instruction"},
-      {HERE, {0xCD, 0x13, 0xC3}, "INT 13h is not modelled"},
+      {HERE, {0xCD, 0x13, 0xC3}, "INT 13h function 00h is not modelled"},
+      {HERE, {0xCD, 0x60, 0xC3}, "INT 60h is not modelled"},
       {HERE, {0xB4, 0x3D, 0xCD, 0x21, 0xC3}, "INT 21h function 3Dh is not modelled"},
       {HERE, {0xB4, 0x05, 0xCD, 0x10, 0xC3}, "INT 10h function 05h is not modelled"},
-      {HERE, {0xB8, 0x21, 0xE4, 0xCD, 0x15, 0xC3}, "INT 15h function E421h is not modelled"},
-      {HERE, {0xE4, 0x60, 0xC3}, "IN from port 060h, which is not modelled"},
-      {HERE, {0xBA, 0xF8, 0x03, 0xEE, 0xC3}, "OUT 00h to port 3F8h, which is not modelled"},
+      {HERE, {0xB8, 0xFF, 0xE4, 0xCD, 0x15, 0xC3}, "INT 15h function E4FFh is not modelled"},
+      {HERE, {0xE4, 0x62, 0xC3}, "IN from port 062h, which is not modelled"},
+      {HERE, {0xBA, 0xF8, 0x02, 0xEE, 0xC3}, "OUT 00h to port 2F8h, which is not modelled"},
       {HERE, {0xB0, 0x61, 0xE6, 0x20, 0xC3}, "interrupt controller command other than EOI"},
       // mov ax, F000h; mov es, ax; mov byte [es:0], 1
       {HERE, {0xB8, 0x00, 0xF0, 0x8E, 0xC0, 0x26, 0xC6, 0x06, 0x00, 0x00, 0x01, 0xC3},
@@ -218,6 +219,12 @@ TEST(Description, ErrorsNameTheLine) {
   EXPECT_EQ(error("rom 1 size=32 colour=red"), "machine description line 1: unknown ROM setting 'colour'");
   EXPECT_EQ(error("keys \"open"), "machine description line 1: unterminated text");
   EXPECT_EQ(error("bogus"), "machine description line 1: unknown setting 'bogus'");
+  EXPECT_EQ(error("model 5\nextended"), "machine description line 2: wrong number of words for 'extended'");
+  EXPECT_EQ(error("port 378=01"), "machine description line 1: port 378 is not a configuration port");
+  EXPECT_EQ(error("hard-disk 615/4"), "machine description line 1: hard-disk takes C/H/S");
+  EXPECT_EQ(error("ems-driver 5.0"), "machine description line 1: ems-driver takes version 3.2 or 4.0");
+  EXPECT_EQ(error("cartridge \"1/1/90\""), "machine description line 1: cartridge needs an 8-character date");
+  EXPECT_EQ(error("modem-reply ATI \"x\" wait=3"), "machine description line 1: unknown modem-reply setting 'wait'");
   EXPECT_THROW(Machine(cfgsim::parse_description("rom 1 size=32\nchip 1 size=32")), cfgsim::MachineFault);
 }
 

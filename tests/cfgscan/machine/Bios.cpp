@@ -68,10 +68,11 @@ void build_option_roms(Machine& m) {
 
 void build_data_area(Machine& m) {
   Memory& mem = m.memory();
-  mem.set_word(0x400, 0x3F8);          // COM1
+  const Description& d = m.description();
+  for (size_t i = 0; i < 4; ++i) mem.set_word(uint32_t(0x400 + 2 * i), i < d.com_ports.size() ? d.com_ports[i] : 0);
   mem.set_word(0x408, 0x378);          // LPT1
-  mem.set_word(0x410, 0x0021);         // one diskette drive, 80 x 25 colour
-  mem.set_word(0x413, 640);            // KB of conventional memory
+  mem.set_word(0x410, d.equipment);    // 21h: one diskette drive, 80 x 25 colour
+  mem.set_word(0x413, d.memory_kb);    // KB of conventional memory
   mem.set_word(0x41A, 0x1E);           // keyboard buffer head and tail
   mem.set_word(0x41C, 0x1E);
   mem.set_word(0x46C, 0);              // timer ticks since midnight
@@ -124,7 +125,50 @@ void install_keyboard(Machine& m) {
   });
 }
 
+// The video cartridge ROM at C000h: its option ROM mark, and each marker
+// word with the text and date that follow it.
+void build_cartridge(Machine& m) {
+  const Description& d = m.description();
+  if (d.cartridges.empty()) return;
+  Memory& mem = m.memory();
+  const uint32_t base = 0xC0000;
+  mem.set_word(base, 0xAA55);
+  mem.set_byte(base + 2, 0x40);                 // 32 KB
+  for (const Description::Cartridge& c : d.cartridges) {
+    mem.set_word(base + c.offset, 0x01FE);
+    mem.write(base + c.offset + 2, c.text.data(), 25);
+    mem.write(base + c.offset + 27, c.date.data(), 8);
+  }
+}
+
 }  // namespace
+
+void install_disk_and_memory(Machine& m) {
+  const Description& d = m.description();
+  build_cartridge(m);
+  m.add_service(0x12, "memory size", [&m, &d] { m.set_reg(Reg::AX, d.memory_kb); });
+  m.add_service(0x15, 0x88, "extended memory free", [&m, &d] {
+    m.set_reg(Reg::AX, d.extended_free_kb);
+    m.set_return_flag(Machine::kCarry, false);
+  });
+  m.add_service(0x13, 0x08, "drive parameters", [&m, &d] {
+    uint8_t drive = uint8_t(m.reg(Reg::DX));
+    if (drive != 0x80 && drive != 0x87) throw MachineFault("INT 13h 08h for a drive that is no hard disk");
+    if (!d.hard_disk) {
+      m.set_reg(Reg::AX, 0x0700);
+      m.set_reg(Reg::CX, 0);
+      m.set_reg(Reg::DX, 0);
+      m.set_return_flag(Machine::kCarry, true);
+      return;
+    }
+    auto [cylinders, heads, sectors] = *d.hard_disk;
+    int top = cylinders - 1;
+    m.set_reg(Reg::AX, 0);
+    m.set_reg(Reg::CX, uint16_t((top & 0xFF) << 8 | (top >> 8) << 6 | sectors));
+    m.set_reg(Reg::DX, uint16_t((heads - 1) << 8 | 1));
+    m.set_return_flag(Machine::kCarry, false);
+  });
+}
 
 void install_bios(Machine& m) {
   build_rom(m);

@@ -1,6 +1,8 @@
 #include "Description.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -184,6 +186,143 @@ void parse_line(Description& d, const std::vector<std::string>& w) {
       else if (key == "slots") d.slot_bios.slots = int(dec(value, 0, 8, "slots"));
       else throw LineError("unknown slot-bios setting '" + key + "'");
     }
+  } else if (what == "coprocessor") {
+    need(w, 1, 1);
+    d.coprocessor = true;
+  } else if (what == "memory") {
+    need(w, 2, 2);
+    d.memory_kb = uint16_t(dec(w[1], 0, 1023, "memory"));
+  } else if (what == "extended") {
+    need(w, 2, 3);
+    d.extended_kb = uint16_t(dec(w[1], 0, 65535, "extended memory"));
+    for (auto& [key, value] : attributes(w, 2)) {
+      if (key != "free") throw LineError("unknown extended setting '" + key + "'");
+      d.extended_free_kb = uint16_t(dec(value, 0, 65535, "free"));
+    }
+  } else if (what == "bios-ems") {
+    need(w, 2, 2);
+    d.bios_ems_kb = uint16_t(dec(w[1], 0, 65535, "EMS KB"));
+  } else if (what == "ems-driver") {
+    need(w, 2, 6);
+    EmsDriverSettings& e = d.ems_driver;
+    e.present = true;
+    if (w[1] == "3.2") e.version = 0x32;
+    else if (w[1] == "4.0") e.version = 0x40;
+    else throw LineError("ems-driver takes version 3.2 or 4.0");
+    for (auto& [key, value] : attributes(w, 2)) {
+      if (key == "pages") e.pages = uint16_t(dec(value, 0, 2048, "pages"));
+      else if (key == "free") e.free = uint16_t(dec(value, 0, 2048, "free"));
+      else if (key == "backfill") e.backfill = int(dec(value, 0, 36, "backfill"));
+      else if (key == "fail") e.failing = uint16_t(hex(value, 0xFFFF, "function"));
+      else throw LineError("unknown ems-driver setting '" + key + "'");
+    }
+  } else if (what == "ems-board") {
+    d.ems_board_pages = 0;
+    for (auto& [key, value] : attributes(w, 1)) {
+      if (key == "pages") d.ems_board_pages = int(dec(value, 0, 128, "pages"));
+      else if (key == "register") d.ems_register = uint8_t(hex(value, 0xFF, "register"));
+      else throw LineError("unknown ems-board setting '" + key + "'");
+    }
+  } else if (what == "keyboard-rom") {
+    need(w, 2, 3);
+    if (w[1] == "silent") d.keyboard_rom.reset();
+    else d.keyboard_rom = uint8_t(hex(w[1], 0xFF, "keyboard ROM reply"));
+    for (auto& [key, value] : attributes(w, 2)) {
+      if (key != "handshake" || (value != "ok" && value != "low" && value != "high"))
+        throw LineError("keyboard-rom takes handshake=ok|low|high");
+      d.handshake = value;
+    }
+  } else if (what == "keyboard-date") {
+    need(w, 2, 2);
+    if (w[1] == "silent") d.keyboard_date.reset();
+    else if (w[1] == "busy") d.keyboard_busy = true;
+    else d.keyboard_date = uint16_t(hex(w[1], 0xFFFF, "firmware date"));
+  } else if (what == "cartridge") {
+    if (w.size() < 2 || w[1].size() != 8) throw LineError("cartridge needs an 8-character date");
+    Description::Cartridge c;
+    c.date = w[1];
+    for (auto& [key, value] : attributes(w, 2)) {
+      if (key == "offset") c.offset = uint16_t(hex(value, 0xFFDE, "offset"));
+      else if (key == "text" && value.size() == 25) c.text = value;
+      else throw LineError("cartridge takes offset=HHHH and text= of 25 characters");
+    }
+    if (c.offset < 2) throw LineError("the cartridge's own mark is at offset 0");
+    d.cartridges.push_back(c);
+  } else if (what == "color-map") {
+    need(w, 2, 2);
+    d.color_map = uint8_t(dec(w[1], 0, 255, "colour map method"));
+  } else if (what == "hard-disk") {
+    need(w, 2, 2);
+    std::array<int, 3> chs{};
+    std::stringstream list(w[1]);
+    std::string item;
+    const long high[] = {1024, 256, 63};
+    for (int i = 0; i < 3; ++i) {
+      if (!std::getline(list, item, '/')) throw LineError("hard-disk takes C/H/S");
+      chs[size_t(i)] = int(dec(item, 1, high[i], "geometry"));
+    }
+    d.hard_disk = chs;
+  } else if (what == "drive-config") {
+    need(w, 2, 2);
+    d.drive_config = uint8_t(dec(w[1], 0, 255, "drive configuration"));
+  } else if (what == "hd-type") {
+    need(w, 2, 2);
+    d.hd_type = uint16_t(dec(w[1], 0, 65535, "hard disk type"));
+  } else if (what == "portable-floppy") {
+    need(w, 2, 2);
+    d.portable_floppy = w[1] == "none" ? -1 : int(dec(w[1], 0, 255, "drive letter index"));
+  } else if (what == "pouch-tape") {
+    need(w, 1, 1);
+    d.pouch_tape = true;
+  } else if (what == "port") {
+    for (auto& [key, value] : attributes(w, 1)) {
+      long port = hex(key, 0xFFF, "port");
+      static const long known[] = {0x379, 0x37A, 0x6F8, 0x322, 0x461, 0x831, 0x407, 0x423, 0x424, 0x425, 0x427};
+      if (std::find(std::begin(known), std::end(known), port) == std::end(known))
+        throw LineError("port " + key + " is not a configuration port");
+      d.ports[uint16_t(port)] = uint8_t(hex(value, 0xFF, "port value"));
+    }
+  } else if (what == "equipment") {
+    need(w, 2, 2);
+    d.equipment = uint8_t(hex(w[1], 0xFF, "equipment byte"));
+  } else if (what == "com-ports") {
+    need(w, 2, 2);
+    d.com_ports.clear();
+    std::stringstream list(w[1]);
+    for (std::string item; std::getline(list, item, ',');) d.com_ports.push_back(uint16_t(hex(item, 0xFFFF, "port")));
+    if (d.com_ports.size() > 4) throw LineError("the BIOS lists at most four serial ports");
+  } else if (what == "uart") {
+    for (size_t i = 1; i < w.size(); ++i)
+      if (w[i] == "stuck") d.uart_stuck = true;
+    std::vector<std::string> rest;
+    for (const auto& x : w)
+      if (x != "stuck") rest.push_back(x);
+    for (auto& [key, value] : attributes(rest, 1)) {
+      if (key == "mcr") d.uart_mcr = uint8_t(hex(value, 0xFF, "MCR"));
+      else if (key == "lcr") d.uart_lcr = uint8_t(hex(value, 0x7F, "LCR"));
+      else if (key == "ier") d.uart_ier = uint8_t(hex(value, 0xFF, "IER"));
+      else if (key == "divisor") d.uart_divisor = uint16_t(hex(value, 0xFFFF, "divisor"));
+      else throw LineError("unknown uart setting '" + key + "'");
+    }
+  } else if (what == "modem") {
+    need(w, 3, 3);
+    d.modem = true;
+    d.modem_replies.push_back({"ATZ", "\r\nOK\r\n", 2});
+    d.modem_replies.push_back({"ATE0V0Q0", "0\r", 1});
+    d.modem_replies.push_back({"ATI", w[1] + "\r", 1});
+    d.modem_replies.push_back({"ATI1", w[2] + "\r", 1});
+    d.modem_replies.push_back({"ATS16=1A", "OK\r", 1});
+  } else if (what == "modem-reply") {
+    need(w, 3, 4);
+    ModemReply r;
+    r.command = w[1];
+    if (w[2] != "none") r.text = w[2];
+    for (auto& [key, value] : attributes(w, 3)) {
+      if (key != "delay") throw LineError("unknown modem-reply setting '" + key + "'");
+      r.delay = uint32_t(dec(value, 0, 10000, "delay"));
+    }
+    d.modem = true;
+    d.modem_replies.push_back(r);
   } else if (what == "type-ahead" || what == "keys") {
     need(w, 2, 2);
     if (what == "keys" && w[1] == "auto") d.auto_return = true;
@@ -204,6 +343,17 @@ int Description::model() const {
   for (int m = 0; m < 7; ++m)
     if (kModelIds[m] == id_byte) return signature == 0x2D2D ? m : -1;
   return -1;
+}
+
+uint8_t Description::port(uint16_t number) const {
+  if (auto f = ports.find(number); f != ports.end()) return f->second;
+  switch (number) {
+    case 0x37A: return model() == 3 ? 0x20 : 0x00;   // no portable floppy
+    case 0x6F8: return 0x00;
+    case 0x322: return 0xFF;
+    case 0x461: case 0x831: return 0xFF;            // no hard disk
+    default: return 0x00;
+  }
 }
 
 bool Description::slot_bios_present() const {

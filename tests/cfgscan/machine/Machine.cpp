@@ -67,13 +67,29 @@ Machine::Machine(const Description& description)
   install_bios(*this);
   install_dos(*this);
   install_maker_bios(*this);
+  install_maker_devices(*this);
+  install_disk_and_memory(*this);
+  install_ems(*this);
+  install_config_ports(*this, install_keyboard_hardware(*this));
+  install_serial(*this);
   add_service(0x1C, "BIOS user timer tick", [this] { ++timer_chain_calls_; });
   next_tick_ = description_.ticks_rate();
 }
 
 void Machine::CloseEngine::operator()(uc_struct* uc) const { uc_close(uc); }
 
-void Machine::load(const std::vector<uint8_t>& exe) { load_mz(*this, exe); }
+void Machine::load(const std::vector<uint8_t>& exe) {
+  load_mz(*this, exe);
+  if (description_.coprocessor) return;
+  // The program's own memory: the PSP and 64 KB above it.
+  no_coprocessor_ = std::make_unique<AbsentCoprocessor>(memory_);
+  uint32_t begin = linear(description_.psp, 0), end = begin + 0x10FFF;
+  uc_hook hook;
+  check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&on_program_write), this, begin, end),
+        "program write hook");
+  check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ, reinterpret_cast<void*>(&on_program_read), this, begin, end),
+        "program read hook");
+}
 
 void Machine::write_code(uint32_t address, const std::vector<uint8_t>& code) {
   memory_.write(address, code.data(), code.size());
@@ -123,6 +139,11 @@ void Machine::add_device(PortDevice& device) {
 void Machine::add_device(std::unique_ptr<PortDevice> device) {
   add_device(*device);
   owned_devices_.push_back(std::move(device));
+}
+
+PortDevice* Machine::device_at(uint16_t port) const {
+  auto f = ports_.find(port);
+  return f == ports_.end() ? nullptr : f->second;
 }
 
 BankedRegion& Machine::add_banked_region(uint32_t base, uint32_t frame_size, int frames) {
@@ -260,12 +281,15 @@ void Machine::on_block(uc_struct*, uint64_t address, uint32_t size, void* self) 
 
 void Machine::block(uint64_t address, uint32_t size) {
   const uint8_t* code = memory_.data() + address;
+  bool stores_control_word = false;
   for (uint32_t at = 0; at < size;) {
     Decoded d = decode_8086(code + at, size - at);
     if (!d.valid) throw MachineFault(d.problem + " at linear address " + hex(uint32_t(address + at), 5));
+    stores_control_word |= cfgsim::stores_control_word(code + at, size - at);
     at += uint32_t(d.length);
     ++instructions_;
   }
+  if (no_coprocessor_) no_coprocessor_->block(stores_control_word);
   if (instructions_ >= next_tick_ || instructions_ > description_.max_instructions) {
     stop();
   } else if (pic_.deliverable() >= 0 && (reg(Reg::FLAGS) & kInterrupt)) {
@@ -355,6 +379,21 @@ void Machine::on_write(uc_struct*, int, uint64_t address, int, int64_t, void* se
       }
     if (a >= kUpperRomStart) throw MachineFault("write to ROM at linear address " + hex(a, 5));
   });
+}
+
+void Machine::on_program_write(uc_struct* uc, int, uint64_t address, int size, int64_t value, void* self) {
+  auto* m = static_cast<Machine*>(self);
+  if (!m->no_coprocessor_->armed()) return;
+  m->guarded([&] {
+    uint32_t control_word = 0;
+    check(uc_reg_read(uc, UC_X86_REG_FPCW, &control_word), "uc_reg_read");
+    m->no_coprocessor_->before_write(uint32_t(address), size, uint16_t(value), uint16_t(control_word));
+  });
+}
+
+void Machine::on_program_read(uc_struct*, int, uint64_t address, int size, int64_t, void* self) {
+  auto* m = static_cast<Machine*>(self);
+  m->guarded([&] { m->no_coprocessor_->before_read(uint32_t(address), size); });
 }
 
 }  // namespace cfgsim

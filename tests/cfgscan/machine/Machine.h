@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Coprocessor.h"
 #include "Description.h"
 #include "Devices.h"
 #include "Keyboard.h"
@@ -97,6 +98,10 @@ class Machine {
   Keyboard& keyboard() { return keyboard_; }
   const Keyboard& keyboard() const { return keyboard_; }
   RomSockets& rom_sockets() { return *rom_sockets_; }
+  Pic& pic() { return pic_; }
+  const Pic& pic() const { return pic_; }
+  // Control word stores that an absent coprocessor did not make.
+  int coprocessor_stores_undone() const { return no_coprocessor_ ? no_coprocessor_->stores_undone() : 0; }
   DosState& dos() { return dos_; }
   const DosState& dos() const { return dos_; }
 
@@ -123,6 +128,10 @@ class Machine {
   void add_service(uint8_t interrupt, std::string name, Service service);
   void add_device(PortDevice& device);
   void add_device(std::unique_ptr<PortDevice> device);
+  // The device on a port, or nullptr.
+  PortDevice* device_at(uint16_t port) const;
+  // Keeps a part alive as long as the machine.
+  void keep(std::shared_ptr<void> part) { kept_.push_back(std::move(part)); }
   // A region whose frames can show other memory; the program may write a
   // frame only while it shows writable memory.
   BankedRegion& add_banked_region(uint32_t base, uint32_t frame_size, int frames);
@@ -143,6 +152,8 @@ class Machine {
   static uint32_t on_in(uc_struct* uc, uint32_t port, int size, void* self);
   static void on_out(uc_struct* uc, uint32_t port, int size, uint32_t value, void* self);
   static void on_write(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
+  static void on_program_write(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
+  static void on_program_read(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
 
   void block(uint64_t address, uint32_t size);
   void interrupt(uint8_t number);
@@ -169,7 +180,9 @@ class Machine {
   Pic pic_;
   std::vector<std::unique_ptr<BankedRegion>> banked_;
   std::unique_ptr<RomSockets> rom_sockets_;
+  std::unique_ptr<AbsentCoprocessor> no_coprocessor_;
   std::vector<std::unique_ptr<PortDevice>> owned_devices_;
+  std::vector<std::shared_ptr<void>> kept_;
   std::map<uint16_t, PortDevice*> ports_;
   std::map<uint8_t, Services> services_;
   DosState dos_;
@@ -195,6 +208,14 @@ class Machine {
 void install_bios(Machine& machine);        // system ROM, vectors, INT 10h, 16h, 1Ch
 void install_dos(Machine& machine);         // INT 21h
 void install_maker_bios(Machine& machine);  // INT 15h: the maker's services
+void install_maker_devices(Machine& machine);  // INT 15h drive, memory and colour services
+void install_disk_and_memory(Machine& machine);  // INT 12h, 13h, 15h 88h, the cartridge ROM
+void install_ems(Machine& machine);         // the EMS driver and the EMS board
+// 8255 and microcontroller, or 8042; returns the handshake line, if any.
+std::function<bool()> install_keyboard_hardware(Machine& machine);
+// 379h, 37Ah, 6F8h, 322h, the disk ports and the latches.
+void install_config_ports(Machine& machine, std::function<bool()> handshake);
+void install_serial(Machine& machine);      // INT 14h, the 8250 at 3F8h and the modem
 // Loads an MZ program the way DOS does.
 void load_mz(Machine& machine, const std::vector<uint8_t>& exe);
 

@@ -124,7 +124,61 @@ class SlotBios {
   uint32_t area_ = 0;
 };
 
+// A service of the maker's that answers: carry clear, AH = 0.
+void answer(Machine& m) {
+  m.set_ah(0);
+  m.set_return_flag(Machine::kCarry, false);
+}
+
+void absent(Machine& m) {
+  m.set_ah(kAbsent);
+  m.set_return_flag(Machine::kCarry, true);
+}
+
+void set_dl(Machine& m, uint8_t dl) { m.set_reg(Reg::DX, uint16_t((m.reg(Reg::DX) & 0xFF00) | dl)); }
+
 }  // namespace
+
+void install_maker_devices(Machine& m) {
+  const Description& d = m.description();
+  m.add_service(0x15, 0xE4, 0x21, "colour map method", [&m, &d] {
+    if (uint8_t(m.reg(Reg::DX)) != 0xFF) throw MachineFault("E421h wants DL = FFh");
+    if (!d.color_map) return absent(m);
+    set_dl(m, *d.color_map);
+    answer(m);
+  });
+  m.add_service(0x15, 0xE4, 0x40, "expanded memory size", [&m, &d] {
+    if (!d.bios_ems_kb) return absent(m);
+    m.set_reg(Reg::CX, *d.bios_ems_kb);
+    answer(m);
+  });
+  m.add_service(0x15, 0xE4, 0x41, "extended memory size", [&m, &d] {
+    if (!d.extended_kb) return absent(m);
+    m.set_reg(Reg::CX, *d.extended_kb);
+    answer(m);
+  });
+  m.add_service(0x15, 0xE4, 0x43, "portable floppy drive", [&m, &d] {
+    if (!d.portable_floppy) return absent(m);
+    if (*d.portable_floppy < 0) {
+      m.set_ah(0x02);
+      m.set_return_flag(Machine::kCarry, true);
+      return;
+    }
+    set_dl(m, uint8_t(*d.portable_floppy));
+    answer(m);
+  });
+  m.add_service(0x15, 0xE4, 0x44, "pouch tape", [&m, &d] { d.pouch_tape ? answer(m) : absent(m); });
+  m.add_service(0x15, 0xE4, 0x4A, "hard disk type", [&m, &d] {
+    if (!d.hd_type) return absent(m);
+    m.set_reg(Reg::CX, *d.hd_type);
+    answer(m);
+  });
+  m.add_service(0x15, 0x48, "drive configuration", [&m, &d] {
+    if (!d.drive_config) return absent(m);
+    set_dl(m, *d.drive_config);
+    answer(m);
+  });
+}
 
 void install_maker_bios(Machine& m) {
   const Description& d = m.description();

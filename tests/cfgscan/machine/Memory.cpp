@@ -35,7 +35,7 @@ BankedRegion::Source BankedRegion::ram(int frame) {
 
 void BankedRegion::show(int frame, Source source) {
   Source& now = shown_.at(size_t(frame));
-  if (now == source) return;
+  if (now == source && !source.loses_writes) return;
   uint32_t at = base_ + uint32_t(frame) * frame_size_;
   if (now.writable) std::memcpy(now.data, memory_.data() + at, frame_size_);
   std::memcpy(memory_.data() + at, source.data, frame_size_);
@@ -49,7 +49,8 @@ bool BankedRegion::shows_ram(int frame) const {
 
 bool BankedRegion::writable(uint32_t address) const {
   if (!contains(address)) return true;
-  return shown_[(address - base_) / frame_size_].writable;
+  const Source& shown = shown_[(address - base_) / frame_size_];
+  return shown.writable || shown.loses_writes;
 }
 
 }  // namespace cfgsim

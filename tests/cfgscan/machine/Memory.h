@@ -44,6 +44,7 @@ class BankedRegion {
   struct Source {
     uint8_t* data = nullptr;   // frame_size bytes
     bool writable = false;
+    bool loses_writes = false; // an open bus: writes land, and are gone at the next show
     bool operator==(const Source& o) const { return data == o.data; }
   };
 
