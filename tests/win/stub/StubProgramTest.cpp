@@ -232,13 +232,15 @@ TEST_F(SelfExtracting, ASecondImageBringsTheFirstToTheFrontAndWritesNothing) {
   ASSERT_TRUE(one.Start(first));
   HWND window = one.WaitForWindow();
   ASSERT_TRUE(window);
-  HWND desktop = GetDesktopWindow();
-  SetForegroundWindow(desktop);
+  // Minimised, it is restored as well.
+  PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_TRUE(ui::WaitUntil([&] { return IsIconic(window) != FALSE; })) << "the window did not minimise";
   Hatch two;
   ASSERT_TRUE(two.Start(second));
   EXPECT_EQ(two.ExitCode(), 0);
   EXPECT_EQ(ui::FindWindowOf(two.Id(), "#32770", "Create Floppy"), nullptr);
-  EXPECT_TRUE(ui::WaitUntil([&] { return GetForegroundWindow() == window; })) << "the first window is not in front";
+  EXPECT_TRUE(ui::WaitUntil([&] { return !IsIconic(window) && GetForegroundWindow() == window; }))
+      << "the first window is not restored in front";
   EXPECT_EQ(ui::ItemText(window, 1004), "first");
   PostMessageA(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(one.ExitCode(), 0);
