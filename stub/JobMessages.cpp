@@ -25,11 +25,15 @@ HatchMessage HatchMessageForJob(int id, const std::string& text, const JobMessag
     default:
       break;
   }
-  // The other shared messages read the same in both tables.
+  // The other shared messages: where both tables read the same, the job's
+  // formatted text; where the stub has a fixed text of its own (the refused
+  // image is its 4), that text.
   const int hatchId = HatchIdForDiskwrightId(id);
   const char* hatchText = HatchMessageText(hatchId);
   const char* jobText = MessageText(id);
-  if (hatchId != 0 && hatchText && jobText && std::strcmp(hatchText, jobText) == 0) return {hatchId, text};
+  if (hatchId == 0 || !hatchText) return {0, text};
+  if (jobText && std::strcmp(hatchText, jobText) == 0) return {hatchId, text};
+  if (!std::strchr(hatchText, '%')) return {hatchId, hatchText};
   return {0, text};
 }
 

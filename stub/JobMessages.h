@@ -16,7 +16,7 @@ struct JobMessageContext {
 };
 
 struct HatchMessage {
-  int id;            // diskhatch string ID, 0 when the job's text is shown unchanged
+  int id;            // diskhatch string ID, 0 when the job's text is shown as it came
   std::string text;  // formatted text
 };
 
