@@ -140,7 +140,7 @@ class CreateFloppy : public ::testing::Test {
   // once the window is visible (at once when `windowExpected` is false). The
   // window's own modal result.
   INT_PTR Run(TestHatchDlg& dialog, const std::function<void(HWND)>& script, bool windowExpected = true) {
-    std::atomic<bool> started{false};
+    std::atomic<bool> started{false}, finished{false};
     std::thread driver([&] {
       HWND window = nullptr;
       if (windowExpected) {
@@ -151,8 +151,19 @@ class CreateFloppy : public ::testing::Test {
       }
       started = true;
       script(window);
+      // A script that failed may leave a message box or the window open:
+      // close them, so that the modal run ends and the next case can start.
+      for (int i = 0; i < 200 && !finished; ++i) {
+        if (HWND box = ui::FindWindowOf(GetCurrentProcessId(), "#32770", kTitle)) {
+          PostMessageA(box, WM_COMMAND, IDNO, 0);  // No to a question, else OK
+          PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+        if (window && IsWindow(window)) PostMessageA(window, WM_CLOSE, 0, 0);
+        Sleep(50);
+      }
     });
     const INT_PTR result = dialog.DoModal();
+    finished = true;
     SetEvent(release_);
     driver.join();
     EXPECT_TRUE(started);
@@ -287,7 +298,7 @@ TEST_F(CreateFloppy, EveryFailureShowsItsOwnMessageAndEndsTheProgram) {
     dialog.makeDevice = [&](const std::string&) { return std::make_unique<test::MemoryFloppyDevice>(disk); };
     const INT_PTR result = Run(dialog, [&](HWND w) {
       CreateAndAnswer(w, IDYES);
-      Answer(c.message);
+      EXPECT_TRUE(Answer(c.message)) << c.name;
     });
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(disk->bytes == before);
