@@ -1,5 +1,7 @@
 #include "Containers.h"
 
+#include <cstring>
+
 #include "Messages.h"
 
 namespace dw {
@@ -23,7 +25,8 @@ Pattern7 Restore(const Pattern7& stored) {
 // One attempt to match `pattern` from the current position: bytes are read
 // one at a time; the first byte that differs is consumed and ends the
 // attempt. On a full match the stream is moved back to the pattern's first
-// byte and true is returned.
+// byte and true is returned. A read error ends the attempt with the
+// stream's error flag set.
 bool MatchAt(FILE* in, const Pattern7& pattern) {
   for (unsigned char expected : pattern) {
     int c = std::fgetc(in);
@@ -32,15 +35,9 @@ bool MatchAt(FILE* in, const Pattern7& pattern) {
   return std::fseek(in, -static_cast<long>(sizeof pattern), SEEK_CUR) == 0;
 }
 
-// Copies the rest of `in` to `out` in reads of four 4-byte items, writing
-// the whole items each read delivered. 0, or -1 when a write fails.
-int CopyWholeItems(FILE* in, FILE* out) {
-  unsigned char items[16];
-  for (;;) {
-    size_t count = std::fread(items, 4, 4, in);
-    if (count == 0) return 0;
-    if (std::fwrite(items, 4, count, out) != count) return -1;
-  }
+// "BZh" and a block size digit: the header every bzip2 stream begins with.
+bool IsStreamHeader(const unsigned char* bytes) {
+  return bytes[0] == 'B' && bytes[1] == 'Z' && bytes[2] == 'h' && bytes[3] >= '1' && bytes[3] <= '9';
 }
 
 }  // namespace
@@ -49,39 +46,33 @@ Pattern7 StubSignature() { return Restore({0x4E, 0x5B, 0x91, 0x01, 0x04, 0x01, 0
 
 Pattern7 StreamMarker() { return Restore({0x43, 0x5B, 0x69, 0x3A, 0x32, 0x42, 0x5A}); }
 
-int OpenStubCopy(const std::string& programPath, const std::string& outputPath, FILE** out, MessageSink& sink) {
-  *out = nullptr;
+FILE* OpenStubSource(const std::string& programPath, MessageSink& sink) {
   FILE* program = std::fopen(programPath.c_str(), "rb");
-  if (!program) {
-    sink.ShowMessage(IDS_STUB_SOURCE_FAILED, FormatMessageId(IDS_STUB_SOURCE_FAILED, {programPath}), MsgIcon::Stop,
-                     MsgButtons::Ok);
-    return -1;
-  }
-  // Without a signature the scan ends at the file's end and no stub is copied.
-  if (std::fseek(program, kStubScanStart, SEEK_SET) == 0) {
+  if (program && std::fseek(program, kStubScanStart, SEEK_SET) == 0) {
+    // Without a signature the scan ends at the file's end and no stub is copied.
     const Pattern7 signature = StubSignature();
-    while (!std::feof(program) && !MatchAt(program, signature)) {
+    while (!std::feof(program) && !std::ferror(program) && !MatchAt(program, signature)) {
     }
   }
+  if (!program || std::ferror(program)) {
+    if (program) std::fclose(program);
+    sink.ShowMessage(IDS_STUB_SOURCE_FAILED, FormatMessageId(IDS_STUB_SOURCE_FAILED, {programPath}), MsgIcon::Stop,
+                     MsgButtons::Ok);
+    return nullptr;
+  }
   std::clearerr(program);
+  return program;
+}
 
-  FILE* output = std::fopen(outputPath.c_str(), "wb");
-  if (!output) {
-    std::fclose(program);
-    sink.ShowMessage(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {outputPath}), MsgIcon::Stop,
-                     MsgButtons::Ok);
-    return -1;
+int CopyStub(FILE* program, FILE* out) {
+  unsigned char items[16];
+  for (;;) {
+    size_t count = std::fread(items, 4, 4, program);
+    if (count > 0 && std::fwrite(items, 4, count, out) != count) return STUB_WRITE_FAILED;
+    if (count == 4) continue;
+    // A short read is the end of the file, or a failure that must not pass for it.
+    return std::ferror(program) ? STUB_READ_FAILED : STUB_COPIED;
   }
-  int copied = CopyWholeItems(program, output);
-  std::fclose(program);
-  if (copied != 0) {
-    std::fclose(output);
-    sink.ShowMessage(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {outputPath}), MsgIcon::Stop,
-                     MsgButtons::Ok);
-    return -1;
-  }
-  *out = output;
-  return 0;
 }
 
 int FindStreamStart(FILE* in, MessageSink& sink) {
@@ -93,6 +84,10 @@ int FindStreamStart(FILE* in, MessageSink& sink) {
     long position = std::ftell(in);
     if (position < 0 || position >= kStreamScanLimit) break;
     if (MatchAt(in, marker)) return 0;
+    if (std::ferror(in)) {
+      sink.ShowMessage(IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED), MsgIcon::Stop, MsgButtons::Ok);
+      return -1;
+    }
     if (std::feof(in)) break;
   }
   sink.ShowMessage(IDS_NO_IMAGE_IN_EXE, MessageText(IDS_NO_IMAGE_IN_EXE), MsgIcon::Stop, MsgButtons::Ok);
@@ -105,6 +100,90 @@ BZFILE* OpenCompressedWriter(FILE* out, int* bzError) {
 
 BZFILE* OpenCompressedReader(FILE* in, int* bzError) {
   return BZ2_bzReadOpen(bzError, in, 0, 0, nullptr, 0);
+}
+
+int CCompressedReader::Open(FILE* in) {
+  Close();
+  in_ = in;
+  ended_ = false;
+  int error = BZ_OK;
+  bz_ = OpenCompressedReader(in, &error);
+  if (error == BZ_OK) return 0;
+  Close();
+  return -1;
+}
+
+void CCompressedReader::Close() {
+  if (bz_) {
+    int ignored;
+    BZ2_bzReadClose(&ignored, bz_);
+  }
+  bz_ = nullptr;
+}
+
+// After the end of a stream: the bytes the decompressor read beyond it, and
+// as many more from the file as a header needs, decide whether another
+// stream follows. 0 (with ended_ set when none does), or a failure result.
+int CCompressedReader::NextStream() {
+  int error = BZ_OK;
+  void* unused = nullptr;
+  int count = 0;
+  BZ2_bzReadGetUnused(&error, bz_, &unused, &count);
+  if (error != BZ_OK) return IMAGE_UNREADABLE;
+  std::memcpy(unused_, unused, static_cast<size_t>(count));
+  unusedCount_ = count;
+  Close();
+  if (unusedCount_ < 4) {
+    unusedCount_ += static_cast<int>(std::fread(unused_ + unusedCount_, 1, static_cast<size_t>(4 - unusedCount_), in_));
+    if (std::ferror(in_)) return IMAGE_UNREADABLE;
+  }
+  if (unusedCount_ < 4 || !IsStreamHeader(unused_)) {
+    ended_ = true;
+    return 0;
+  }
+  bz_ = BZ2_bzReadOpen(&error, in_, 0, 0, unused_, unusedCount_);
+  if (error != BZ_OK) {
+    Close();
+    return IMAGE_UNREADABLE;
+  }
+  return 0;
+}
+
+long CCompressedReader::Read(unsigned char* buffer, int bytes) {
+  for (;;) {
+    if (ended_) return 0;
+    if (!bz_) return IMAGE_UNREADABLE;
+    int error = BZ_OK;
+    int got = BZ2_bzRead(&error, bz_, buffer, bytes);
+    if (error == BZ_OK) return got;
+    if (error == BZ_IO_ERROR || error == BZ_MEM_ERROR) return IMAGE_UNREADABLE;
+    if (error != BZ_STREAM_END) return IMAGE_DAMAGED;
+    int next = NextStream();
+    if (next != 0) return next;
+    if (got > 0) return got;
+    // An empty stream: go on with the next one, or end.
+  }
+}
+
+int CheckCompressedImage(FILE* in, uint64_t expectedBytes, unsigned char* buffer, int bufferSize) {
+  const long start = std::ftell(in);
+  if (start < 0) return IMAGE_UNREADABLE;
+  CCompressedReader reader;
+  int result = reader.Open(in) == 0 ? IMAGE_OK : IMAGE_UNREADABLE;
+  uint64_t total = 0;
+  while (result == IMAGE_OK) {
+    long got = reader.Read(buffer, bufferSize);
+    if (got < 0) result = static_cast<int>(got);
+    if (got <= 0) break;
+    total += static_cast<uint64_t>(got);
+    // Longer than the medium: there is no need to decode the rest.
+    if (total > expectedBytes) result = IMAGE_WRONG_SIZE;
+  }
+  if (result == IMAGE_OK && total != expectedBytes) result = IMAGE_WRONG_SIZE;
+  reader.Close();
+  std::clearerr(in);
+  if (std::fseek(in, start, SEEK_SET) != 0 && result == IMAGE_OK) result = IMAGE_UNREADABLE;
+  return result;
 }
 
 }  // namespace dw

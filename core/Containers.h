@@ -7,6 +7,7 @@
 #include <bzlib.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -26,19 +27,66 @@ Pattern7 StubSignature();
 // "BZh91AY": a block-size-9 stream header and the start of its first block.
 Pattern7 StreamMarker();
 
-// Creates `outputPath` and fills it with the stub found in `programPath`
-// (from the first signature at or after offset 1024 to the end, in whole
-// 4-byte items). On success *out is the open output stream, positioned after
-// the stub. Shows 57681 (program file) or 105 (output) and returns -1.
-int OpenStubCopy(const std::string& programPath, const std::string& outputPath, FILE** out, MessageSink& sink);
+// Opens `programPath` and positions it on the stub (the first signature at
+// or after offset 1024; at the end of the file when there is none). Shows
+// 57681 and returns nullptr when the file cannot be opened or read.
+FILE* OpenStubSource(const std::string& programPath, MessageSink& sink);
+
+// Results of CopyStub.
+enum StubCopyResult { STUB_COPIED = 0, STUB_READ_FAILED = -1, STUB_WRITE_FAILED = -2 };
+
+// Copies the rest of `program` to `out` in whole 4-byte items. Shows nothing.
+int CopyStub(FILE* program, FILE* out);
 
 // Positions `in` on the first byte of the stream marker, scanning from its
 // current position within the first 512 KB. Shows 57669 and returns -1 when
-// the file holds no image.
+// the file holds no image, 122 and -1 when it cannot be read.
 int FindStreamStart(FILE* in, MessageSink& sink);
 
 // bzip2 stdio stream calls with the parameters every image uses.
 BZFILE* OpenCompressedWriter(FILE* out, int* bzError);
 BZFILE* OpenCompressedReader(FILE* in, int* bzError);
+
+// Outcomes of reading and checking the compressed data of an image.
+enum ImageCheck {
+  IMAGE_OK = 0,
+  IMAGE_UNREADABLE = -1,  // the file cannot be read (or memory ran out)
+  IMAGE_DAMAGED = -2,     // a bad block, a broken or truncated stream
+  IMAGE_WRONG_SIZE = -3,  // decodes properly, but not to the size asked for
+};
+
+// Decodes the compressed data of an image from the current position of a
+// stdio stream: one bzip2 stream after the other, as `bzip2 -d` does, for as
+// long as the bytes after a stream's end begin another stream header. What
+// follows the last stream (the description trailer) is left alone.
+class CCompressedReader {
+ public:
+  CCompressedReader() = default;
+  ~CCompressedReader() { Close(); }
+  CCompressedReader(const CCompressedReader&) = delete;
+  CCompressedReader& operator=(const CCompressedReader&) = delete;
+
+  // 0, or -1 when the first stream cannot be opened.
+  int Open(FILE* in);
+  // Up to `bytes` decoded bytes: the count, 0 after the proper end of the
+  // last stream, or IMAGE_UNREADABLE / IMAGE_DAMAGED.
+  long Read(unsigned char* buffer, int bytes);
+  void Close();
+
+ private:
+  int NextStream();
+
+  FILE* in_ = nullptr;
+  BZFILE* bz_ = nullptr;
+  bool ended_ = false;
+  unsigned char unused_[BZ_MAX_UNUSED];
+  int unusedCount_ = 0;
+};
+
+// Decodes the whole compressed data from the current position of `in`
+// without keeping it (one buffer of `bufferSize` bytes) and returns the
+// stream to that position. IMAGE_OK when it ends properly after
+// exactly `expectedBytes` bytes.
+int CheckCompressedImage(FILE* in, uint64_t expectedBytes, unsigned char* buffer, int bufferSize);
 
 }  // namespace dw

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FileChecks.h"
 #include "Messages.h"
 
 namespace dw {
@@ -17,6 +18,7 @@ constexpr size_t kVersionTagLength = sizeof kVersionTag - 1;       // 13
 constexpr size_t kDescriptionTagLength = sizeof kDescriptionTag - 1;  // 13
 constexpr size_t kSectorsTagLength = sizeof kSectorsTag - 1;       // 17
 constexpr char kDescriptionEnd = '\x01';
+constexpr int kNumberLimit = 1000000000;
 
 // The description as the format can carry it: at most 255 bytes, ending
 // before any 0x00 or 0x01 byte (the reader would end it there anyway).
@@ -41,12 +43,16 @@ int LeadingNumber(const char* block, long length, long from) {
   while (i < length && (block[i] == ' ' || block[i] == '\t')) ++i;
   bool negative = false;
   if (i < length && (block[i] == '+' || block[i] == '-')) negative = block[i++] == '-';
-  long value = 0;
+  // Bounded before it grows, so it never overflows where long is 32 bits: a
+  // longer number reads as kNumberLimit, far beyond any sectors-per-track
+  // or version.
+  int value = 0;
   for (; i < length && block[i] >= '0' && block[i] <= '9'; ++i) {
-    value = value * 10 + (block[i] - '0');
-    if (value > 1000000000L) break;  // far beyond any sectors-per-track or version
+    const int digit = block[i] - '0';
+    if (value > (kNumberLimit - digit) / 10) return negative ? -kNumberLimit : kNumberLimit;
+    value = value * 10 + digit;
   }
-  return static_cast<int>(negative ? -value : value);
+  return negative ? -value : value;
 }
 
 }  // namespace
@@ -69,6 +75,10 @@ int AppendDescriptionTrailer(const std::string& path, const std::string& descrip
   if (result == 0 && std::fwrite(block.data(), 1, block.size(), file) != block.size()) result = -1;
   if (std::fclose(file) != 0) result = -1;
   return result;
+}
+
+bool HasDescriptionTrailer(const char* block, int length) {
+  return length >= static_cast<int>(kVersionTagLength) && std::memcmp(block, kVersionTag, kVersionTagLength) == 0;
 }
 
 int ParseDescriptionTrailer(const char* block, int length, std::string* description, int* sectorsPerTrack,
@@ -110,6 +120,8 @@ int ReadDescriptionTrailer(const std::string& path, std::string* description, in
                            MessageSink& sink) {
   description->clear();
   *sectorsPerTrack = 0;
+  // Only a regular file can hold an image (a pipe would not even open).
+  if (RegularFileState(path) != FILE_REGULAR) return TRAILER_UNREADABLE;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return TRAILER_UNREADABLE;
   // A file shorter than 1024 bytes makes the seek fail: reading starts at its first byte.

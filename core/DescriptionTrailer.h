@@ -39,4 +39,8 @@ std::string BuildDescriptionTrailer(const std::string& description, int sectorsP
 int ParseDescriptionTrailer(const char* block, int length, std::string* description, int* sectorsPerTrack,
                             MessageSink& sink);
 
+// True when `block` (the last 1024 bytes of a file) begins like a trailer:
+// the file's sector area then ends before it.
+bool HasDescriptionTrailer(const char* block, int length);
+
 }  // namespace dw

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Containers.h"
 #include "FloppyDevice.h"
 #include "JobOwner.h"
 #include "MediaDetection.h"
@@ -45,6 +46,8 @@ class CReadFloppyJob {
   int WriteOutput();
   void AbandonOutput();
   int FinishOutput();
+  int CompleteOutput();
+  std::string UnreadableSectorList() const;
   void Fail(int id, const std::string& text);
 
   JobOwner& owner_;
@@ -58,8 +61,10 @@ class CReadFloppyJob {
   DetectedMedium medium_;
   std::unique_ptr<FloppyDevice> device_;
   FILE* output_ = nullptr;
+  std::string tempPath_;  // the output until it is complete; empty when none
   BZFILE* bz_ = nullptr;
   int bzError_ = BZ_OK;
+  std::vector<uint32_t> unreadable_;  // sectors an emergency read saved as zeros
 };
 
 class CWriteFloppyJob {
@@ -71,11 +76,22 @@ class CWriteFloppyJob {
 
   int Run();
 
+  // True after the job refused its input (not a regular file, a damaged
+  // stream, not the medium's size) before anything was written. The message
+  // it showed is one for which IsImageRefusal holds.
+  bool InputRefused() const { return inputRefused_; }
+
  private:
   int OpenInput();
-  long ReadInput();
+  int CheckCompressedInput();
+  int CheckPlainInput();
+  int ReadInput(uint32_t bytes);
   void CloseInput();
+  void ShowStop(int id, const std::string& text);
+  void RefuseInput(int id, const std::string& text);
   void ShowWriteFailure(const DeviceError& error);
+  int FailJob();
+  int CompleteTransfer();
 
   JobOwner& owner_;
   std::vector<unsigned char> buffer_;
@@ -83,12 +99,12 @@ class CWriteFloppyJob {
   std::string imagePath_;
   int imageSectorsPerTrack_;
   bool compressed_;
+  bool inputRefused_ = false;
   long long startTime_ = 0;
   DetectedMedium medium_;
   std::unique_ptr<FloppyDevice> device_;
   FILE* input_ = nullptr;
-  BZFILE* bz_ = nullptr;
-  int bzError_ = BZ_OK;
+  CCompressedReader reader_;
 };
 
 // Thread procedures: build the job on this thread's stack, run it, return 0.

@@ -41,7 +41,12 @@ const char* MessageText(int id);
 // Text of a diskhatch string; nullptr when the ID has none.
 const char* HatchMessageText(int id);
 // The diskhatch ID for the diskwright ID that the shared code raised, or 0.
+// The write job's refusals of its input all map to the stub's 4.
 int HatchIdForDiskwrightId(int diskwrightId);
+
+// True for the messages with which the write job refuses its input before
+// anything is written (not a file, damaged, wrong size).
+bool IsImageRefusal(int diskwrightId);
 
 // One argument of a formatted message: a string for "%s", a number for "%d".
 class MessageArg {

@@ -1,12 +1,25 @@
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "Containers.h"
 #include "DescriptionTrailer.h"
+#include "FileReplace.h"
 #include "Jobs.h"
 #include "Messages.h"
 #include "Settings.h"
 
 namespace dw {
+
+namespace {
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
 
 std::string RateText(uint32_t kBCopied, long long elapsedSeconds) {
   if (elapsedSeconds <= 0) return "0";
@@ -46,42 +59,41 @@ CReadFloppyJob::CReadFloppyJob(JobOwner& owner)
 
 CReadFloppyJob::~CReadFloppyJob() {
   if (device_) device_->Close();
-  if (bz_) BZ2_bzWriteClose(&bzError_, bz_, 1, nullptr, nullptr);
-  if (output_) std::fclose(output_);
+  AbandonOutput();
 }
 
 void CReadFloppyJob::Fail(int id, const std::string& text) {
   owner_.ShowMessage(id, text, MsgIcon::Stop, MsgButtons::Ok);
 }
 
-// Creates the output file (after the stub for .exe) and, for compressed
-// forms, a bzip2 write stream on it. On failure the device is closed and the
-// message shown.
+// Creates the temporary output beside the target (after the stub for .exe)
+// and, for compressed forms, a bzip2 write stream on it. On failure the
+// device is closed, nothing is left behind and the message shown.
 int CReadFloppyJob::OpenOutput() {
+  FILE* program = nullptr;
   if (compressed_ && HasExtension(outputPath_, ".exe")) {
-    if (OpenStubCopy(owner_.StubSourcePath(), outputPath_, &output_, owner_) != 0) {
+    program = OpenStubSource(owner_.StubSourcePath(), owner_);
+    if (!program) {
       device_->Close();
-      return -1;
-    }
-  } else {
-    output_ = std::fopen(outputPath_.c_str(), "wb");
-    if (!output_) {
-      device_->Close();
-      Fail(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {outputPath_}));
       return -1;
     }
   }
-  if (!compressed_) return 0;
-  bz_ = OpenCompressedWriter(output_, &bzError_);
-  if (bzError_ == BZ_OK) return 0;
-  // The file just created stays (empty, or holding only the stub).
-  int ignored;
-  if (bz_) BZ2_bzWriteClose(&ignored, bz_, 1, nullptr, nullptr);
-  bz_ = nullptr;
-  std::fclose(output_);
-  output_ = nullptr;
+  output_ = CreateFileBeside(outputPath_, &tempPath_);
+  int copied = STUB_COPIED;
+  if (output_ && program) copied = CopyStub(program, output_);
+  if (program) std::fclose(program);
+  if (output_ && copied == STUB_COPIED && compressed_) {
+    bz_ = OpenCompressedWriter(output_, &bzError_);
+    if (bzError_ != BZ_OK) copied = STUB_WRITE_FAILED;
+  }
+  if (output_ && copied == STUB_COPIED) return 0;
   device_->Close();
-  Fail(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {outputPath_}));
+  AbandonOutput();
+  if (copied == STUB_READ_FAILED) {
+    Fail(IDS_STUB_SOURCE_FAILED, FormatMessageId(IDS_STUB_SOURCE_FAILED, {owner_.StubSourcePath()}));
+  } else {
+    Fail(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {outputPath_}));
+  }
   return -1;
 }
 
@@ -93,13 +105,15 @@ int CReadFloppyJob::WriteOutput() {
   return std::fwrite(buffer_.data(), 1, chunkSize_, output_) == chunkSize_ ? 0 : -1;
 }
 
-// Closes the output without finishing it and deletes the partial file.
+// Closes the output without finishing it and deletes the temporary file;
+// an old file of the output's name stays as it was.
 void CReadFloppyJob::AbandonOutput() {
   if (bz_) BZ2_bzWriteClose(&bzError_, bz_, 1, nullptr, nullptr);
   bz_ = nullptr;
   if (output_) std::fclose(output_);
   output_ = nullptr;
-  std::remove(outputPath_.c_str());
+  if (!tempPath_.empty()) std::remove(tempPath_.c_str());
+  tempPath_.clear();
 }
 
 // Completes the stream and closes the file. A failure of the last flush
@@ -114,6 +128,48 @@ int CReadFloppyJob::FinishOutput() {
   if (std::fclose(output_) != 0) result = -1;
   output_ = nullptr;
   return result;
+}
+
+// The medium has been read: the finished image takes the output's place.
+int CReadFloppyJob::CompleteOutput() {
+  TransferState& state = owner_.Transfer();
+  if (FinishOutput() != 0) {
+    AbandonOutput();
+    Fail(IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
+    return -1;
+  }
+  const bool bareImage = !compressed_ && g_settings.Compatible;
+  if (!bareImage && AppendDescriptionTrailer(tempPath_, state.description, medium_.sectorsPerTrack) != 0) {
+    // No message: the image stays without its trailer, but never in place
+    // of an older file of that name.
+    if (!FileExists(outputPath_) && ReplaceFileWith(tempPath_, outputPath_) == 0) tempPath_.clear();
+    AbandonOutput();
+    return -1;
+  }
+  if (ReplaceFileWith(tempPath_, outputPath_) != 0) {
+    AbandonOutput();
+    Fail(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {outputPath_}));
+    return -1;
+  }
+  tempPath_.clear();
+  return 0;
+}
+
+// Cylinder/head/sector of each unreadable sector, at most kListedSectors of them.
+std::string CReadFloppyJob::UnreadableSectorList() const {
+  constexpr size_t kListedSectors = 100;
+  const uint32_t perCylinder = static_cast<uint32_t>(medium_.sectorsPerTrack) * 2;
+  std::string list;
+  for (size_t i = 0; i < unreadable_.size() && i < kListedSectors; ++i) {
+    const uint32_t s = unreadable_[i];
+    if (!list.empty()) list += ", ";
+    list += FormatText("%d/%d/%d", {static_cast<long>(s / perCylinder),
+                                    static_cast<long>(s / static_cast<uint32_t>(medium_.sectorsPerTrack) % 2),
+                                    static_cast<long>(s % static_cast<uint32_t>(medium_.sectorsPerTrack) + 1)});
+  }
+  if (unreadable_.size() > kListedSectors)
+    list += FormatText(" and %d more", {static_cast<long>(unreadable_.size() - kListedSectors)});
+  return list;
 }
 
 int CReadFloppyJob::Run() {
@@ -145,17 +201,15 @@ int CReadFloppyJob::Run() {
     // read lay past it, and its data and outcome are dropped.
     if (state.kBCopied >= static_cast<uint64_t>(medium_.totalSize) / 1024) {
       device_->Close();
-      if (FinishOutput() != 0) {
-        std::remove(outputPath_.c_str());
-        Fail(IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
+      if (CompleteOutput() != 0) {
         owner_.PostJobStatus(WM_READ_JOB_STATUS, JOB_FAILED);
         return -1;
       }
-      const bool bareImage = !compressed_ && g_settings.Compatible;
-      if (!bareImage && AppendDescriptionTrailer(outputPath_, state.description, medium_.sectorsPerTrack) != 0) {
-        owner_.PostJobStatus(WM_READ_JOB_STATUS, JOB_FAILED);
-        return -1;
-      }
+      if (!unreadable_.empty())
+        owner_.ShowMessage(IDS_UNREADABLE_SECTORS,
+                           FormatMessageId(IDS_UNREADABLE_SECTORS,
+                                           {static_cast<long>(unreadable_.size()), UnreadableSectorList()}),
+                           MsgIcon::Information, MsgButtons::Ok);
       owner_.PostJobStatus(WM_READ_JOB_STATUS, JOB_DONE);
       return 0;
     }
@@ -167,8 +221,13 @@ int CReadFloppyJob::Run() {
       owner_.PostJobStatus(WM_READ_JOB_STATUS, JOB_FAILED);
       return -1;
     }
-    // In emergency mode a bad sector is written as the buffer was left, so
-    // that every later sector keeps its offset in the image.
+    // In emergency mode an unreadable sector is saved as zeros, whatever the
+    // device left in the buffer, so that it cannot pass for data and every
+    // later sector keeps its offset in the image.
+    if (readResult != 0) {
+      std::memset(buffer_.data(), 0, chunkSize_);
+      unreadable_.push_back(static_cast<uint32_t>(position / kSectorSize));
+    }
 
     if (WriteOutput() != 0) {
       AbandonOutput();

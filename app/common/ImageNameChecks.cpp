@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "FileChecks.h"
 #include "Jobs.h"
 #include "Messages.h"
 
@@ -40,6 +41,9 @@ int CheckReadExtension(const std::string& name, int* compressed, MessageSink& si
 }
 
 int CheckFileOpens(const std::string& name, MessageSink& sink) {
+  // Something that is no file (a pipe would block here) is left to the write
+  // job, which refuses it with its own message.
+  if (RegularFileState(name) == FILE_NOT_REGULAR) return 0;
   FILE* file = std::fopen(name.c_str(), "rb");
   if (file) {
     std::fclose(file);

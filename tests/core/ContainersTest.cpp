@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,18 @@ TEST(Containers, StreamStartWithinTheFirst512k) {
   }
 }
 
+// The stub of `programPath` copied into a new file at `outputPath`, as the read job does it.
+int CopyStubInto(const std::string& programPath, const std::string& outputPath, RecordingSink& sink) {
+  FILE* program = OpenStubSource(programPath, sink);
+  if (!program) return -3;
+  FILE* out = std::fopen(outputPath.c_str(), "wb");
+  int result = CopyStub(program, out);
+  std::fclose(program);
+  if (result == STUB_COPIED) std::fputs("BZh91AY", out);
+  std::fclose(out);
+  return result;
+}
+
 TEST(Containers, StubCopyTakesTheProgramsTailFromItsSignature) {
   TempDir dir;
   // A program image: its own header (the signature before offset 1024 is not
@@ -104,36 +117,82 @@ TEST(Containers, StubCopyTakesTheProgramsTailFromItsSignature) {
   WriteFileBytes(programPath, program);
 
   RecordingSink sink;
-  FILE* out = nullptr;
-  ASSERT_EQ(OpenStubCopy(programPath, dir / "new.exe", &out, sink), 0);
-  std::fputs("BZh91AY", out);
-  std::fclose(out);
+  ASSERT_EQ(CopyStubInto(programPath, dir / "new.exe", sink), STUB_COPIED);
   std::vector<unsigned char> expected = stub;
   expected.insert(expected.end(), kMarker.begin(), kMarker.end());
   EXPECT_EQ(ReadFileBytes(dir / "new.exe"), expected);
 
   // Without a signature past offset 1024 nothing is copied.
   WriteFileBytes(programPath, std::vector<unsigned char>(program.begin(), program.begin() + 6000));
-  ASSERT_EQ(OpenStubCopy(programPath, dir / "bare.exe", &out, sink), 0);
-  std::fclose(out);
-  EXPECT_TRUE(ReadFileBytes(dir / "bare.exe").empty());
+  ASSERT_EQ(CopyStubInto(programPath, dir / "bare.exe", sink), STUB_COPIED);
+  EXPECT_EQ(ReadFileBytes(dir / "bare.exe"), std::vector<unsigned char>(kMarker.begin(), kMarker.end()));
   EXPECT_TRUE(sink.shown.empty());
 }
 
-TEST(Containers, StubCopyFailuresNameTheirFile) {
+TEST(Containers, UnreadableFilesEndScansAndCopiesWithTheirMessage) {
+  // A folder opens for reading, but every read of it fails: each scan must
+  // end on the error (not run on forever) and say so, and a copy must not
+  // take the error for the end of its source.
   TempDir dir;
+  const std::string folder = dir / "folder";
+  std::filesystem::create_directory(folder);
   RecordingSink sink;
-  FILE* out = nullptr;
-  EXPECT_EQ(OpenStubCopy(dir / "missing", dir / "new.exe", &out, sink), -1);
-  EXPECT_FALSE(test::FileExists(dir / "new.exe"));
-  WriteFileBytes(dir / "prog", std::vector<unsigned char>(2048, 0));
-  EXPECT_EQ(OpenStubCopy(dir / "prog", dir / "no/such/dir.exe", &out, sink), -1);
+  EXPECT_EQ(CopyStubInto(dir / "missing", dir / "a.exe", sink), -3);
+  EXPECT_EQ(CopyStubInto(folder, dir / "b.exe", sink), -3);
   ASSERT_EQ(sink.shown.size(), 2u);
   EXPECT_EQ(sink.shown[0].id, IDS_STUB_SOURCE_FAILED);
   EXPECT_EQ(sink.shown[0].text, "Unable to open " + (dir / "missing") +
                                     ".\nConflicting anti-virus software could be causing this problem.");
-  EXPECT_EQ(sink.shown[1].id, IDS_CREATE_FAILED);
-  EXPECT_EQ(sink.shown[1].text, "Unable to create " + (dir / "no/such/dir.exe"));
+  EXPECT_EQ(sink.shown[1].text, "Unable to open " + folder +
+                                    ".\nConflicting anti-virus software could be causing this problem.");
+
+  FILE* in = std::fopen(folder.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  FILE* out = std::fopen((dir / "c.exe").c_str(), "wb");
+  EXPECT_EQ(CopyStub(in, out), STUB_READ_FAILED);
+  std::fclose(out);
+  std::rewind(in);
+  sink.shown.clear();
+  EXPECT_EQ(FindStreamStart(in, sink), -1);
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(sink.shown[0].id, IDS_READ_IMAGE_FAILED);
+  EXPECT_EQ(sink.shown[0].text, "Failed to read image file");
+  std::fclose(in);
+}
+
+TEST(Containers, ConcatenatedStreamsDecodeInTurnAndTheTrailerIsLeftAlone) {
+  TempDir dir;
+  const std::string path = dir / "two.imz";
+  std::vector<unsigned char> first = SectorArea(300000), second = SectorArea(437280);
+  second[0] ^= 0xFF;
+  ASSERT_TRUE(test::WriteCompressedImage(path, first));
+  std::vector<unsigned char> bytes = ReadFileBytes(path);
+  ASSERT_TRUE(test::WriteCompressedImage(dir / "b", second));
+  std::vector<unsigned char> tail = ReadFileBytes(dir / "b");
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  WriteFileBytes(path, bytes);
+  ASSERT_EQ(AppendDescriptionTrailer(path, "two", 9), 0);
+
+  FILE* in = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  std::vector<unsigned char> all;
+  {
+    CCompressedReader reader;
+    ASSERT_EQ(reader.Open(in), 0);
+    unsigned char chunk[10240];
+    long got;
+    while ((got = reader.Read(chunk, sizeof chunk)) > 0) all.insert(all.end(), chunk, chunk + got);
+    EXPECT_EQ(got, 0);
+  }
+  std::vector<unsigned char> expected = first;
+  expected.insert(expected.end(), second.begin(), second.end());
+  EXPECT_TRUE(all == expected);
+  std::rewind(in);
+  unsigned char buffer[10240];
+  EXPECT_EQ(CheckCompressedImage(in, 737280, buffer, sizeof buffer), IMAGE_OK);
+  EXPECT_EQ(std::ftell(in), 0);
+  EXPECT_EQ(CheckCompressedImage(in, 1474560, buffer, sizeof buffer), IMAGE_WRONG_SIZE);
+  std::fclose(in);
 }
 
 }  // namespace

@@ -45,6 +45,11 @@ TEST(DescriptionTrailer, ReaderResultTable) {
       {"version 1", Block("[FileVersion 001]" + std::string(15, ' ') + "legacy text"), 0, "legacy text", 0, false},
       {"version without digits", Block("[FileVersion abc] [Description x\x01] [SectorsPerTrack 18]"), TRAILER_EMPTY,
        "", 0, false},
+      {"huge sectors field", Block("[FileVersion 002] [Description x\x01] [SectorsPerTrack 99999999999999999999]"),
+       0, "x", 1000000000, false},
+      {"huge negative sectors field", Block("[FileVersion 002] [Description x\x01] [SectorsPerTrack -4294967314]"),
+       0, "x", -1000000000, false},
+      {"huge version", Block("[FileVersion 99999999999999] [Description x\x01]"), TRAILER_NEWER, "", 0, true},
       {"version 1 filling the block", "[FileVersion 1]" + std::string(1024 - 15, 'x'), 0, std::string(1024 - 32, 'x'),
        0, false},
   };
@@ -60,6 +65,9 @@ TEST(DescriptionTrailer, ReaderResultTable) {
     EXPECT_EQ(sink.Ids(), c.warned ? std::vector<int>{IDS_NEWER_VERSION} : std::vector<int>{}) << c.name;
     if (c.warned) {
       EXPECT_EQ(sink.shown[0].icon, MsgIcon::Exclamation);
+      EXPECT_EQ(sink.shown[0].text,
+                "This image file was made with a newer version of Diskwright.\nYou should get the new version before "
+                "continuing!");
     }
   }
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -79,6 +81,14 @@ TEST(LinuxFloppyDevice, ReadOnlyMediumIsWriteProtectedNotAGenericError) {
   LinuxFloppyDevice missing(dir / "none.img");
   EXPECT_EQ(missing.Open(DeviceAccess::Write, &error), -1);
   EXPECT_FALSE(error.writeProtected);
+}
+
+TEST(LinuxFloppyDevice, OnlyAReadOnlyMediumCountsAsWriteProtected) {
+  EXPECT_TRUE(IsWriteProtectErrno(EROFS));
+  // A user without the right to open the drive has no write-protected disk.
+  EXPECT_FALSE(IsWriteProtectErrno(EACCES));
+  EXPECT_FALSE(IsWriteProtectErrno(EPERM));
+  EXPECT_FALSE(IsWriteProtectErrno(EIO));
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ TEST(Messages, TablesHaveUniqueIdsAndTheExactTexts) {
   EXPECT_EQ(FormatMessageId(IDS_FORMAT_MISMATCH, {1680}),
             "The floppy disk doesn't match the image file.\nIt needs to be formatted to 1680kB.");
   EXPECT_EQ(MessageText(1), nullptr);
+  EXPECT_STREQ(MessageText(IDS_WRITE_IMAGE_FAILED), "Failed to write image file");
+  EXPECT_STREQ(MessageText(IDS_READ_IMAGE_FAILED), "Failed to read image file");
 
   const HatchMessageEntry* hatch = DiskhatchMessageTable(&count);
   ids.clear();
@@ -44,6 +46,12 @@ TEST(Messages, TablesHaveUniqueIdsAndTheExactTexts) {
   }
   EXPECT_STREQ(HatchMessageText(IDS_HATCH_APP_TITLE), "Diskhatch");
   EXPECT_EQ(HatchIdForDiskwrightId(IDS_WRITE_PROTECTED), 7);
+  // Every refusal of the write job's input is the stub's "Failed to read image file".
+  for (int id : {IDS_NOT_AN_IMAGE_FILE, IDS_IMAGE_DAMAGED, IDS_IMAGE_SIZE_MISMATCH, IDS_READ_IMAGE_FAILED}) {
+    EXPECT_EQ(HatchIdForDiskwrightId(id), 4) << id;
+  }
+  EXPECT_STREQ(HatchMessageText(4), "Failed to read image file");
+  EXPECT_FALSE(IsImageRefusal(IDS_READ_IMAGE_FAILED));
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 
 #include "Bzip2Files.h"
 #include "Containers.h"
@@ -24,6 +30,15 @@ using test::ReadFileBytes;
 using test::TempDir;
 using test::TestJobOwner;
 using test::WriteFileBytes;
+
+// Names of the files in `dir`, sorted.
+std::vector<std::string> FilesIn(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class ReadJob : public ::testing::Test {
  protected:
@@ -119,44 +134,132 @@ TEST_F(ReadJob, SelfExtractingImageBeginsWithTheStub) {
   EXPECT_EQ(Description(dir / "self.exe"), "backup/9");
 }
 
-TEST_F(ReadJob, EmergencyModeKeepsEverySectorAtItsOffset) {
-  g_settings.Emergency = 1;
-  auto disk = MemoryDisk::Formatted(18);
-  disk->badSectors = {1000};
-  auto owner = Read(disk, "rescue.img");
-  EXPECT_EQ(owner->Last(), JOB_DONE);
-  EXPECT_EQ(owner->Count(JOB_PROGRESS), 2880);
-  EXPECT_TRUE(owner->sink.shown.empty());
-  std::vector<unsigned char> bytes = ReadFileBytes(dir / "rescue.img");
-  ASSERT_EQ(bytes.size(), 1474560u + 1024u);
-  for (uint32_t sector = 0; sector < 2880; ++sector) {
-    if (sector == 1000) continue;
-    ASSERT_TRUE(std::equal(disk->bytes.begin() + sector * 512, disk->bytes.begin() + sector * 512 + 512,
-                           bytes.begin() + sector * 512))
-        << "sector " << sector;
+TEST_F(ReadJob, EmergencyModeSavesUnreadableSectorsAsZerosAndListsThem) {
+  struct Case {
+    const char* name;
+    std::set<uint32_t> bad;
+    std::string report;  // "" when nothing is reported
+  } cases[] = {
+      {"a healthy disk ends as a normal read", {}, ""},
+      {"bad sectors at the start, in the middle and at the end",
+       {0, 1000, 2879},
+       "Unreadable sectors saved as zeros: 3 (cylinder/head/sector: 0/0/1, 27/1/11, 79/1/18)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_settings.Emergency = 1;
+    auto disk = MemoryDisk::Formatted(18);
+    disk->badSectors = c.bad;
+    auto owner = Read(disk, "rescue.img");
+    EXPECT_EQ(owner->Last(), JOB_DONE);
+    EXPECT_EQ(owner->Count(JOB_PROGRESS), 2880);
+    if (c.report.empty()) {
+      EXPECT_TRUE(owner->sink.shown.empty());
+    } else {
+      ASSERT_EQ(owner->sink.Ids(), std::vector<int>{IDS_UNREADABLE_SECTORS});
+      EXPECT_EQ(owner->sink.shown[0].text, c.report);
+      EXPECT_EQ(owner->sink.shown[0].icon, MsgIcon::Information);
+    }
+    std::vector<unsigned char> bytes = ReadFileBytes(dir / "rescue.img");
+    ASSERT_EQ(bytes.size(), 1474560u + 1024u);
+    for (uint32_t sector = 0; sector < 2880; ++sector) {
+      auto image = bytes.begin() + sector * 512;
+      if (c.bad.count(sector)) {
+        ASSERT_TRUE(std::all_of(image, image + 512, [](unsigned char b) { return b == 0; })) << sector;
+      } else {
+        ASSERT_TRUE(std::equal(image, image + 512, disk->bytes.begin() + sector * 512)) << sector;
+      }
+    }
   }
 }
 
-TEST_F(ReadJob, FailuresLeaveNoPartialImage) {
+// Makes writes beyond `bytes` fail for as long as it lives, as a full disk does.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_;
+};
+
+TEST_F(ReadJob, FailuresLeaveTheOldImageAndNoTemporaryFile) {
+  const std::vector<unsigned char> old(5000, 0x6B);
+  const std::string badSector =
+      "Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced.";
   struct Case {
     const char* name;
+    bool oldImage;
     std::function<void(MemoryDisk&)> fault;
+    rlim_t sizeLimit;  // 0: none
     int id;
     std::string text;
   } cases[] = {
-      {"unreadable chunk", [](MemoryDisk& d) { d.badSectors = {500}; }, IDS_READ_SECTOR_FAILED,
-       "Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced."},
+      {"read error", false, [](MemoryDisk& d) { d.badSectors = {500}; }, 0, IDS_READ_SECTOR_FAILED, badSector},
+      {"read error over an old image", true, [](MemoryDisk& d) { d.badSectors = {2000}; }, 0,
+       IDS_READ_SECTOR_FAILED, badSector},
+      {"full disk", false, nullptr, 700000, IDS_WRITE_IMAGE_FAILED, "Failed to write image file"},
+      {"full disk over an old image", true, nullptr, 700000, IDS_WRITE_IMAGE_FAILED, "Failed to write image file"},
+      {"transfer open fails after detection", true, [](MemoryDisk& d) { d.failingOpen = 2; }, 0, IDS_OPEN_FAILED,
+       "Unable to open A:"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir / "x.img");
+    if (c.oldImage) WriteFileBytes(dir / "x.img", old);
     auto disk = MemoryDisk::Formatted(18);
-    c.fault(*disk);
-    auto owner = Read(disk, "x.imz");
-    EXPECT_EQ(owner->Last(), JOB_FAILED) << c.name;
-    ASSERT_EQ(owner->sink.Ids(), std::vector<int>{c.id}) << c.name;
-    EXPECT_EQ(owner->sink.shown[0].text, c.text) << c.name;
-    EXPECT_FALSE(FileExists(dir / "x.imz")) << c.name;
-    EXPECT_EQ(disk->opens, disk->closes) << c.name;
+    if (c.fault) c.fault(*disk);
+    std::unique_ptr<TestJobOwner> owner;
+    {
+      std::unique_ptr<FileSizeLimit> limit;
+      if (c.sizeLimit) limit = std::make_unique<FileSizeLimit>(c.sizeLimit);
+      owner = Read(disk, "x.img");
+    }
+    EXPECT_EQ(owner->posted.back(), (std::pair<unsigned, int>{WM_READ_JOB_STATUS, JOB_FAILED}));
+    ASSERT_EQ(owner->sink.Ids(), std::vector<int>{c.id});
+    EXPECT_EQ(owner->sink.shown[0].text, c.text);
+    if (c.oldImage) {
+      EXPECT_EQ(ReadFileBytes(dir / "x.img"), old);
+    } else {
+      EXPECT_FALSE(FileExists(dir / "x.img"));
+    }
+    EXPECT_EQ(FilesIn(dir), c.oldImage ? std::vector<std::string>{"x.img"} : std::vector<std::string>{});
+    EXPECT_EQ(disk->opens, disk->closes);
   }
+}
+
+TEST_F(ReadJob, AFailedTrailerEndsFailedWithoutMessageAndKeepsTheImage) {
+  auto disk = MemoryDisk::Formatted(18);
+  std::unique_ptr<TestJobOwner> owner;
+  {
+    FileSizeLimit limit(1474560 + 100);
+    owner = Read(disk, "t.img");
+  }
+  EXPECT_EQ(owner->Last(), JOB_FAILED);
+  EXPECT_TRUE(owner->sink.shown.empty());
+  std::vector<unsigned char> bytes = ReadFileBytes(dir / "t.img");
+  ASSERT_GE(bytes.size(), 1474560u);
+  EXPECT_TRUE(std::equal(disk->bytes.begin(), disk->bytes.end(), bytes.begin()));
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"t.img"});
+}
+
+TEST_F(ReadJob, ASuccessfulReadReplacesTheOldImage) {
+  WriteFileBytes(dir / "x.imz", std::vector<unsigned char>(5000, 0x6B));
+  auto disk = MemoryDisk::Formatted(9);
+  auto owner = Read(disk, "x.imz");
+  EXPECT_EQ(owner->Last(), JOB_DONE);
+  EXPECT_EQ(test::DecompressImage(dir / "x.imz"), disk->bytes);
+  EXPECT_EQ(Description(dir / "x.imz"), "backup/9");
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"x.imz"});
+  EXPECT_EQ(owner->state.KindText(), "720 kB");
+  // Detection and transfer both open the device for reading.
+  EXPECT_EQ(disk->accesses, (std::vector<DeviceAccess>{DeviceAccess::Read, DeviceAccess::Read}));
 }
 
 TEST_F(ReadJob, CancelDeletesThePartialFileAndPostsNothingMore) {
@@ -166,11 +269,15 @@ TEST_F(ReadJob, CancelDeletesThePartialFileAndPostsNothingMore) {
       if (o.Count(JOB_PROGRESS) == 10) o.state.cancel = 1;
     };
   };
+  const std::vector<unsigned char> old(3000, 0x4C);
+  WriteFileBytes(dir / "x.img", old);
   auto owner = Read(disk, "x.img");
   EXPECT_EQ(owner->posted.size(), 10u);
   EXPECT_EQ(owner->Last(), JOB_PROGRESS);
   EXPECT_EQ(disk->requests.size(), 11u);
-  EXPECT_FALSE(FileExists(dir / "x.img"));
+  // The old image is as it was, and nothing else is left.
+  EXPECT_EQ(ReadFileBytes(dir / "x.img"), old);
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"x.img"});
   EXPECT_EQ(disk->opens, disk->closes);
 }
 

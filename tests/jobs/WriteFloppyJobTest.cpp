@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 
 #include "Bzip2Files.h"
 #include "Containers.h"
@@ -61,9 +64,11 @@ TEST_F(WriteJob, ImagesOfEachFormReachTheDisk) {
     bool trailer;
     bool compressed;
     int chunks;
+    const char* kind;
   } cases[] = {
-      {"a.img", 18, true, false, 144}, {"b.img", 18, false, false, 144}, {"c.img", 9, true, false, 72},
-      {"d.imz", 21, true, true, 168},  {"e.imz", 18, true, true, 144},
+      {"a.img", 18, true, false, 144, "1440 kB"}, {"b.img", 18, false, false, 144, "1440 kB"},
+      {"c.img", 9, true, false, 72, "720 kB"},    {"d.imz", 21, true, true, 168, "1680 kB"},
+      {"e.imz", 18, true, true, 144, "1440 kB"},
   };
   for (const Case& c : cases) {
     auto disk = MemoryDisk::Formatted(c.sectors);
@@ -84,48 +89,140 @@ TEST_F(WriteJob, ImagesOfEachFormReachTheDisk) {
     EXPECT_TRUE(disk->bytes == area) << c.name;
     EXPECT_TRUE(owner->sink.shown.empty()) << c.name;
     EXPECT_EQ(disk->opens, disk->closes) << c.name;
-    EXPECT_EQ(owner->state.KindText(), FindMediumKind(c.sectors)->kindText) << c.name;
+    EXPECT_EQ(owner->state.KindText(), c.kind) << c.name;
+    // Every status goes out on the write job's own message, the last one JOB_DONE.
+    for (const auto& p : owner->posted) EXPECT_EQ(p.first, WM_WRITE_JOB_STATUS) << c.name;
+    // Detection and transfer both open the device for writing.
+    EXPECT_EQ(disk->accesses, (std::vector<DeviceAccess>{DeviceAccess::Write, DeviceAccess::Write})) << c.name;
   }
 }
 
-TEST_F(WriteJob, ShortLastChunksOfRawImages) {
+// Compressed bytes of `area` as one stream.
+std::vector<unsigned char> Compressed(const TempDir& dir, const std::vector<unsigned char>& area) {
+  const std::string scratch = dir / "scratch.bz2";
+  EXPECT_TRUE(test::WriteCompressedImage(scratch, area));
+  return test::ReadFileBytes(scratch);
+}
+
+std::vector<unsigned char> Cut(std::vector<unsigned char> bytes, size_t keep) {
+  bytes.resize(keep);
+  return bytes;
+}
+
+std::vector<unsigned char> Padded(std::vector<unsigned char> bytes, size_t extra) {
+  bytes.resize(bytes.size() + extra, 0xEE);
+  return bytes;
+}
+
+std::vector<unsigned char> Flipped(std::vector<unsigned char> bytes, size_t at) {
+  bytes[at] ^= 0x10;
+  return bytes;
+}
+
+TEST_F(WriteJob, BadInputIsRefusedBeforeTheFirstSectorIsWritten) {
+  const std::string damaged = "The image file is damaged or incomplete.\nNothing was written to the floppy disk.";
+  const std::string wrongSize =
+      "The image file doesn't match the size of the floppy disk (1440 kB).\nNothing was written to the floppy disk.";
+  const std::string notAFile = "x.img is not an image file.\nNothing was written to the floppy disk.";
+  const std::vector<unsigned char> area = Pattern(1474560, 5);
+  const std::vector<unsigned char> stream = Compressed(dir, area);
+  ASSERT_GT(stream.size(), 2000u);
+  std::vector<unsigned char> first(area.begin(), area.begin() + 500000), rest(area.begin() + 500000, area.end());
+  std::vector<unsigned char> twoStreams = Compressed(dir, first), second = Compressed(dir, rest);
+  twoStreams.insert(twoStreams.end(), second.begin(), second.end());
+
   struct Case {
     const char* name;
-    size_t size;
-    size_t lastWrite;   // bytes of the last write request
-    size_t writtenEnd;  // bytes of the disk overwritten
+    const char* file;  // x.img or x.imz
+    std::function<void(const std::string&)> make;
+    int id;            // 0: written, the disk then holds `area`
+    std::string text;  // the message, with the folder's path taken off
   } cases[] = {
-      {"700 bytes become two sectors", 20480 + 700, 1024, 20480 + 1024},
-      {"a last chunk of 1024 bytes is taken as a trailer", 20480 + 1024, 10240, 20480},
-      {"whole chunks end on an empty read", 30720, 10240, 30720},
+      {"stream cut after its header", "x.imz", [&](const std::string& p) { WriteFileBytes(p, Cut(stream, 40)); },
+       IDS_IMAGE_DAMAGED, damaged},
+      {"stream cut in its middle", "x.imz",
+       [&](const std::string& p) { WriteFileBytes(p, Cut(stream, stream.size() / 2)); }, IDS_IMAGE_DAMAGED, damaged},
+      {"stream cut before its end mark", "x.imz",
+       [&](const std::string& p) { WriteFileBytes(p, Cut(stream, stream.size() - 8)); }, IDS_IMAGE_DAMAGED, damaged},
+      {"flipped byte in the first block", "x.imz",
+       [&](const std::string& p) { WriteFileBytes(p, Flipped(stream, 200)); }, IDS_IMAGE_DAMAGED, damaged},
+      {"flipped byte in the last block", "x.imz",
+       [&](const std::string& p) { WriteFileBytes(p, Flipped(stream, stream.size() - 40)); }, IDS_IMAGE_DAMAGED,
+       damaged},
+      {"stream one chunk short", "x.imz",
+       [&](const std::string& p) {
+         ASSERT_TRUE(test::WriteCompressedImage(p, Cut(area, area.size() - 10240)));
+       },
+       IDS_IMAGE_SIZE_MISMATCH, wrongSize},
+      {"stream one sector long", "x.imz",
+       [&](const std::string& p) { ASSERT_TRUE(test::WriteCompressedImage(p, Padded(area, 512))); },
+       IDS_IMAGE_SIZE_MISMATCH, wrongSize},
+      {"two streams that make the disk together", "x.imz",
+       [&](const std::string& p) {
+         WriteFileBytes(p, twoStreams);
+         ASSERT_EQ(AppendDescriptionTrailer(p, "two", 18), 0);
+       },
+       0, ""},
+      {"empty .imz", "x.imz", [&](const std::string& p) { WriteFileBytes(p, {}); }, IDS_IMAGE_DAMAGED, damaged},
+      {"empty .img", "x.img", [&](const std::string& p) { WriteFileBytes(p, {}); }, IDS_IMAGE_SIZE_MISMATCH,
+       wrongSize},
+      {"1,000,000-byte .img", "x.img", [&](const std::string& p) { WriteFileBytes(p, Cut(area, 1000000)); },
+       IDS_IMAGE_SIZE_MISMATCH, wrongSize},
+      {".img one sector long", "x.img",
+       [&](const std::string& p) { WriteFileBytes(p, Padded(area, 512)); },
+       IDS_IMAGE_SIZE_MISMATCH, wrongSize},
+      {".img 1024 bytes long without a trailer", "x.img",
+       [&](const std::string& p) { WriteFileBytes(p, Padded(area, 1024)); },
+       IDS_IMAGE_SIZE_MISMATCH, wrongSize},
+      {".img whose last chunk is 1024 bytes", "x.img",
+       [&](const std::string& p) { WriteFileBytes(p, Cut(area, 20480 + 1024)); }, IDS_IMAGE_SIZE_MISMATCH,
+       wrongSize},
+      {"a folder", "x.img", [](const std::string& p) { std::filesystem::create_directory(p); },
+       IDS_NOT_AN_IMAGE_FILE, notAFile},
+      {"a pipe", "x.img", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       IDS_NOT_AN_IMAGE_FILE, notAFile},
+      {"/dev/zero", "x.img", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       IDS_NOT_AN_IMAGE_FILE, notAFile},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / c.file;
+    std::filesystem::remove_all(path);
+    c.make(path);
     auto disk = MemoryDisk::Formatted(18);
-    std::vector<unsigned char> before = disk->bytes;
-    std::vector<unsigned char> image = Pattern(c.size, 9);
-    WriteFileBytes(dir / "raw.img", image);
-    auto owner = Write(disk, "raw.img");
-    EXPECT_EQ(owner->Last(), JOB_DONE) << c.name;
-    ASSERT_FALSE(disk->requests.empty()) << c.name;
-    EXPECT_EQ(disk->requests.back().bytes, c.lastWrite) << c.name;
-    size_t data = std::min(c.size, c.writtenEnd);
-    EXPECT_TRUE(std::equal(image.begin(), image.begin() + data, disk->bytes.begin())) << c.name;
-    EXPECT_TRUE(std::equal(before.begin() + c.writtenEnd, before.end(), disk->bytes.begin() + c.writtenEnd)) << c.name;
+    const std::vector<unsigned char> before = disk->bytes;
+    auto owner = Write(disk, c.file);
+    EXPECT_EQ(disk->opens, disk->closes);
+    if (c.id == 0) {
+      EXPECT_EQ(owner->Last(), JOB_DONE);
+      EXPECT_TRUE(owner->sink.shown.empty());
+      EXPECT_TRUE(disk->bytes == area);
+      continue;
+    }
+    EXPECT_EQ(owner->posted, (std::vector<std::pair<unsigned, int>>{{WM_WRITE_JOB_STATUS, JOB_FAILED}}));
+    ASSERT_EQ(owner->sink.Ids(), std::vector<int>{c.id});
+    std::string text = owner->sink.shown[0].text;
+    if (text.compare(0, dir.path().size() + 1, dir.path() + "/") == 0) text.erase(0, dir.path().size() + 1);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(Writes(*disk), 0u);
+    EXPECT_TRUE(disk->bytes == before);
   }
 }
 
-TEST_F(WriteJob, DamagedStreamEndsAsDoneAfterTheLastGoodChunk) {
+TEST_F(WriteJob, AnImageThatChangesAfterItsCheckFailsWithReadError) {
   auto disk = MemoryDisk::Formatted(18);
-  std::vector<unsigned char> area = Pattern(disk->bytes.size(), 5);
-  ASSERT_TRUE(test::WriteCompressedImage(dir / "bad.imz", area));
-  std::vector<unsigned char> bytes = test::ReadFileBytes(dir / "bad.imz");
-  bytes.resize(bytes.size() / 2);  // truncated in the middle of the stream
-  WriteFileBytes(dir / "bad.imz", bytes);
-  auto owner = Write(disk, "bad.imz");
-  EXPECT_EQ(owner->Last(), JOB_DONE);
-  EXPECT_TRUE(owner->sink.shown.empty());
-  EXPECT_GT(Writes(*disk), 0u);
-  EXPECT_LT(Writes(*disk), 144u);
+  WriteFileBytes(dir / "c.img", Pattern(1474560, 6));
+  before = [this](TestJobOwner& owner) {
+    owner.onPost = [this](TestJobOwner& o, int) {
+      if (o.Count(JOB_PROGRESS) == 2) std::filesystem::resize_file(dir / "c.img", 30000);
+    };
+  };
+  auto owner = Write(disk, "c.img");
+  EXPECT_EQ(owner->Last(), JOB_FAILED);
+  ASSERT_EQ(owner->sink.Ids(), std::vector<int>{IDS_READ_IMAGE_FAILED});
+  EXPECT_EQ(owner->sink.shown[0].text, "Failed to read image file");
+  EXPECT_EQ(Writes(*disk), 2u);
+  EXPECT_EQ(disk->opens, disk->closes);
 }
 
 TEST_F(WriteJob, SelfExtractingImageIsFoundBehindItsStub) {
@@ -145,16 +242,20 @@ TEST_F(WriteJob, RefusalsTouchNothing) {
     int diskSectors;
     std::string file;  // "exe-without-stream" for an .exe that holds no image
     std::vector<int> ids;
+    std::string text;  // of the message, "" where only its ID is checked
+    int failingOpen = 0;
   } cases[] = {
-      {"720 kB image on a 1440 kB disk", 9, 18, "x.img", {IDS_DENSITY_MISMATCH}},
-      {"1680 kB image on a 1440 kB disk", 21, 18, "x.img", {IDS_FORMAT_MISMATCH}},
-      {"exe without image", 0, 18, "x.exe", {IDS_NO_IMAGE_IN_EXE}},
-      {"missing image", 0, 18, "none.img", {IDS_OPEN_FAILED}},
-      {"undetectable disk", 0, 36, "x.img", {IDS_UNKNOWN_MEDIUM}},
+      {"720 kB image on a 1440 kB disk", 9, 18, "x.img", {IDS_DENSITY_MISMATCH}, ""},
+      {"1680 kB image on a 1440 kB disk", 21, 18, "x.img", {IDS_FORMAT_MISMATCH}, ""},
+      {"exe without image", 0, 18, "x.exe", {IDS_NO_IMAGE_IN_EXE}, ""},
+      {"missing image", 0, 18, "none.img", {IDS_OPEN_FAILED}, "Unable to open " + (dir / "none.img")},
+      {"undetectable disk", 0, 36, "x.img", {IDS_UNKNOWN_MEDIUM}, ""},
+      {"transfer open fails after detection", 18, 18, "x.img", {IDS_OPEN_FAILED}, "Unable to open A:", 2},
   };
   for (const Case& c : cases) {
     auto disk = MemoryDisk::Formatted(18);
     disk->sectorsPerTrack = c.diskSectors;
+    disk->failingOpen = c.failingOpen;
     std::vector<unsigned char> before = disk->bytes;
     if (c.file != "none.img") {
       WriteFileBytes(dir / c.file, Pattern(c.imageSectors ? c.imageSectors * 80 * 2 * 512 : 20000, 2));
@@ -165,6 +266,9 @@ TEST_F(WriteJob, RefusalsTouchNothing) {
     auto owner = Write(disk, c.file);
     EXPECT_EQ(owner->Last(), JOB_FAILED) << c.name;
     EXPECT_EQ(owner->sink.Ids(), c.ids) << c.name;
+    if (!c.text.empty() && !owner->sink.shown.empty()) {
+      EXPECT_EQ(owner->sink.shown[0].text, c.text) << c.name;
+    }
     EXPECT_EQ(Writes(*disk), 0u) << c.name;
     EXPECT_TRUE(disk->bytes == before) << c.name;
     EXPECT_EQ(disk->opens, disk->closes) << c.name;

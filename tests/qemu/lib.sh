@@ -4,9 +4,11 @@
 # and scripts/bench.
 #
 #   qemu_prepare              kernel, static programs and the shared initramfs
-#   qemu_boot DIR A B         boots with DIR/root added to the initramfs;
+#   qemu_boot DIR A B [QEMU-ARGS]
+#                             boots with DIR/root added to the initramfs;
 #                             A and B: "FILE", "FILE,ro" (write-protected),
 #                             "empty" (drive without medium) or "" (no drive);
+#                             QEMU-ARGS: further devices (a virtio disk, say);
 #                             the guest's result lines end up in DIR/results
 
 qemu_src=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -56,6 +58,7 @@ qemu_base_initramfs() {
   mkdir -p "$stage"/{bin,dev,proc,sys,tmp,in,usr/local/bin}
   cp /bin/busybox "$stage/bin/busybox"
   cp "$qemu_build/kernel/current/floppy.ko" "$stage/floppy.ko"
+  cp -r "$qemu_build/kernel/current/virtio" "$stage/virtio"
   install -m 755 "$qemu_src/guest/init" "$stage/init"
   cp "$qemu_src/guest/dwq.sh" "$stage/dwq.sh"
   install -m 755 "$qemu_static/bin/dwtime" "$qemu_static/bin/dwstale" "$stage/usr/local/bin/"
@@ -72,7 +75,7 @@ qemu_base_initramfs() {
 
 qemu_prepare() {
   mkdir -p "$qemu_build"
-  if [ ! -s "$qemu_build/kernel/current/floppy.ko" ]; then
+  if [ ! -s "$qemu_build/kernel/current/floppy.ko" ] || [ ! -s "$qemu_build/kernel/current/virtio/virtio_blk.ko" ]; then
     ROOT=$qemu_repo "$qemu_src/fetch-kernel" || return 1
   fi
   command -v qemu-system-x86_64 >/dev/null || { qemu_log "qemu-system-x86_64 missing (scripts/setup)"; return 1; }
@@ -93,7 +96,7 @@ qemu_drive_args() {
 
 # qemu_boot DIR A B: the guest runs DIR/root/scenario; 0 when it reached its end.
 qemu_boot() {
-  local dir=$1 a=$2 b=$3
+  local dir=$1 a=$2 b=$3 extra=${4:-}
   (cd "$dir/root" && find . | LC_ALL=C sort | cpio -o -H newc --quiet) >"$dir/extra.cpio"
   cat "$qemu_build/base.cpio.gz" "$dir/extra.cpio" >"$dir/initrd"
   rm -f "$dir/extra.cpio" "$dir/console.log" "$dir/results"
@@ -102,7 +105,7 @@ qemu_boot() {
     -display none -monitor none -serial "file:$dir/console.log" \
     -kernel "$(qemu_kernel_image)" -initrd "$dir/initrd" \
     -append "console=ttyS0 loglevel=3 panic=-1" \
-    $(qemu_drive_args 0 "$a") $(qemu_drive_args 1 "$b") >"$dir/qemu.log" 2>&1
+    $(qemu_drive_args 0 "$a") $(qemu_drive_args 1 "$b") $extra >"$dir/qemu.log" 2>&1
   local rc=$?
   rm -f "$dir/initrd"
   tr -d '\r' <"$dir/console.log" | sed -n 's/^DWQ: //p' >"$dir/results"

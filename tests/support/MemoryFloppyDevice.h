@@ -19,6 +19,7 @@ struct MemoryDisk {
   std::set<uint32_t> badSectors;      // reads touching these fail
   bool writeProtected = false;
   bool openFails = false;
+  int failingOpen = 0;                // number (from 1) of the one open that fails; 0: none
   bool queryFails = false;
   uint32_t readErrorCode = 23;
   uint32_t writeErrorCode = 21;
@@ -30,6 +31,7 @@ struct MemoryDisk {
   };
   std::vector<Request> requests;  // reads and writes in order
   int opens = 0, closes = 0, queries = 0;
+  std::vector<DeviceAccess> accesses;  // of every open asked for, in order
 
   static std::shared_ptr<MemoryDisk> Formatted(int sectorsPerTrack) {
     auto disk = std::make_shared<MemoryDisk>();
@@ -47,7 +49,8 @@ class MemoryFloppyDevice : public FloppyDevice {
   ~MemoryFloppyDevice() override { Close(); }
 
   int Open(DeviceAccess access, DeviceError* error) override {
-    if (disk_->openFails) {
+    disk_->accesses.push_back(access);
+    if (disk_->openFails || static_cast<int>(disk_->accesses.size()) == disk_->failingOpen) {
       error->code = 2;
       return -1;
     }

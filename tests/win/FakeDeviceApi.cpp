@@ -86,7 +86,7 @@ BOOL FakeDeviceApi::DeviceIoControl(HANDLE, DWORD code, void* in, DWORD inSize, 
   if (code == kVwin32DosIoctl) {
     auto* p = reinterpret_cast<unsigned char*>(static_cast<uintptr_t>(regs->reg_EDX));
     WORD spt = static_cast<WORD>(sectorsPerTrack);
-    std::memcpy(p + kDeviceParamsSectorsPerTrack, &spt, sizeof spt);
+    std::memcpy(p + 20, &spt, sizeof spt);  // the device parameter block's sectors-per-track field
     return TRUE;
   }
   if (code == kVwin32DosDriveInfo) {

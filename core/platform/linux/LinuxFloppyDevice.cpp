@@ -36,8 +36,6 @@ int SectorsForSize(uint64_t bytes) {
   return 0;
 }
 
-bool IsWriteProtectErrno(int e) { return e == EROFS || e == EACCES || e == EPERM; }
-
 void SetError(DeviceError* error, int e, bool writing) {
   if (!error) return;
   error->code = static_cast<uint32_t>(e);
@@ -55,6 +53,10 @@ int BootSectorSectorsPerTrack(const unsigned char* sector) {
 }
 
 }  // namespace
+
+// Only a read-only medium is write-protected: a refused permission (EACCES,
+// EPERM) is the user's, and reported as a device that cannot be opened.
+bool IsWriteProtectErrno(int e) { return e == EROFS; }
 
 LinuxFloppyDevice::LinuxFloppyDevice(std::string path) : path_(std::move(path)) {}
 

@@ -70,4 +70,8 @@ class LinuxFloppyDevice : public FloppyDevice {
   bool prefetchDone_ = false;
 };
 
+// True when the errno of a failed write or write open means a
+// write-protected medium.
+bool IsWriteProtectErrno(int e);
+
 }  // namespace dw

@@ -7,6 +7,20 @@
 
 dwq() { echo "DWQ: $*"; }
 
+# dwq_virtio: loads the virtio block driver and waits for its disk, /dev/vda.
+dwq_virtio() {
+  local m i
+  for m in virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci virtio_blk; do
+    insmod /virtio/$m.ko || { dwq "virtio insmod-failed $m"; return 1; }
+  done
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    [ -b /dev/vda ] && return 0
+    sleep 1
+  done
+  dwq "virtio no-disk"
+  return 1
+}
+
 # dwq_run NAME PROGRAM [ARGS...]: runs a command without a terminal on stdin.
 dwq_run() {
   local name=$1

@@ -338,6 +338,18 @@ TEST_F(MainWindow, ReadTargetKeepsATypedDescriptionUntilTheWriteGroupIsUsed) {
   });
 }
 
+// A read in progress writes to a temporary file beside its target
+// ("<target>.dw<process>-<n>.tmp") and puts it in place only at the end:
+// true while such a file, or the target itself, exists.
+bool PartialImageExists(const std::string& target) {
+  if (FileExists(target)) return true;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((target + ".dw*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
 // Start: the progress window runs over the main window; Cancel ends it, 102
 // is shown, and the partial image is gone once the worker has stopped.
 TEST_F(MainWindow, StartReadsWithTheProgressWindowAndCancelDeletesThePartialFile) {
@@ -356,9 +368,9 @@ TEST_F(MainWindow, StartReadsWithTheProgressWindowAndCancelDeletesThePartialFile
     apptest::KeepScreenshot("progress-window", progress);
     ui::Click(progress, IDCANCEL);
     Answer("The operation was cancelled");
-    EXPECT_TRUE(FileExists(image));  // the worker still holds it
+    EXPECT_TRUE(PartialImageExists(image));  // the worker still holds it
     SetEvent(dialog_.release);
-    EXPECT_TRUE(ui::WaitUntil([&] { return !FileExists(image); })) << "the partial image was not deleted";
+    EXPECT_TRUE(ui::WaitUntil([&] { return !PartialImageExists(image); })) << "the partial image was not deleted";
     EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w); }));
     EXPECT_EQ(ui::ItemText(w, IDC_READ_PATH), image);  // the choice stays for another Start
   });
@@ -374,7 +386,7 @@ class CommandLineDlg : public TestDiskwrightDlg {
 
  protected:
   void EndProcess(int code) override {
-    partialLeft = FileExists(partial);
+    partialLeft = PartialImageExists(partial);
     exitCode = code;
     EndDialog(code);
   }
@@ -394,7 +406,7 @@ TEST_F(MainWindow, ACommandLineCancelEndsTheProcessOnlyAfterThePartialImageIsGon
     if (progress) ui::Click(progress, IDCANCEL);
     Answer("The operation was cancelled");
     // The worker is held: the run must still be waiting for it.
-    EXPECT_TRUE(FileExists(dialog.partial));
+    EXPECT_TRUE(PartialImageExists(dialog.partial));
     EXPECT_EQ(dialog.exitCode, INT_MIN);
     SetEvent(dialog.release);
   });
@@ -402,7 +414,7 @@ TEST_F(MainWindow, ACommandLineCancelEndsTheProcessOnlyAfterThePartialImageIsGon
   driver.join();
   EXPECT_EQ(dialog.exitCode, 0);
   EXPECT_FALSE(dialog.partialLeft) << "the process would have ended with the partial image on disk";
-  EXPECT_FALSE(FileExists(dialog.partial));
+  EXPECT_FALSE(PartialImageExists(dialog.partial));
 }
 
 TEST_F(MainWindow, EnterInTheDescriptionStartsTheReadWithTheTypedDescription) {
