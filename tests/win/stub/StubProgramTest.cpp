@@ -255,6 +255,13 @@ TEST_F(SelfExtracting, RefusalsLeaveTheDiskUnchanged) {
   // The stub alone is a self-extracting file without an image.
   const std::string plain = dir_ + "plain.exe";
   ASSERT_TRUE(CopyFileA(StubPath().c_str(), plain.c_str(), FALSE));
+  // A stream cut short: the stub, half of the stream, the trailer.
+  const std::string whole = ReadFileBytes(hd);
+  const std::string damaged = dir_ + "damaged.exe";
+  const size_t stream = whole.find("BZh91AY");
+  ASSERT_NE(stream, std::string::npos);
+  ASSERT_TRUE(WriteFileBytes(damaged, whole.substr(0, stream + (whole.size() - 1024 - stream) / 2) +
+                                          whole.substr(whole.size() - 1024)));
   struct Case {
     const std::string* image;
     DWORD diskBytes;
@@ -265,6 +272,7 @@ TEST_F(SelfExtracting, RefusalsLeaveTheDiskUnchanged) {
       {&hd, 1720320, "The floppy disk doesn't match the image file.\nIt needs to be formatted to 1440kB."},
       {&ed, 1474560, "The floppy disk doesn't match the image file.\nIt needs to be formatted to 1680kB."},
       {&plain, 1474560, "This EXE file does not contain any image file"},
+      {&damaged, 1474560, "Failed to read image file"},
       {&hd, 1474560 + 512, "Unable to determine floppy disk type"},
   };
   for (const Case& c : cases) {

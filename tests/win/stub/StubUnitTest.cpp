@@ -109,6 +109,13 @@ TEST(JobMessages, TheSharedJobSpeaksWithDiskhatchsTable) {
        "The floppy disk doesn't match the image file.\nYou need a high density (HD) floppy disk."},
       {57675, "The floppy disk doesn't match the image file.\nIt needs to be formatted to 1680kB.", &context, 13,
        "The floppy disk doesn't match the image file.\nIt needs to be formatted to 1680kB."},
+      // The job's refusals of a damaged, short or foreign image are the stub's 4.
+      {57720, "C:\\images\\disk.exe is not an image file.\nNothing was written to the floppy disk.", &context, 4,
+       "Failed to read image file"},
+      {57721, "The image file is damaged or incomplete.\nNothing was written to the floppy disk.", &context, 4,
+       "Failed to read image file"},
+      {57722, "The image file doesn't match the size of the floppy disk (1440 kB).\nNothing was written to the floppy disk.",
+       &context, 4, "Failed to read image file"},
   };
   for (const Case& c : cases) {
     HatchMessage m = HatchMessageForJob(c.jobId, c.jobText, *c.context);

@@ -259,25 +259,28 @@ TEST_F(CreateFloppy, EveryFailureShowsItsOwnMessageAndEndsTheProgram) {
     size_t imageBytes;
     int trailerSectors;  // 0: no trailer sectors recorded
     bool noStream;
+    bool cutStream;      // the stream ends half way
     std::function<void(test::MemoryDisk&)> setDisk;
     int diskSectors;
     std::string message;
   } cases[] = {
-      {"HD image, DD disk", 1474560, 18, false, nullptr, 9,
+      {"HD image, DD disk", 1474560, 18, false, false, nullptr, 9,
        "The floppy disk doesn't match the image file.\nYou need a high density (HD) floppy disk."},
-      {"DD image, HD disk", 737280, 9, false, nullptr, 18,
+      {"DD image, HD disk", 737280, 9, false, false, nullptr, 18,
        "The floppy disk doesn't match the image file.\nYou need a double density (DD) floppy disk."},
-      {"1440 image, 1680 disk", 1474560, 18, false, nullptr, 21,
+      {"1440 image, 1680 disk", 1474560, 18, false, false, nullptr, 21,
        "The floppy disk doesn't match the image file.\nIt needs to be formatted to 1440kB."},
-      {"1680 image, 1440 disk", 1720320, 21, false, nullptr, 18,
+      {"1680 image, 1440 disk", 1720320, 21, false, false, nullptr, 18,
        "The floppy disk doesn't match the image file.\nIt needs to be formatted to 1680kB."},
-      {"unknown disk", 1474560, 18, false, nullptr, 36, "Unable to determine floppy disk type"},
-      {"query fails", 1474560, 18, false, [](test::MemoryDisk& d) { d.queryFails = true; }, 18,
+      {"unknown disk", 1474560, 18, false, false, nullptr, 36, "Unable to determine floppy disk type"},
+      {"query fails", 1474560, 18, false, false, [](test::MemoryDisk& d) { d.queryFails = true; }, 18,
        "Unable to determine floppy disk type"},
-      {"no drive", 1474560, 18, false, [](test::MemoryDisk& d) { d.openFails = true; }, 18, "Unable to open A:"},
-      {"no image behind the program", 1474560, 18, true, nullptr, 18, "This EXE file does not contain any image file"},
-      {"write protected", 1474560, 0, false, [](test::MemoryDisk& d) { d.writeProtected = true; }, 18,
+      {"no drive", 1474560, 18, false, false, [](test::MemoryDisk& d) { d.openFails = true; }, 18, "Unable to open A:"},
+      {"no image behind the program", 1474560, 18, true, false, nullptr, 18, "This EXE file does not contain any image file"},
+      {"write protected", 1474560, 0, false, false, [](test::MemoryDisk& d) { d.writeProtected = true; }, 18,
        "The floppy disk is write protected"},
+      {"damaged stream", 1474560, 18, false, true, nullptr, 18, "Failed to read image file"},
+      {"short stream", 737280, 0, false, false, nullptr, 18, "Failed to read image file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -291,6 +294,20 @@ TEST_F(CreateFloppy, EveryFailureShowsItsOwnMessageAndEndsTheProgram) {
     } else {
       image = MakeImage("fail.exe", Pattern(c.imageBytes, 2), "d", c.trailerSectors);
     }
+    if (c.cutStream) {
+      // The program, the first bytes of the stream, the trailer.
+      FILE* f = std::fopen(image.c_str(), "rb");
+      std::string bytes;
+      char chunk[65536];
+      for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
+      std::fclose(f);
+      const size_t stream = bytes.find("BZh91AY");
+      ASSERT_NE(stream, std::string::npos);
+      bytes = bytes.substr(0, stream + (bytes.size() - 1024 - stream) / 2) + bytes.substr(bytes.size() - 1024);
+      f = std::fopen(image.c_str(), "wb");
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
     auto disk = test::MemoryDisk::Formatted(c.diskSectors);
     if (c.setDisk) c.setDisk(*disk);
     const std::vector<unsigned char> before = disk->bytes;
@@ -302,6 +319,9 @@ TEST_F(CreateFloppy, EveryFailureShowsItsOwnMessageAndEndsTheProgram) {
     });
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(disk->bytes == before);
+    if (!disk->writeProtected) {  // refused before the first sector
+      for (const auto& request : disk->requests) EXPECT_FALSE(request.write) << "a sector was written";
+    }
   }
 }
 
