@@ -139,7 +139,7 @@ TEST(DiskwrightProgram, SelfExtractingImagesAreMadeAndWritten) {
   }
 }
 
-TEST(DiskwrightProgram, ExeWithoutImageIsRefusedAndTheDiskKept) {
+TEST(DiskwrightProgram, ExeWithoutImageOrWithADamagedOneIsRefusedAndTheDiskKept) {
   TempDir dir;
   const std::vector<unsigned char> blank(1474560, 0xF6);
   WriteFileBytes(dir / "driveA.img", blank);
@@ -149,6 +149,20 @@ TEST(DiskwrightProgram, ExeWithoutImageIsRefusedAndTheDiskKept) {
   RunResult write = RunProgram(dir.path(), {"/w", "plain.exe", "/f"});
   EXPECT_NE(write.errors.find("Diskwright: stop: This EXE file does not contain any image file"), std::string::npos)
       << write.errors;
+  EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == blank);
+
+  // A self-extracting image whose stream ends half way: refused as a whole.
+  const std::vector<unsigned char> stub = Stub();
+  if (stub.empty()) return;
+  WriteFileBytes(dir / "driveA.img", Disk(1474560, 2));
+  ASSERT_EQ(RunProgram(dir.path(), {"/r", "self.exe", "/f"}).exitCode, 0);
+  std::vector<unsigned char> image = ReadFileBytes(dir / "self.exe");
+  const size_t streamBytes = image.size() - stub.size() - 1024;
+  image.erase(image.begin() + static_cast<long>(stub.size() + streamBytes / 2), image.end() - 1024);
+  WriteFileBytes(dir / "damaged.exe", image);
+  WriteFileBytes(dir / "driveA.img", blank);
+  write = RunProgram(dir.path(), {"/w", "damaged.exe", "/f"});
+  EXPECT_NE(write.errors.find("The image file is damaged or incomplete."), std::string::npos) << write.errors;
   EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == blank);
 }
 
