@@ -18,6 +18,7 @@
 #include "Jobs.h"
 #include "MessageBoxSink.h"
 #include "Registry.h"
+#include "SettingsOne.h"
 #include "Settings.h"
 #include "SettingsStore.h"
 #include "StartChecks.h"
@@ -160,6 +161,9 @@ bool CDiskwrightDlg::OnCommand(WORD id, WORD code, HWND control) {
     case ID_APP_ABOUT:
       OnAppAbout();
       return true;
+    case ID_SETTINGS:
+      OnSettings();
+      return true;
     case ID_CHECK_UPDATES:
       CUpdateCheckDlg(m_hWnd).DoModal();
       return true;
@@ -169,8 +173,6 @@ bool CDiskwrightDlg::OnCommand(WORD id, WORD code, HWND control) {
     case ID_COMMUNICATOR:
       CCommunicatorDlg(m_hWnd).DoModal();
       return true;
-    case ID_SETTINGS:
-      return true;  // their dialogs are not part of this program yet
     default:
       return CMyDialog::OnCommand(id, code, control);
   }
@@ -248,11 +250,27 @@ void CDiskwrightDlg::OnAppAbout() {
   about.DoModal();
 }
 
+void CDiskwrightDlg::OnSettings() {
+  // A worker stopping after a cancel still reads the drive and mode settings.
+  WaitForWorker();
+  RunSettingsSheet(m_hWnd);
+  if (g_settings.WindowFx)
+    EnableWindowFx();
+  else
+    DisableWindowFx();
+}
+
 void CDiskwrightDlg::OnDropFiles(HDROP drop) {
   char name[kDroppedNameSize];
   name[0] = '\0';
   DragQueryFileA(drop, 0, name, kDroppedNameSize);
   DragFinish(drop);
+  if (starting_) {
+    // Like a forwarded file: it follows once the Start handler has returned.
+    pendingForward_ = name;
+    hasPendingForward_ = true;
+    return;
+  }
   if (CheckWriteExtension(name) != 0) return;
   transfer_.writeImagePath = name;
   SelectWriteImage(name);
@@ -264,6 +282,14 @@ LRESULT CDiskwrightDlg::OnCopyData(const COPYDATASTRUCT* data, bool* handled) {
   // The sender's text, never read past the bytes it sent.
   const char* bytes = data && data->lpData ? static_cast<const char*>(data->lpData) : "";
   const std::string text(bytes, data && data->lpData ? strnlen(bytes, data->cbData) : 0);
+  if (starting_) {
+    // The user is answering a Start question or watching a job: the choice
+    // they confirmed stays; the newest forwarded file follows afterwards.
+    pendingForward_ = text;
+    hasPendingForward_ = true;
+    *handled = true;
+    return TRUE;
+  }
   if (CheckWriteExtension(text) != 0) {
     *handled = true;
     return TRUE;
@@ -275,11 +301,11 @@ LRESULT CDiskwrightDlg::OnCopyData(const COPYDATASTRUCT* data, bool* handled) {
 }
 
 LRESULT CDiskwrightDlg::OnReadJobStatus(WPARAM status) {
-  return progress_ ? progress_->OnJobStatus(IDS_READING_FLOPPY, status, transfer_) : 0;
+  return progress_ ? progress_->OnJobStatus(IDS_READING_FLOPPY, status, jobLink_.Transfer()) : 0;
 }
 
 LRESULT CDiskwrightDlg::OnWriteJobStatus(WPARAM status) {
-  return progress_ ? progress_->OnJobStatus(IDS_WRITING_FLOPPY, status, transfer_) : 0;
+  return progress_ ? progress_->OnJobStatus(IDS_WRITING_FLOPPY, status, jobLink_.Transfer()) : 0;
 }
 
 // ---- command line -------------------------------------------------------------
@@ -411,36 +437,83 @@ void CDiskwrightDlg::OnBrowseWrite() {
 
 // ---- jobs -------------------------------------------------------------------------
 
-void CDiskwrightDlg::OnStartRead() {
+void CDiskwrightDlg::OnStartRead() { RunStartHandler(&CDiskwrightDlg::StartRead); }
+
+void CDiskwrightDlg::OnStartWrite() { RunStartHandler(&CDiskwrightDlg::StartWrite); }
+
+// Forwarded files wait while the handler asks its questions and runs its job.
+void CDiskwrightDlg::RunStartHandler(void (CDiskwrightDlg::*handler)()) {
+  const bool nested = starting_;
+  starting_ = true;
+  (this->*handler)();
+  starting_ = nested;
+  if (!nested) ApplyPendingForward();
+}
+
+void CDiskwrightDlg::StartRead() {
   if (CheckStartRead(transfer_.readImagePath, g_settings, *this) != 0) return;
-  transfer_.kBCopied = 0;
   if (!transfer_.commandLineMode) transfer_.description = ItemText(IDC_READ_DESCRIPTION);
   FinishJob(RunJob(JobKind::Read));
 }
 
-void CDiskwrightDlg::OnStartWrite() {
+void CDiskwrightDlg::StartWrite() {
   if (CheckStartWrite(transfer_.writeImagePath, g_settings, *this) != 0) return;
-  transfer_.kBCopied = 0;
   FinishJob(RunJob(JobKind::Write));
+}
+
+void CDiskwrightDlg::ApplyPendingForward() {
+  if (!hasPendingForward_) return;
+  hasPendingForward_ = false;
+  const std::string text = std::move(pendingForward_);
+  pendingForward_.clear();
+  // A command-line run ends with its job; its window shows nothing.
+  if (transfer_.commandLineMode || !m_hWnd) return;
+  COPYDATASTRUCT data = {0, static_cast<DWORD>(text.size() + 1), const_cast<char*>(text.c_str())};
+  bool handled = false;
+  OnCopyData(&data, &handled);
+}
+
+void CDiskwrightDlg::JobLink::Prepare(HWND target, const TransferState& choices) {
+  target_ = target;
+  state_.compressed = choices.compressed;
+  state_.description = choices.description;
+  state_.readImagePath = choices.readImagePath;
+  state_.writeImagePath = choices.writeImagePath;
+  state_.imageSectorsPerTrack = choices.imageSectorsPerTrack;
+  state_.commandLineMode = choices.commandLineMode;
+  state_.ResetProgress();
+  state_.SetKindText("");
+}
+
+void CDiskwrightDlg::JobLink::PostJobStatus(unsigned message, int status) {
+  PostMessageA(target_, message, static_cast<WPARAM>(status), 0);
 }
 
 unsigned CDiskwrightDlg::JobThread(void* dialog) {
   auto* self = static_cast<CDiskwrightDlg*>(dialog);
   if (self->jobKind_ == JobKind::Read)
-    ReadFloppyThread(self);
+    ReadFloppyThread(&self->jobLink_);
   else
-    WriteFloppyThread(self);
+    WriteFloppyThread(&self->jobLink_);
   SetEvent(self->workerDone_);
   return 0;
 }
 
+void CDiskwrightDlg::DiscardJobStatusMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, m_hWnd, WM_READ_JOB_STATUS, WM_WRITE_JOB_STATUS, PM_REMOVE)) {
+  }
+}
+
 INT_PTR CDiskwrightDlg::RunJob(JobKind kind) {
-  // A worker stopping after a cancel still holds the transfer state.
+  // A worker stopping after a cancel still uses its job's state and may
+  // still post its last status: both must be gone before the next job.
   WaitForWorker();
+  DiscardJobStatusMessages();
+  jobLink_.Prepare(m_hWnd, transfer_);
+  jobKind_ = kind;
   CProgressDialog progress(m_hWnd, IDS_AMOUNT_AND_RATE);
   progress_ = &progress;
-  transfer_.ResetProgress();
-  jobKind_ = kind;
   ResetEvent(workerDone_);
   if (!AfxBeginThread(JobThread, this)) {
     SetEvent(workerDone_);
@@ -454,6 +527,7 @@ INT_PTR CDiskwrightDlg::RunJob(JobKind kind) {
 
 void CDiskwrightDlg::FinishJob(INT_PTR result) {
   if (result == kProgressCancelled) {
+    jobLink_.Transfer().cancel = 1;
     transfer_.cancel = 1;
     ShowCancelled(*this);
     return;

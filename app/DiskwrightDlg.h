@@ -17,7 +17,14 @@
 //   57665                     close the window
 //   32775                     Commandline Help
 //   57664                     OnAppAbout: the About box
-//   32771..32774              online dialogs, settings sheet (not built yet)
+//   32774                     OnSettings: the settings sheet
+//   32771 / 32772 / 32773     update check, feedback form, communicator (modal)
+//
+// A job never shares state with the window: the worker gets a link (JobLink)
+// holding a copy of the window's transfer choices and handle, made once the
+// previous worker has ended and its queued status messages are gone. While a
+// Start handler asks its questions or runs its job, a file forwarded by a
+// second start or dropped is kept and applied once the handler has returned.
 #pragma once
 
 #include <windows.h>
@@ -65,7 +72,8 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   void OnStartRead();
   void OnStartWrite();
 
-  // JobOwner: called from the worker thread.
+  // The window's own transfer state: the choices the next job is built from.
+  // (JobOwner: the worker itself is handed a JobLink, never the window.)
   void PostJobStatus(unsigned message, int status) override;
   TransferState& Transfer() override { return transfer_; }
   MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) override;
@@ -80,6 +88,30 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
  private:
   enum class JobKind { Read, Write };
 
+  // What the worker of one job sees: a copy of the choices and the window
+  // handle taken before it starts; devices, stub and clock of the window.
+  class JobLink : public JobOwner {
+   public:
+    explicit JobLink(CDiskwrightDlg& window) : window_(window) {}
+    // Window thread, while no worker runs.
+    void Prepare(HWND target, const TransferState& choices);
+    void PostJobStatus(unsigned message, int status) override;
+    TransferState& Transfer() override { return state_; }
+    MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) override {
+      return window_.ShowMessage(id, text, icon, buttons);
+    }
+    std::unique_ptr<FloppyDevice> CreateDevice(const std::string& drive) override {
+      return window_.CreateDevice(drive);
+    }
+    std::string StubSourcePath() override { return window_.StubSourcePath(); }
+    long long Now() override { return window_.Now(); }
+
+   private:
+    CDiskwrightDlg& window_;
+    HWND target_ = nullptr;
+    TransferState state_;
+  };
+
   void DispatchCommandLine();
   void RestoreWindowPosition();
   void ShowImageDescription(const std::string& path);
@@ -93,6 +125,12 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   LRESULT OnWriteJobStatus(WPARAM status);
   void OnCommandLineHelp();
   void OnAppAbout();
+  void OnSettings();
+  void RunStartHandler(void (CDiskwrightDlg::*handler)());
+  void StartRead();
+  void StartWrite();
+  void ApplyPendingForward();
+  void DiscardJobStatusMessages();
   INT_PTR RunJob(JobKind kind);
   void FinishJob(INT_PTR result);
   void EndCommandLineRun(int exitCode);
@@ -107,7 +145,12 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   HBITMAP writeBitmap_;
   CProgressDialog* progress_ = nullptr;
   JobKind jobKind_ = JobKind::Read;
+  JobLink jobLink_{*this};
   HANDLE workerDone_;
+  // A Start handler runs (its questions or its job); forwarded text waits.
+  bool starting_ = false;
+  bool hasPendingForward_ = false;
+  std::string pendingForward_;
 };
 
 // Draws `bitmap` at (x, y) of `dc` with white as the transparent colour.

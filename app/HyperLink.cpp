@@ -180,13 +180,16 @@ void CHyperLink::LoadHandCursor() {
   if (s_handCursor) return;
   char folder[MAX_PATH];
   const UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return;
-  const std::string path = std::string(folder) + "\\winhlp32.exe";
-  HMODULE module = LoadLibraryA(path.c_str());
-  if (!module) return;
-  if (HCURSOR cursor = LoadCursorA(module, MAKEINTRESOURCEA(kHandCursorId)))
-    s_handCursor = CopyIcon(cursor);
-  FreeLibrary(module);
+  if (length > 0 && length < MAX_PATH) {
+    const std::string path = std::string(folder) + "\\winhlp32.exe";
+    if (HMODULE module = LoadLibraryA(path.c_str())) {
+      if (HCURSOR cursor = LoadCursorA(module, MAKEINTRESOURCEA(kHandCursorId))) s_handCursor = CopyIcon(cursor);
+      FreeLibrary(module);
+    }
+  }
+  // Newer help programs carry no cursor 106: the system's own hand (Windows 98,
+  // 2000 and later); without either the links keep the normal cursor.
+  if (!s_handCursor) s_handCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32649));  // IDC_HAND
 }
 
 COLORREF CHyperLink::TextColour() const {
@@ -233,7 +236,7 @@ bool CHyperLink::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
   *result = 0;
   switch (message) {
     case WM_SETCURSOR:
-      if (!s_handCursor) return false;
+      if (!s_handCursor || (flags_ & HLINK_DEFAULTCURSOR)) return false;
       SetCursor(s_handCursor);
       *result = TRUE;
       return true;

@@ -91,7 +91,12 @@ MsgAnswer CJobHost::ShowMessage(int, const std::string& text, MsgIcon icon, MsgB
 
 INT_PTR CJobHost::RunJob(JobKind kind) {
   if (!window_) return -1;
+  // A worker stopping after a cancel may still have posted its last status:
+  // it must not reach the next job's progress window.
   WaitForWorker();
+  MSG stale;
+  while (PeekMessageA(&stale, window_, WM_READ_JOB_STATUS, WM_WRITE_JOB_STATUS, PM_REMOVE)) {
+  }
   kind_ = kind;
   transfer_.ResetProgress();
   CProgressDialog progress(window_, amountTextId_);

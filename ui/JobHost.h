@@ -22,10 +22,12 @@ class CJobHost : public JobOwner {
   CJobHost(const CJobHost&) = delete;
   CJobHost& operator=(const CJobHost&) = delete;
 
-  // Resets the progress, starts the job and runs the progress window
-  // modally: kProgressDone, kProgressFailed or kProgressCancelled (-1 when
-  // nothing could be started). After a cancel the cancel flag is set; the
-  // worker stops after its current chunk.
+  // Waits for the previous worker, drops its queued status messages, resets
+  // the progress, starts the job and runs the progress window modally:
+  // kProgressDone, kProgressFailed or kProgressCancelled (-1 when nothing
+  // could be started). After a cancel the cancel flag is set; the worker
+  // stops after its current chunk. Callers set up Transfer() only while no
+  // worker runs (after WaitForWorker).
   INT_PTR RunJob(JobKind kind);
   // Waits until the worker of the last job has ended.
   void WaitForWorker();

@@ -171,10 +171,9 @@ bool Diskwright::Answer(const std::string& text, int button, DWORD timeoutMs) {
 }
 
 HWND Diskwright::WaitForMainWindow(DWORD timeoutMs) {
-  HWND window = ui::WaitForWindow(process_.Id(), "#32770", kAppTitle, timeoutMs);
-  if (!window) return nullptr;
   // A message box has the same caption; the main window has the menu.
-  return GetMenu(window) ? window : nullptr;
+  return ui::WaitForWindow(process_.Id(), "#32770", kAppTitle, timeoutMs, false,
+                           [](HWND w) { return GetMenu(w) != nullptr; });
 }
 
 void AcceptName(HWND fileDialog, const std::string& name) {
@@ -198,6 +197,29 @@ bool Painted(HWND window) {
 }
 
 }  // namespace
+
+std::string ClassesDefault(const std::string& key) {
+  HKEY k;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "<no key>";
+  char data[1024];
+  DWORD size = sizeof data, type = 0;
+  std::string value = "<no value>";
+  if (RegQueryValueExA(k, "", nullptr, &type, reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS)
+    value.assign(data, size && data[size - 1] == '\0' ? size - 1 : size);
+  RegCloseKey(k);
+  return value;
+}
+
+bool SetClassesDefault(const std::string& key, const std::string& value) {
+  HKEY k;
+  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  const LONG result = RegSetValueExA(k, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                     static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(k);
+  return result == ERROR_SUCCESS;
+}
 
 void KeepScreenshot(const std::string& name, HWND window) {
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);

@@ -47,6 +47,9 @@ bool GetUserDword(const char* key, const char* name, DWORD* value);
 bool GetUserString(const char* key, const char* name, std::string* value);
 bool UserKeyExists(const char* key);
 void DeleteUserKey(const char* key);
+// The default value of an HKEY_CLASSES_ROOT key: "<no key>", "<no value>" or the text.
+std::string ClassesDefault(const std::string& key);
+bool SetClassesDefault(const std::string& key, const std::string& value);
 // Marks the file-type question as answered, so starts go straight on.
 void MarkVersionAnswered();
 

@@ -22,18 +22,6 @@ constexpr const char* kInitKey = "Software\\Morvane Software\\Diskwright\\Init";
 constexpr const char* kInfoKey = "Software\\Morvane Software\\Diskwright\\Info";
 constexpr const char* kQuestion = "Do you want files of type .IMG and .IMZ to be assigned to Diskwright (recommended)?";
 
-std::string ClassesDefault(const std::string& key) {
-  HKEY k;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "<no key>";
-  char data[1024];
-  DWORD size = sizeof data, type = 0;
-  std::string value = "<no value>";
-  if (RegQueryValueExA(k, "", nullptr, &type, reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS)
-    value.assign(data, size && data[size - 1] == '\0' ? size - 1 : size);
-  RegCloseKey(k);
-  return value;
-}
-
 DWORD ValueCount(const char* key) {
   HKEY k;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return 0;
@@ -107,6 +95,22 @@ TEST(FirstStart, AfterAnUpgradeNoStoresTheVersionAndRegistersNothing) {
   EXPECT_TRUE(GetUserString(kInfoKey, "Version", &version));
   EXPECT_EQ(version, "1.5.2");
   EXPECT_EQ(ClassesDefault(".img"), "<no key>");
+}
+
+// The question comes after an upgrade even with confirmations suppressed, and
+// before a command-line job, which then runs.
+TEST(FirstStart, TheQuestionComesEvenWithSuppressAndBeforeACommandLineJob) {
+  SetUserString(kInfoKey, "Version", "1.4.0");
+  SetUserDword(kSettingsKey, "Suppress", 1);
+  ASSERT_TRUE(WriteFileBytes(FloppyImagePath(), PatternDisk(3)));
+  const std::string image = WorkFolder("first-start") + "after-question.img";
+  DeleteFileA(image.c_str());
+  Diskwright app;
+  ASSERT_TRUE(app.Start("/r \"" + image + "\""));
+  EXPECT_TRUE(app.Answer(kQuestion, IDNO));
+  EXPECT_EQ(app.ExitCode(60000), 0);
+  EXPECT_EQ(ReadFileBytes(image).size(), kFloppyBytes + 1024u) << "the job did not run after the question";
+  DeleteUserKey(kSettingsKey);
 }
 
 class Interactive : public ::testing::Test {
@@ -214,6 +218,44 @@ TEST_F(Interactive, ThePositionIsRestoredAtTheNextStart) {
   EXPECT_EQ(r.left, 140);
   EXPECT_EQ(r.top, 96);
   CloseMainWindow(app, window);
+}
+
+TEST_F(Interactive, AFileArgumentThatCannotBeOpenedEndsWith106) {
+  const std::string missing = dir_ + "missing.img";
+  DeleteFileA(missing.c_str());
+  Diskwright app;
+  ASSERT_TRUE(app.Start("\"" + missing + "\""));
+  EXPECT_TRUE(app.Answer("Unable to open " + missing));
+  EXPECT_EQ(app.ExitCode(), -1);
+}
+
+// The instance mapping names the running window and goes with the process; a
+// second start without an argument brings the first back silently.
+TEST_F(Interactive, TheInstanceMappingLivesWithTheProgramAndASecondStartRestoresTheFirst) {
+  const char* name = "CInstanceChecker_MMF_Diskwright";
+  Diskwright first;
+  ASSERT_TRUE(first.Start(""));
+  HWND window = first.WaitForMainWindow();
+  ASSERT_TRUE(window);
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+  ASSERT_TRUE(mapping) << "no instance mapping while the program runs";
+  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 4);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(*static_cast<const DWORD*>(view), static_cast<DWORD>(reinterpret_cast<UINT_PTR>(window)));
+  UnmapViewOfFile(view);
+  CloseHandle(mapping);
+
+  ShowWindow(window, SW_MINIMIZE);
+  {
+    Diskwright second;
+    ASSERT_TRUE(second.Start(""));
+    EXPECT_EQ(second.ExitCode(), 0);
+  }
+  EXPECT_TRUE(ui::WaitUntil([&] { return !IsIconic(window); })) << "the first instance was not restored";
+  EXPECT_EQ(ui::FindWindowOf(first.Id(), "#32770", kAppTitle), window) << "a second window or a message box";
+  EXPECT_EQ(ui::ItemText(window, IDC_WRITE_PATH), "");
+  CloseMainWindow(first, window);
+  EXPECT_EQ(OpenFileMappingA(FILE_MAP_READ, FALSE, name), nullptr) << "the mapping outlived the program";
 }
 
 }  // namespace

@@ -99,7 +99,19 @@ struct Search {
   std::function<bool(const std::string&)> title;
   bool hiddenToo;
   HWND found;
+  std::function<bool(HWND)> accept;  // a further test of the window, when set
 };
+
+// A top-level window's title as the system keeps it: no message is sent, so a
+// window whose thread is busy (waiting for a worker) does not hold the search up.
+std::string StoredTitle(HWND window) {
+  wchar_t wide[512] = {};
+  const int n = InternalGetWindowText(window, wide, 512);
+  if (n <= 0) return std::string();
+  char narrow[1024] = {};
+  WideCharToMultiByte(CP_ACP, 0, wide, n, narrow, sizeof narrow - 1, nullptr, nullptr);
+  return narrow;
+}
 
 BOOL CALLBACK FindEach(HWND window, LPARAM p) {
   auto* s = reinterpret_cast<Search*>(p);
@@ -109,13 +121,20 @@ BOOL CALLBACK FindEach(HWND window, LPARAM p) {
   if (!s->hiddenToo && !IsWindowVisible(window)) return TRUE;
   char cls[64];
   if (!GetClassNameA(window, cls, sizeof cls) || std::string(cls) != s->className) return TRUE;
-  if (!s->title(Text(window))) return TRUE;
+  if (!s->title(StoredTitle(window))) return TRUE;
+  if (s->accept && !s->accept(window)) return TRUE;
+  // Let the window's thread finish what it is doing: a dialog whose modal run
+  // has just ended is on its way out and must not be found.
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+  if (!IsWindow(window)) return TRUE;
   s->found = window;
   return FALSE;
 }
 
-HWND Find(DWORD pid, const char* className, std::function<bool(const std::string&)> title, bool hiddenToo) {
-  Search s{pid, className, std::move(title), hiddenToo, nullptr};
+HWND Find(DWORD pid, const char* className, std::function<bool(const std::string&)> title, bool hiddenToo,
+          std::function<bool(HWND)> accept = nullptr) {
+  Search s{pid, className, std::move(title), hiddenToo, nullptr, std::move(accept)};
   EnumWindows(FindEach, reinterpret_cast<LPARAM>(&s));
   return s.found;
 }
@@ -126,10 +145,11 @@ HWND FindWindowOf(DWORD pid, const char* className, const std::string& title) {
   return Find(pid, className, [&](const std::string& t) { return t == title; }, true);
 }
 
-HWND WaitForWindow(DWORD pid, const char* className, const std::string& title, DWORD timeoutMs, bool hiddenToo) {
+HWND WaitForWindow(DWORD pid, const char* className, const std::string& title, DWORD timeoutMs, bool hiddenToo,
+                   const std::function<bool(HWND)>& accept) {
   HWND found = nullptr;
   WaitUntil([&] { return (found = Find(pid, className, [&](const std::string& t) { return t == title; },
-                                       hiddenToo)) != nullptr; },
+                                       hiddenToo, accept)) != nullptr; },
             timeoutMs);
   return found;
 }
@@ -146,6 +166,17 @@ HWND WaitForDialog(DWORD pid, const std::string& prefix, DWORD timeoutMs) {
 bool Click(HWND dialog, int id) {
   HWND button = GetDlgItem(dialog, id);
   return PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button)) != 0;
+}
+
+bool PressButton(HWND dialog, int id) {
+  HWND button = GetDlgItem(dialog, id);
+  return button && PostMessageA(button, BM_CLICK, 0, 0) != 0;
+}
+
+int CheckState(HWND dialog, int id) {
+  DWORD_PTR state = 0;
+  if (!SendMessageTimeoutA(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &state)) return -1;
+  return static_cast<int>(state);
 }
 
 bool PressKey(HWND dialog, WPARAM key) {
@@ -189,7 +220,9 @@ bool AnswerMessageBox(DWORD pid, const std::string& caption, const std::string& 
                       std::string* seen) {
   HWND box = nullptr;
   bool ok = WaitUntil([&] {
-    box = Find(pid, "#32770", [&](const std::string& t) { return t == caption; }, false);
+    // A message box, not another dialog with the same caption (the main window).
+    box = Find(pid, "#32770", [&](const std::string& t) { return t == caption; }, false,
+               [](HWND w) { return GetDlgItem(w, 0xFFFF) != nullptr; });
     if (!box) return false;
     std::string shown = ItemText(box, 0xFFFF);
     if (seen) *seen = shown;

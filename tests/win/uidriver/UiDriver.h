@@ -53,14 +53,20 @@ int Alpha(HWND window);
 // The first top-level window of process `pid` with class `className` whose
 // title satisfies `title` (exact text); nullptr when none.
 HWND FindWindowOf(DWORD pid, const char* className, const std::string& title);
-// Waits for such a window (visible ones only unless `hiddenToo`).
+// Waits for such a window (visible ones only unless `hiddenToo`) for which
+// `accept`, when given, holds.
 HWND WaitForWindow(DWORD pid, const char* className, const std::string& title, DWORD timeoutMs = kDefaultTimeoutMs,
-                   bool hiddenToo = false);
+                   bool hiddenToo = false, const std::function<bool(HWND)>& accept = nullptr);
 // A dialog (#32770) of the process whose title begins with `prefix`.
 HWND WaitForDialog(DWORD pid, const std::string& prefix, DWORD timeoutMs = kDefaultTimeoutMs);
 
 // Posts a click on the button `id` of `dialog` (BN_CLICKED).
 bool Click(HWND dialog, int id);
+// Posts BM_CLICK to the button `id` of `dialog`: the button itself is pressed
+// (a check box toggles) and notifies its parent.
+bool PressButton(HWND dialog, int id);
+// BM_GETCHECK of the button `id`, -1 when it does not answer.
+int CheckState(HWND dialog, int id);
 // Posts a key press (down and up) to the dialog's focus window.
 bool PressKey(HWND dialog, WPARAM key);
 
