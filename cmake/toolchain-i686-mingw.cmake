@@ -13,6 +13,7 @@ set(CMAKE_CXX_COMPILER ${_mingw}-g++-posix)
 set(CMAKE_RC_COMPILER ${_mingw}-windres)
 set(CMAKE_AR ${_mingw}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${_mingw}-ranlib CACHE FILEPATH "")
+set(CMAKE_STRIP ${_mingw}-strip CACHE FILEPATH "")
 
 # libbzip2 and GoogleTest cross-built by scripts/setup.d/post-windows-deps.
 if(NOT DEFINED DISKWRIGHT_WIN_DEPS)

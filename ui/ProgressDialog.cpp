@@ -6,12 +6,13 @@
 
 namespace dw {
 
-CProgressDialog::CProgressDialog(HWND parent, UINT amountTextId)
-    : CMyDialog(IDD_PROGRESS, parent), amountTextId_(amountTextId) {}
+CProgressDialog::CProgressDialog(HWND parent, UINT amountTextId, const ProgressLayout& layout)
+    : CMyDialog(layout.templateId, parent), amountTextId_(amountTextId), layout_(layout) {}
 
 BOOL CProgressDialog::OnInitDialog() {
   CMyDialog::OnInitDialog();
-  progress_.Attach(m_hWnd, IDC_PROGRESS_BAR);
+  if (!layout_.toolTips) toolTips_.DestroyWindow();
+  progress_.Attach(m_hWnd, layout_.barId);
   progress_.SetRange(0, 100);
   progress_.SetStep(1);
   return TRUE;
@@ -21,11 +22,11 @@ void CProgressDialog::OnOK() {}
 
 void CProgressDialog::ShowProgress(UINT statusTextId, const TransferState& state) {
   const int percent = state.percent;
-  SetItemText(IDC_PROGRESS_STATUS, FormatText(LoadResString(statusTextId).c_str(), {state.KindText()}));
-  SetItemText(IDC_PROGRESS_AMOUNT, FormatText(LoadResString(amountTextId_).c_str(),
+  SetItemText(layout_.statusId, FormatText(LoadResString(statusTextId).c_str(), {state.KindText()}));
+  SetItemText(layout_.amountId, FormatText(LoadResString(amountTextId_).c_str(),
                                                   {static_cast<unsigned>(state.kBCopied), state.RateText()}));
   progress_.SetPos(percent);
-  SetText(FormatText("Progress [%d%%]", {percent}));
+  if (layout_.percentInCaption) SetText(FormatText("Progress [%d%%]", {percent}));
 }
 
 LRESULT CProgressDialog::OnJobStatus(UINT statusTextId, WPARAM status, const TransferState& state) {

@@ -14,10 +14,23 @@ constexpr INT_PTR kProgressDone = 0;
 constexpr INT_PTR kProgressFailed = 1;
 constexpr INT_PTR kProgressCancelled = IDCANCEL;
 
+// Template and control IDs of a program's progress window, and whether its
+// caption follows the percentage ("Progress [42%]") or stays as it is.
+struct ProgressLayout {
+  UINT templateId = IDD_PROGRESS;
+  int barId = IDC_PROGRESS_BAR;
+  int statusId = IDC_PROGRESS_STATUS;
+  int amountId = IDC_PROGRESS_AMOUNT;
+  bool percentInCaption = true;
+  // Tooltips from the string table; off where the table's low IDs are
+  // messages (diskhatch's string 2 would name the Cancel button).
+  bool toolTips = true;
+};
+
 class CProgressDialog : public CMyDialog {
  public:
   // `amountTextId`: the "%d kB copied (%s kB/sec)" string of the program's table.
-  CProgressDialog(HWND parent, UINT amountTextId = 57677);
+  CProgressDialog(HWND parent, UINT amountTextId = 57677, const ProgressLayout& layout = ProgressLayout());
 
   BOOL OnInitDialog() override;
   // Enter must not end the window while its job runs; only Cancel (or Esc) does.
@@ -34,6 +47,7 @@ class CProgressDialog : public CMyDialog {
 
   CProgressCtrl progress_;
   UINT amountTextId_;
+  ProgressLayout layout_;
 };
 
 }  // namespace dw

@@ -21,6 +21,12 @@ int CheckWriteExtension(const std::string& name, int* compressed, MessageSink& s
   return -1;
 }
 
+int CheckWriteExtensionWithExe(const std::string& name, int* compressed, MessageSink& sink) {
+  if (!HasExtension(name, ".exe")) return CheckWriteExtension(name, compressed, sink);
+  *compressed = 1;
+  return 0;
+}
+
 int CheckReadExtension(const std::string& name, int* compressed, MessageSink& sink) {
   if (HasExtension(name, ".imz") || HasExtension(name, ".exe")) {
     *compressed = 1;

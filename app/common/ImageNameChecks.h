@@ -10,6 +10,9 @@ namespace dw {
 // ".imz" → compressed 1, ".img" → 0; anything else shows 57673 and returns
 // -1 with *compressed unchanged.
 int CheckWriteExtension(const std::string& name, int* compressed, MessageSink& sink);
+// The same, and ".exe" → compressed 1: the Linux program writes the image of
+// a self-extracting file (its user has no Windows to run it on).
+int CheckWriteExtensionWithExe(const std::string& name, int* compressed, MessageSink& sink);
 
 // ".imz" or ".exe" → compressed 1, ".img" → 0; anything else shows 120.
 int CheckReadExtension(const std::string& name, int* compressed, MessageSink& sink);

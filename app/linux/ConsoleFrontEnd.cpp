@@ -196,7 +196,8 @@ void ConsoleFrontEnd::ClearProgressLine() {
 }
 
 MsgAnswer ConsoleFrontEnd::ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) {
-  if (IsImageRefusal(id)) imageRefused_ = true;
+  // The write job's refusals of its image: before anything is written.
+  if (IsImageRefusal(id) || id == IDS_NO_IMAGE_IN_EXE) imageRefused_ = true;
   std::lock_guard<std::mutex> lock(outputMutex_);
   ClearProgressLine();
   std::fprintf(stderr, "%s: %s: %s", MessageText(IDS_APP_TITLE), IconKind(icon), text.c_str());
@@ -233,7 +234,7 @@ void ConsoleFrontEnd::ShowImageDescription(const std::string& path) {
 
 int ConsoleFrontEnd::OpenWriteImage(const std::string& path) {
   state_.writeImagePath = path;
-  if (CheckWriteExtension(path, &state_.compressed, *this) != 0) return -1;
+  if (CheckWriteExtensionWithExe(path, &state_.compressed, *this) != 0) return -1;
   if (CheckFileOpens(path, *this) != 0) return -1;
   ShowImageDescription(path);  // the trailer reader clears the sectors per track first
   return 0;

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -117,28 +118,79 @@ TEST(DiskwrightProgram, EveryFormReadsAndWritesBackByteIdentical) {
   }
 }
 
-TEST(DiskwrightProgram, ProgramFileHoldsNeitherSearchPattern) {
-  // The stub scan and the stream scan must not stop at our own constants.
+// The diskhatch stub appended to the program at build time (empty when the
+// build had no Windows cross compiler).
+std::vector<unsigned char> Stub() {
+#ifdef DISKHATCH_STUB
+  return ReadFileBytes(DISKHATCH_STUB);
+#else
+  return {};
+#endif
+}
+
+TEST(DiskwrightProgram, ProgramFileEndsWithTheStubAndHoldsNoStreamMarker) {
+  // The stub scan must find the stub's first byte, and the stream scan must
+  // not stop at our own constants.
   std::vector<unsigned char> program = ReadFileBytes(DISKWRIGHT_PROGRAM);
-  ASSERT_GT(program.size(), 1024u);
+  const std::vector<unsigned char> stub = Stub();
+  ASSERT_GT(program.size(), 1024u + stub.size());
   const std::string bytes(program.begin(), program.end());
-  EXPECT_EQ(bytes.find(std::string("MZ\x90\0\3\0\0", 7), 1024), std::string::npos);
+  const size_t stubStart = stub.empty() ? std::string::npos : program.size() - stub.size();
+  EXPECT_EQ(bytes.find(std::string("MZ\x90\0\3\0\0", 7), 1024), stubStart);
+  EXPECT_TRUE(std::equal(stub.begin(), stub.end(), program.end() - static_cast<long>(stub.size())));
   EXPECT_EQ(bytes.find("BZh91AY"), std::string::npos);
 }
 
-TEST(DiskwrightProgram, SelfExtractingImageFromAProgramWithoutStub) {
+TEST(DiskwrightProgram, SelfExtractingImagesAreMadeAndWritten) {
+  const std::vector<unsigned char> stub = Stub();
+  if (stub.empty()) GTEST_SKIP() << "built without the diskhatch stub";
+  for (size_t size : {737280u, 1474560u, 1720320u}) {
+    TempDir dir;
+    std::vector<unsigned char> disk = Disk(size, 1);
+    WriteFileBytes(dir / "driveA.img", disk);
+    RunResult read = RunProgram(dir.path(), {"/r", "self.exe", "/d", "x", "/f"});
+    ASSERT_EQ(read.exitCode, 0) << read.errors;
+    std::vector<unsigned char> bytes = ReadFileBytes(dir / "self.exe");
+    ASSERT_GT(bytes.size(), stub.size() + 1024u);
+    EXPECT_TRUE(std::equal(stub.begin(), stub.end(), bytes.begin())) << size;
+    EXPECT_EQ(std::string(bytes.begin() + static_cast<long>(stub.size()), bytes.begin() + static_cast<long>(stub.size()) + 7),
+              "BZh91AY");
+
+    // A Linux user has no Windows to run it on: /w writes the image inside.
+    WriteFileBytes(dir / "driveA.img", std::vector<unsigned char>(size, 0xF6));
+    RunResult write = RunProgram(dir.path(), {"/w", "self.exe", "/f"});
+    ASSERT_EQ(write.exitCode, 0) << write.errors;
+    EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk) << size << write.errors;
+  }
+}
+
+TEST(DiskwrightProgram, ExeWithoutImageOrWithADamagedOneIsRefusedAndTheDiskKept) {
   TempDir dir;
-  std::vector<unsigned char> disk = Disk(1474560, 1);
-  WriteFileBytes(dir / "driveA.img", disk);
-  RunResult read = RunProgram(dir.path(), {"/r", "self.exe", "/d", "x", "/f"});
-  ASSERT_EQ(read.exitCode, 0) << read.errors;
-  std::vector<unsigned char> bytes = ReadFileBytes(dir / "self.exe");
-  ASSERT_GT(bytes.size(), 1024u);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "BZh9");  // no stub in this program's file
-  // Images to write are .img or .imz only.
-  RunResult write = RunProgram(dir.path(), {"/w", "self.exe", "/f"});
+  const std::vector<unsigned char> blank(1474560, 0xF6);
+  WriteFileBytes(dir / "driveA.img", blank);
+  std::vector<unsigned char> program = Stub();
+  program.resize(program.size() + 40000, 'x');  // a program, but no image behind it
+  WriteFileBytes(dir / "plain.exe", program);
+  RunResult write = RunProgram(dir.path(), {"/w", "plain.exe", "/f"});
   EXPECT_EQ(write.exitCode, 255);
-  EXPECT_NE(write.errors.find("Only files with extensions IMG and IMZ can be read by Diskwright"), std::string::npos);
+  EXPECT_NE(write.errors.find("Diskwright: stop: This EXE file does not contain any image file"), std::string::npos)
+      << write.errors;
+  EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == blank);
+
+  // A self-extracting image whose stream ends half way: refused as a whole.
+  const std::vector<unsigned char> stub = Stub();
+  if (stub.empty()) return;
+  WriteFileBytes(dir / "driveA.img", Disk(1474560, 2));
+  ASSERT_EQ(RunProgram(dir.path(), {"/r", "self.exe", "/f"}).exitCode, 0);
+  std::vector<unsigned char> image = ReadFileBytes(dir / "self.exe");
+  const size_t streamBytes = image.size() - stub.size() - 1024;
+  image.erase(image.begin() + static_cast<long>(stub.size() + streamBytes / 2), image.end() - 1024);
+  WriteFileBytes(dir / "damaged.exe", image);
+  WriteFileBytes(dir / "driveA.img", blank);
+  write = RunProgram(dir.path(), {"/w", "damaged.exe", "/f"});
+  EXPECT_EQ(write.exitCode, 255);
+  EXPECT_NE(write.errors.find("The image file is damaged or incomplete."), std::string::npos) << write.errors;
+  EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == blank);
 }
 
 TEST(DiskwrightProgram, ExitCodesAndMessagesOfTheCommandLine) {

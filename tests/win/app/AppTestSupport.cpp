@@ -67,6 +67,22 @@ std::string PatternDisk(unsigned seed) {
   return disk;
 }
 
+std::string NumberedDisk(DWORD bytes, uint32_t seed) {
+  std::string disk(bytes, '\0');
+  uint32_t x = seed;
+  for (DWORD i = 0; i < bytes; ++i) {
+    x = x * 1103515245u + 12345u;
+    disk[i] = static_cast<char>(x >> 16);
+  }
+  for (DWORD s = 0; s < bytes / 512; ++s) disk.replace(s * 512, 4, reinterpret_cast<const char*>(&s), 4);
+  return disk;
+}
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
 std::string Bunzip(const std::string& stream) {
   std::string out;
   bz_stream bz = {};

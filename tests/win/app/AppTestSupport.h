@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 // A 1440 kB disk whose sectors differ from each other.
 std::string PatternDisk(unsigned seed);
+// A disk of `bytes` whose every sector differs: its number, then a running pattern.
+std::string NumberedDisk(DWORD bytes, uint32_t seed);
+// An environment variable's value, empty when it is not set.
+std::string Env(const char* name);
 // The bytes of a bzip2 stream, decoded (empty on error).
 std::string Bunzip(const std::string& stream);
 

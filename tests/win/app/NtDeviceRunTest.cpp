@@ -27,27 +27,10 @@ struct Kind {
 };
 const Kind kKinds[] = {{"720", 737280, "9"}, {"1440", 1474560, "18"}, {"1680", 1720320, "21"}};
 
-// A disk whose every sector differs: its number, then a running pattern.
-std::string NumberedDisk(DWORD bytes, uint32_t seed) {
-  std::string disk(bytes, '\0');
-  uint32_t x = seed;
-  for (DWORD i = 0; i < bytes; ++i) {
-    x = x * 1103515245u + 12345u;
-    disk[i] = static_cast<char>(x >> 16);
-  }
-  for (DWORD s = 0; s < bytes / 512; ++s) disk.replace(s * 512, 4, reinterpret_cast<const char*>(&s), 4);
-  return disk;
-}
-
 // The 1024-byte trailer the program writes, spelled out.
 std::string Trailer(const std::string& description, const char* sectors) {
   std::string text = "[FileVersion 002] [Description " + description + "\x01" + "] [SectorsPerTrack " + sectors + "]";
   return text + std::string(1024 - text.size(), '\0');
-}
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
 }
 
 class NtDeviceRun : public ::testing::TestWithParam<Kind> {

@@ -1,0 +1,197 @@
+#include "DiskhatchDlg.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "JobHost.h"
+#include "JobMessages.h"
+#include "Jobs.h"
+#include "Messages.h"
+#include "OwnTrailer.h"
+#include "Settings.h"
+#include "WinApp.h"
+#include "DiskhatchIds.h"
+
+namespace dw {
+
+ProgressLayout HatchProgressLayout() {
+  ProgressLayout layout;
+  layout.templateId = IDD_HATCH_PROGRESS;
+  layout.barId = IDC_HATCH_PROGRESS_BAR;
+  layout.statusId = IDC_HATCH_STATUS;
+  layout.amountId = IDC_HATCH_AMOUNT;
+  layout.percentInCaption = false;
+  layout.toolTips = false;
+  return layout;
+}
+
+// The drive's device, remembering the code of a failed sector write for
+// message 5 (the job's own text of that failure is diskwright's).
+class CDiskhatchDlg::RecordingDevice : public FloppyDevice {
+ public:
+  RecordingDevice(std::unique_ptr<FloppyDevice> device, uint32_t* lastWriteError)
+      : device_(std::move(device)), lastWriteError_(lastWriteError) {}
+  int Open(DeviceAccess access, DeviceError* error) override { return device_->Open(access, error); }
+  int QuerySectorsPerTrack(int* sectorsPerTrack) override { return device_->QuerySectorsPerTrack(sectorsPerTrack); }
+  int ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) override {
+    return device_->ReadChunk(position, buffer, bytes, error);
+  }
+  int WriteChunk(uint64_t position, const void* buffer, uint32_t bytes, DeviceError* error) override {
+    const int result = device_->WriteChunk(position, buffer, bytes, error);
+    if (result != 0) *lastWriteError_ = error->code;
+    return result;
+  }
+  void Close() override { device_->Close(); }
+
+ private:
+  std::unique_ptr<FloppyDevice> device_;
+  uint32_t* lastWriteError_;
+};
+
+CDiskhatchDlg::CDiskhatchDlg(const std::vector<std::string>& args, const std::string& imagePath)
+    : CMyDialog(IDD_CREATE_FLOPPY, nullptr),
+      args_(args),
+      imagePath_(imagePath),
+      instanceChecker_("XR_Instance_Checker_Mutex"),
+      workerDone_(CreateEventA(nullptr, TRUE, TRUE, nullptr)) {}
+
+CDiskhatchDlg::~CDiskhatchDlg() {
+  WaitForWorker();
+  if (workerDone_) CloseHandle(workerDone_);
+}
+
+void CDiskhatchDlg::WaitForWorker() {
+  if (workerDone_) WaitForSingleObject(workerDone_, INFINITE);
+}
+
+BOOL CDiskhatchDlg::OnInitDialog() {
+  CMyDialog::OnInitDialog();
+  if (CWinApp* app = AfxGetApp()) app->SetMainWindow(m_hWnd);
+  instanceChecker_.PublishInstance();
+
+  targetDrive_ = "A:";
+  transfer_.compressed = 1;
+  icon_ = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
+  Send(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+
+  for (size_t i = 1; i < args_.size(); ++i)
+    if (_stricmp(args_[i].c_str(), "/b") == 0) targetDrive_ = "B:";
+
+  // A self-extracting image is never written from a floppy.
+  if (imagePath_.size() >= 2 && imagePath_[1] == ':' &&
+      (imagePath_[0] == 'a' || imagePath_[0] == 'A' || imagePath_[0] == 'b' || imagePath_[0] == 'B')) {
+    ShowMessageBox(HatchMessageText(IDS_HATCH_IMAGE_ON_FLOPPY), MsgIcon::Stop, MsgButtons::Ok);
+    EndProcess(-1);
+    return TRUE;
+  }
+
+  const OwnTrailer trailer = ReadOwnTrailer(imagePath_);
+  description_ = trailer.description;
+  trailerSectorsPerTrack_ = trailer.sectorsPerTrack;
+  if (!description_.empty()) {
+    SetItemText(IDC_DESCRIPTION, description_);
+    ShowWindow(GetDlgItem(IDC_DESCRIPTION), SW_SHOW);
+  }
+  // The focus on the button, not on the (selected) description text.
+  SetFocus(GetDlgItem(IDC_CREATE_FLOPPY));
+  return FALSE;
+}
+
+bool CDiskhatchDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  switch (message) {
+    case WM_WRITE_JOB_STATUS:
+      *result = OnWriteJobStatus(wParam);
+      return true;
+    default:
+      return CMyDialog::WindowProc(message, wParam, lParam, result);
+  }
+}
+
+bool CDiskhatchDlg::OnCommand(WORD id, WORD code, HWND control) {
+  switch (id) {
+    case IDC_CREATE_FLOPPY:
+    case IDOK:
+      OnCreateFloppy();
+      return true;
+    default:
+      return CMyDialog::OnCommand(id, code, control);
+  }
+}
+
+void CDiskhatchDlg::OnCreateFloppy() {
+  if (ShowMessageBox(HatchMessageText(IDS_HATCH_CONFIRM_OVERWRITE_DISK), MsgIcon::Question, MsgButtons::YesNo) !=
+      MsgAnswer::Yes)
+    return;
+
+  transfer_.ResetProgress();
+  transfer_.writeImagePath = imagePath_;
+  transfer_.imageSectorsPerTrack = trailerSectorsPerTrack_;
+  transfer_.compressed = 1;
+  g_settings.FDLetter = targetDrive_;
+
+  CProgressDialog progress(m_hWnd, IDS_HATCH_AMOUNT_AND_RATE, HatchProgressLayout());
+  progress_ = &progress;
+  ResetEvent(workerDone_);
+  INT_PTR result = kProgressFailed;
+  if (AfxBeginThread(JobThread, this))
+    result = progress.DoModal();
+  else
+    SetEvent(workerDone_);
+  progress_ = nullptr;
+
+  if (result == kProgressCancelled) {
+    transfer_.cancel = 1;
+    ShowMessageBox(HatchMessageText(IDS_HATCH_CANCELLED), MsgIcon::Exclamation, MsgButtons::Ok);
+  } else if (result == kProgressDone) {
+    ShowMessageBox(HatchMessageText(IDS_HATCH_DONE), MsgIcon::Information, MsgButtons::Ok);
+  }
+  // One run writes at most one floppy; the job stops after its current chunk.
+  WaitForWorker();
+  EndDialog(0);
+}
+
+LRESULT CDiskhatchDlg::OnWriteJobStatus(WPARAM status) {
+  return progress_ ? progress_->OnJobStatus(IDS_HATCH_WRITING_FLOPPY, status, transfer_) : 0;
+}
+
+unsigned CDiskhatchDlg::JobThread(void* dialog) {
+  auto* self = static_cast<CDiskhatchDlg*>(dialog);
+  WriteFloppyThread(self);
+  SetEvent(self->workerDone_);
+  return 0;
+}
+
+void CDiskhatchDlg::PostJobStatus(unsigned message, int status) {
+  PostMessageA(m_hWnd, message, static_cast<WPARAM>(status), 0);
+}
+
+MsgAnswer CDiskhatchDlg::ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) {
+  JobMessageContext context;
+  context.drive = targetDrive_;
+  context.imagePath = imagePath_;
+  context.lastWriteError = lastWriteError_;
+  if (id == IDS_OPEN_FAILED) {
+    FILE* own = std::fopen(imagePath_.c_str(), "rb");
+    context.imageOpens = own != nullptr;
+    if (own) std::fclose(own);
+  }
+  return ShowMessageBox(HatchMessageForJob(id, text, context).text, icon, buttons);
+}
+
+std::unique_ptr<FloppyDevice> CDiskhatchDlg::CreateDevice(const std::string& drive) {
+  return std::make_unique<RecordingDevice>(CreateDriveDevice(drive), &lastWriteError_);
+}
+
+std::unique_ptr<FloppyDevice> CDiskhatchDlg::CreateDriveDevice(const std::string& drive) {
+  return CreateFloppyDevice(drive);
+}
+
+void CDiskhatchDlg::EndProcess(int exitCode) { ExitProcess(static_cast<UINT>(exitCode)); }
+
+MsgAnswer CDiskhatchDlg::ShowMessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) {
+  const int answer = AfxMessageBox(text, MessageBoxFlags(icon, buttons));
+  if (buttons == MsgButtons::YesNo) return answer == IDYES ? MsgAnswer::Yes : MsgAnswer::No;
+  return MsgAnswer::Ok;
+}
+
+}  // namespace dw

@@ -1,0 +1,22 @@
+// diskhatch's reader of the description trailer at the end of its own file.
+// It knows only the current trailer layout and checks no version number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dw {
+
+struct OwnTrailer {
+  std::string description;      // empty when there is none
+  int32_t sectorsPerTrack = 0;  // 0 when the trailer or the field is absent
+};
+
+// Reads the last 1024 bytes of `path`. Every failure leaves the defaults.
+OwnTrailer ReadOwnTrailer(const std::string& path);
+
+// The same rules on a 1024-byte block already read (zero-filled past what
+// the file held).
+OwnTrailer ParseOwnTrailer(const char (&block)[1024]);
+
+}  // namespace dw

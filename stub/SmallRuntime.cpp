@@ -1,0 +1,164 @@
+// Link-time replacements that keep diskhatch small and loadable on every
+// Windows it is for (see the size flags in the top-level CMakeLists.txt).
+//
+// diskhatch is built without exceptions. The C++ library's own code still
+// calls these helpers where it would throw (a string grown past its maximum
+// size, memory exhausted) or where a checked precondition fails; defining them
+// here ends the program at once and keeps the library's exception classes, its
+// unwinder and its name demangler out of the stub.
+#include <bits/functexcept.h>
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <windows.h>
+
+namespace std {
+
+void __throw_bad_exception() { abort(); }
+void __throw_bad_alloc() { abort(); }
+void __throw_bad_array_new_length() { abort(); }
+void __throw_bad_cast() { abort(); }
+void __throw_bad_typeid() { abort(); }
+void __throw_logic_error(const char*) { abort(); }
+void __throw_domain_error(const char*) { abort(); }
+void __throw_invalid_argument(const char*) { abort(); }
+void __throw_length_error(const char*) { abort(); }
+void __throw_out_of_range(const char*) { abort(); }
+void __throw_out_of_range_fmt(const char*, ...) { abort(); }
+void __throw_runtime_error(const char*) { abort(); }
+void __throw_range_error(const char*) { abort(); }
+void __throw_overflow_error(const char*) { abort(); }
+void __throw_underflow_error(const char*) { abort(); }
+void __throw_system_error(int) { abort(); }
+
+void __glibcxx_assert_fail(const char*, int, const char*, const char*) noexcept { abort(); }
+
+}  // namespace std
+
+// Memory comes from the C library; running out of it ends the program (the
+// library's operator new would throw bad_alloc and bring the unwinder along).
+void* operator new(std::size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) std::abort();
+  return p;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace __gnu_cxx {
+
+// The library's default terminate handler prints the demangled exception type.
+void __verbose_terminate_handler() { std::abort(); }
+
+}  // namespace __gnu_cxx
+
+// MinGW's C++ headers route snprintf to MinGW's own formatter (with its
+// floating-point conversion, about 20 KB). The stub formats only "%ld" and
+// "%.1f" into large enough buffers: the system C library does that as well.
+extern "C" int __mingw_vsnprintf(char* buffer, size_t size, const char* format, va_list args) {
+  if (size == 0) return 0;
+  const int written = _vsnprintf(buffer, size, format, args);
+  buffer[size - 1] = '\0';
+  return written;
+}
+
+// Thread-local variables (the framework's property sheet has one) through a
+// system TLS slot per variable, in place of the C runtime's emulation, which
+// brings a whole POSIX thread library along. The layout of the descriptor is
+// the compiler's; a thread's copy is made from the template on its first use
+// and lives as long as the process.
+namespace {
+
+struct EmutlsObject {
+  size_t size;
+  size_t align;
+  volatile LONG slot;  // TLS index + 1; 0 until the first use
+  void* templ;
+};
+
+}  // namespace
+
+extern "C" void* __emutls_get_address(EmutlsObject* object) {
+  LONG slot = object->slot;
+  if (slot == 0) {
+    const DWORD index = TlsAlloc();
+    if (index == TLS_OUT_OF_INDEXES) std::abort();
+    slot = InterlockedCompareExchange(&object->slot, static_cast<LONG>(index + 1), 0);
+    if (slot != 0) {
+      TlsFree(index);  // another thread was first
+    } else {
+      slot = static_cast<LONG>(index + 1);
+    }
+  }
+  const DWORD index = static_cast<DWORD>(slot - 1);
+  void* data = TlsGetValue(index);
+  if (data) return data;
+  const size_t align = object->align > sizeof(void*) ? object->align : sizeof(void*);
+  char* raw = static_cast<char*>(std::malloc(object->size + align));
+  if (!raw) std::abort();
+  data = raw + (align - reinterpret_cast<uintptr_t>(raw) % align) % align;
+  if (object->templ)
+    std::memcpy(data, object->templ, object->size);
+  else
+    std::memset(data, 0, object->size);
+  TlsSetValue(index, data);
+  return data;
+}
+
+// The C++ library's mutexes (std::mutex) work through these POSIX calls.
+// The POSIX thread library that provides them imports GetTickCount64, which
+// Windows before Vista lacks, so that the program would not even load on the
+// systems it is for. A critical section per mutex does the same; it is made
+// on first use (the library's mutexes start as the static initialiser -1)
+// and lives as long as the process.
+namespace {
+
+CRITICAL_SECTION* MutexSection(intptr_t* mutex) {
+  volatile LONG* word = reinterpret_cast<volatile LONG*>(mutex);
+  const LONG current = *word;
+  if (current != -1 && current != 0) return reinterpret_cast<CRITICAL_SECTION*>(current);
+  auto* section = static_cast<CRITICAL_SECTION*>(std::malloc(sizeof(CRITICAL_SECTION)));
+  if (!section) std::abort();
+  InitializeCriticalSection(section);
+  const LONG before = InterlockedCompareExchange(word, reinterpret_cast<LONG>(section), current);
+  if (before == current) return section;
+  DeleteCriticalSection(section);  // another thread was first
+  std::free(section);
+  return reinterpret_cast<CRITICAL_SECTION*>(before);
+}
+
+}  // namespace
+
+extern "C" int pthread_mutex_init(intptr_t* mutex, const void*) {
+  *mutex = -1;
+  return 0;
+}
+
+extern "C" int pthread_mutex_destroy(intptr_t* mutex) {
+  const intptr_t current = *mutex;
+  *mutex = -1;
+  if (current != -1 && current != 0) {
+    DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(current));
+    std::free(reinterpret_cast<void*>(current));
+  }
+  return 0;
+}
+
+extern "C" int pthread_mutex_lock(intptr_t* mutex) {
+  EnterCriticalSection(MutexSection(mutex));
+  return 0;
+}
+
+extern "C" int pthread_mutex_unlock(intptr_t* mutex) {
+  LeaveCriticalSection(MutexSection(mutex));
+  return 0;
+}
