@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "DiskwrightIds.h"
+
 #include <bzlib.h>
 #include <gtest/gtest.h>
 
@@ -179,6 +181,16 @@ HWND Diskwright::WaitForMainWindow(DWORD timeoutMs) {
 void AcceptName(HWND fileDialog, const std::string& name) {
   for (int id : {0x47C, 0x480}) SetDlgItemTextA(fileDialog, id, name.c_str());  // cmb13 / edt1
   PostMessageA(fileDialog, WM_COMMAND, IDOK, 0);
+}
+
+::testing::AssertionResult ChooseReadTarget(Diskwright& app, HWND window, const std::string& image) {
+  PostMessageA(window, WM_COMMAND, IDC_BROWSE_READ, 0);
+  HWND save = ui::WaitForDialog(app.Id(), "Save Image File");
+  if (!save) return ::testing::AssertionFailure() << "no Save Image File dialog";
+  AcceptName(save, image);
+  if (!ui::WaitUntil([&] { return ui::ItemText(window, IDC_READ_PATH) == image; }))
+    return ::testing::AssertionFailure() << "the window does not show " << image;
+  return ::testing::AssertionSuccess();
 }
 
 namespace {

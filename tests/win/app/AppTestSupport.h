@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "MessageSink.h"
 #include "UiDriver.h"
 
@@ -78,6 +80,10 @@ class Diskwright {
 
 // Types a name into a file dialog and presses its OK button.
 void AcceptName(HWND fileDialog, const std::string& name);
+
+// Browse for a read target: opens the Save Image File dialog of `app`'s main
+// window, accepts `image` there and waits until the window shows it.
+::testing::AssertionResult ChooseReadTarget(Diskwright& app, HWND window, const std::string& image);
 
 // Saves a screenshot into the artefacts folder as NAME.bmp, once `window`
 // (and its children) have painted.

@@ -154,11 +154,7 @@ TEST_F(NtDeviceRun, StartInTheWindowReadsAndWritesTheDisk) {
     ASSERT_TRUE(app.Start(""));
     HWND window = app.WaitForMainWindow();
     ASSERT_TRUE(window);
-    PostMessageA(window, WM_COMMAND, IDC_BROWSE_READ, 0);
-    HWND save = ui::WaitForDialog(app.Id(), "Save Image File");
-    ASSERT_TRUE(save) << "no Save Image File dialog";
-    AcceptName(save, image);
-    ASSERT_TRUE(ui::WaitUntil([&] { return ui::ItemText(window, IDC_READ_PATH) == image; }));
+    ASSERT_TRUE(ChooseReadTarget(app, window, image));
     ui::SetItemText(window, IDC_READ_DESCRIPTION, "from the window");
     ui::Click(window, IDC_START_READ);
     const std::string expected = disk + Trailer("from the window", "9");

@@ -150,11 +150,7 @@ TEST_F(Interactive, AReadTargetChosenAndDescribedInTheWindowIsReadOnStart) {
   ASSERT_TRUE(app.Start(""));
   HWND window = app.WaitForMainWindow();
   ASSERT_TRUE(window);
-  PostMessageA(window, WM_COMMAND, IDC_BROWSE_READ, 0);
-  HWND save = ui::WaitForDialog(app.Id(), "Save Image File");
-  ASSERT_TRUE(save) << "no Save Image File dialog";
-  AcceptName(save, image);
-  EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(window, IDC_READ_PATH) == image; }));
+  ASSERT_TRUE(ChooseReadTarget(app, window, image));
   EXPECT_EQ(ui::ItemText(window, IDC_READ_DESCRIPTION), "Enter description here");
   EXPECT_TRUE(ui::ItemEnabled(window, IDC_START_READ));
   ui::SetItemText(window, IDC_READ_DESCRIPTION, "typed in the window");
