@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Every import of the shipped Windows programs, DLL by DLL, is a function that
-Windows 98 SE and Windows NT 4.0 both export, so both load there: a program
-importing anything else is refused by the loader before it runs.
+Windows 98 SE and Windows NT 4.0 both export, and the programs ask for
+subsystem version 4.0 at most, so both systems load them: a program importing
+anything else, or marked for a later system, is refused by the loader.
 
 usage: old_windows_imports.py OBJDUMP PROGRAM...
 
@@ -65,9 +66,17 @@ KNOWN = {
 KNOWN = {dll: set(names.split()) for dll, names in KNOWN.items()}
 
 
-def imports(objdump, program):
+def headers(objdump, program):
+    return subprocess.run([objdump, "-p", program], check=True, capture_output=True, text=True).stdout
+
+
+def subsystem_version(text):
+    fields = dict(line.split(None, 1) for line in text.splitlines() if line.startswith(("MajorSubsystem", "MinorSubsystem")))
+    return int(fields["MajorSubsystemVersion"]), int(fields["MinorSubsystemVersion"])
+
+
+def imports(text):
     """(DLL, name) for every import; ordinals as '#N'."""
-    text = subprocess.run([objdump, "-p", program], check=True, capture_output=True, text=True).stdout
     found, dll = [], None
     for line in text.splitlines():
         if line.startswith("\tDLL Name:"):
@@ -87,7 +96,12 @@ def main():
     objdump, programs = sys.argv[1], sys.argv[2:]
     failed = 0
     for program in programs:
-        found = imports(objdump, program)
+        text = headers(objdump, program)
+        version = subsystem_version(text)
+        if version > (4, 0):
+            print(f"{program}: subsystem version {version[0]}.{version[1]}, above 4.0")
+            failed += 1
+        found = imports(text)
         if not found or not any(dll == "KERNEL32.DLL" for dll, _ in found):
             print(f"{program}: no import table read")
             failed += 1
