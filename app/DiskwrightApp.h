@@ -3,12 +3,10 @@
 // window as a modal dialog) and returns false, so no message loop follows.
 #pragma once
 
+#include "ProgramVersion.h"
 #include "WinApp.h"
 
 namespace dw {
-
-// The version that answers the file-type question once per installation.
-constexpr const char* kProgramVersion = "1.5.2";
 
 class CDiskwrightApp : public CWinApp {
  public:

@@ -14,6 +14,7 @@ struct Settings {
   int Sound = 1;                // 1 = completion sound
   int Compatible = 0;           // 1 = .img without description trailer
   int WindowFx = 1;             // 1 = window fade effect
+  int Verify = 0;               // 1 = read the floppy back after a write and compare (Linux /v; not stored)
 };
 
 extern Settings g_settings;

@@ -18,6 +18,9 @@ class TransferState {
   std::atomic<uint32_t> kBCopied{0};
   // Written by the window thread (Cancel), polled by the worker after each chunk.
   std::atomic<int32_t> cancel{0};
+  // Set by the worker while it reads a written disk back to verify it; the
+  // numbers above then count the verify.
+  std::atomic<int32_t> verifying{0};
 
   // Set by the owner before the job starts; the job copies what it needs.
   int compressed = 0;           // 1 for .imz and .exe, 0 for .img
@@ -49,6 +52,7 @@ class TransferState {
     percent = 0;
     kBCopied = 0;
     cancel = 0;
+    verifying = 0;
     SetRateText("0");
   }
 

@@ -9,6 +9,7 @@
 #include "Jobs.h"
 #include "Messages.h"
 #include "Settings.h"
+#include "VerifyFloppy.h"
 
 namespace dw {
 
@@ -155,6 +156,7 @@ int CWriteFloppyJob::FailJob() {
 int CWriteFloppyJob::CompleteTransfer() {
   device_->Close();
   CloseInput();
+  if (g_settings.Verify) return VerifyWrittenFloppy(*device_, imagePath_, compressed_, medium_, drive_, owner_);
   owner_.PostJobStatus(WM_WRITE_JOB_STATUS, JOB_DONE);
   return 0;
 }

@@ -1,19 +1,22 @@
 #include "ConsoleFrontEnd.h"
 
+#include <errno.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <iostream>
 #include <thread>
 
 #include "CommandLine.h"
 #include "DescriptionTrailer.h"
 #include "ImageNameChecks.h"
 #include "Jobs.h"
+#include "LinuxFloppyDevice.h"
 #include "Messages.h"
+#include "ProgramVersion.h"
 #include "Settings.h"
 #include "StartChecks.h"
 
@@ -21,9 +24,107 @@ namespace dw {
 
 namespace {
 
-std::atomic<int> g_interrupted{0};
+// Set by SIGINT, SIGTERM and SIGHUP alike: each is Cancel.
+volatile sig_atomic_t g_interrupted = 0;
 
 void OnInterrupt(int) { g_interrupted = 1; }
+
+constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr size_t kCancelSignalCount = sizeof kCancelSignals / sizeof kCancelSignals[0];
+
+// The cancel signals for the whole run. SIGPIPE is ignored: a closed
+// standard error (diskwright ... 2>&1 | head -1) must not kill a job
+// halfway; the lines that cannot be written are lost, the job goes on.
+class SignalHandlers {
+ public:
+  SignalHandlers() {
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < kCancelSignalCount; ++i) sigaction(kCancelSignals[i], &action, &previous_[i]);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previousPipe_);
+  }
+  ~SignalHandlers() {
+    for (size_t i = 0; i < kCancelSignalCount; ++i) sigaction(kCancelSignals[i], &previous_[i], nullptr);
+    sigaction(SIGPIPE, &previousPipe_, nullptr);
+  }
+  SignalHandlers(const SignalHandlers&) = delete;
+  SignalHandlers& operator=(const SignalHandlers&) = delete;
+
+ private:
+  struct sigaction previous_[kCancelSignalCount];
+  struct sigaction previousPipe_;
+};
+
+// Threads started while this is alive (the job's worker and its helpers)
+// never take the cancel signals: they reach the thread that waits for the
+// job, and no transfer of the worker is interrupted.
+class CancelSignalsBlocked {
+ public:
+  CancelSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kCancelSignals) sigaddset(&set, signal);
+    pthread_sigmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~CancelSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  CancelSignalsBlocked(const CancelSignalsBlocked&) = delete;
+  CancelSignalsBlocked& operator=(const CancelSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// "/v" (any case) among the arguments, except as the text of "/d", "/w" or
+// "/r": verify after a write. Taken out before the shared grammar sees the
+// command line, which stays that of the Windows program.
+bool TakeVerifySwitch(std::vector<std::string>& args) {
+  bool found = false;
+  for (size_t i = 1; i < args.size();) {
+    if (IsSwitch(args[i], "/v")) {
+      args.erase(args.begin() + static_cast<long>(i));
+      found = true;
+    } else if ((IsSwitch(args[i], "/d") || IsSwitch(args[i], "/w") || IsSwitch(args[i], "/r")) &&
+               i + 1 < args.size()) {
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  return found;
+}
+
+// One line typed on standard input, or false at its end and when a cancel
+// signal arrives. The flag is polled, so a signal that comes just before the
+// wait begins is not lost.
+bool ReadAnswerLine(std::string* answer) {
+  for (;;) {
+    if (g_interrupted) return false;
+    struct pollfd ready = {STDIN_FILENO, POLLIN, 0};
+    const int n = poll(&ready, 1, 100);
+    if (n < 0 && errno != EINTR) return false;
+    if (n <= 0) continue;
+    char c;
+    const ssize_t got = read(STDIN_FILENO, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return !answer->empty();
+    if (c == '\n') return true;
+    *answer += c;
+  }
+}
+
+bool IsHelpRequest(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
+
+// One of the program's switches. On Linux an absolute path begins with "/"
+// too: a lone argument that is no switch names an image.
+bool IsKnownSwitch(const std::string& arg) {
+  for (const char* name : {"/r", "/w", "/d", "/b", "/f", "/s", "/e", "/c", "/v"})
+    if (IsSwitch(arg, name)) return true;
+  return false;
+}
 
 const char* IconKind(MsgIcon icon) {
   switch (icon) {
@@ -54,6 +155,30 @@ std::string ExpandHelpTabs(const std::string& line) {
 
 }  // namespace
 
+std::string UsageText() {
+  const std::vector<std::string>& lines = CommandLineHelpLines();
+  std::string text =
+      "Usage: diskwright /r <imagefile> [switches]   read the floppy into imagefile\n"
+      "       diskwright /w <imagefile> [switches]   write imagefile to the floppy\n"
+      "       diskwright <imagefile>                 show the description of imagefile\n"
+      "       diskwright --help | -h | /?            show this help\n"
+      "       diskwright --version                   show the version\n"
+      "\nSwitches:\n";
+  for (size_t i = 1; i + 1 < lines.size(); ++i) text += "  " + ExpandHelpTabs(lines[i]) + "\n";
+  text += "  " + ExpandHelpTabs("/v\t\t\tVerify the floppy after writing it") + "\n";
+  text += "\n" + lines.back() + "\n";
+  text +=
+      "\nDrives:\n"
+      "  DISKWRIGHT_DRIVE_A      device or image file of drive A: (default /dev/fd0)\n"
+      "  DISKWRIGHT_DRIVE_B      device or image file of drive B: (default /dev/fd1)\n"
+      "\nExit status:\n"
+      "  0       the job ended done; one closing line on standard error says what was done\n"
+      "  1       the job failed; its message says why\n"
+      "  130     the job was cancelled (Ctrl-C, SIGTERM or SIGHUP); no partial image is left\n"
+      "  255     the command line, the image or the drive was refused before a job\n";
+  return text;
+}
+
 ConsoleFrontEnd::ConsoleFrontEnd()
     : stderrIsTerminal_(isatty(STDERR_FILENO) != 0), stdinIsTerminal_(isatty(STDIN_FILENO) != 0) {}
 
@@ -70,7 +195,9 @@ void ConsoleFrontEnd::ClearProgressLine() {
   progressShown_ = false;
 }
 
-MsgAnswer ConsoleFrontEnd::ShowMessage(int, const std::string& text, MsgIcon icon, MsgButtons buttons) {
+MsgAnswer ConsoleFrontEnd::ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) {
+  // The write job's refusals of its image: before anything is written.
+  if (IsImageRefusal(id) || id == IDS_NO_IMAGE_IN_EXE) imageRefused_ = true;
   std::lock_guard<std::mutex> lock(outputMutex_);
   ClearProgressLine();
   std::fprintf(stderr, "%s: %s: %s", MessageText(IDS_APP_TITLE), IconKind(icon), text.c_str());
@@ -86,7 +213,7 @@ MsgAnswer ConsoleFrontEnd::ShowMessage(int, const std::string& text, MsgIcon ico
   std::fputs(" [y/N] ", stderr);
   std::fflush(stderr);
   std::string answer;
-  if (!std::getline(std::cin, answer)) return MsgAnswer::No;
+  if (!ReadAnswerLine(&answer)) return MsgAnswer::No;
   return (answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes") ? MsgAnswer::Yes : MsgAnswer::No;
 }
 
@@ -116,87 +243,164 @@ int ConsoleFrontEnd::OpenWriteImage(const std::string& path) {
 int ConsoleFrontEnd::RunCommandLine(const std::vector<std::string>& args) {
   CommandLineJob job = FindCommandLineJob(args);
   if (job.kind == JobSwitch::Write) {
-    if (OpenWriteImage(job.imagePath) != 0) return -1;
-    OnStartWrite();
-    return 0;
+    if (OpenWriteImage(job.imagePath) != 0) return EXIT_REFUSED;
+    return OnStartWrite();
   }
-  if (job.kind == JobSwitch::Read) {
-    state_.readImagePath = job.imagePath;
-    if (CheckReadExtension(job.imagePath, &state_.compressed, *this) != 0) return -1;
-    OnStartRead();
-  }
-  return 0;
+  // ParseSwitches found a job, so this one is a read.
+  state_.readImagePath = job.imagePath;
+  if (CheckReadExtension(job.imagePath, &state_.compressed, *this) != 0) return EXIT_REFUSED;
+  return OnStartRead();
 }
 
-int ConsoleFrontEnd::Run(const std::vector<std::string>& args) {
+int ConsoleFrontEnd::Run(std::vector<std::string> args) {
   g_settings.Compatible = 0;  // no stored settings on Linux: the command line decides
+  if (args.size() >= 2 && IsHelpRequest(args[1])) {
+    std::fputs(UsageText().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
+  }
+  if (args.size() >= 2 && args[1] == "--version") {
+    std::printf("diskwright %s\n", kProgramVersion);
+    return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
+  }
+  SignalHandlers handlers;
+  g_interrupted = 0;
   if (args.size() <= 1) {
     ShowCommandLineHelp();
-    return -1;
+    return EXIT_REFUSED;
   }
-  if (args.size() == 2 && args[1].compare(0, 1, "/") != 0) {
+  if (args.size() == 2 && !IsKnownSwitch(args[1])) {
     // The shell's open verb: the image is chosen for writing and its
     // description shown; without a window there is nothing more to do.
-    return OpenWriteImage(args[1]);
+    return OpenWriteImage(args[1]) == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
   state_.commandLineMode = true;
   ResetForCommandLine(g_settings);
+  g_settings.Verify = TakeVerifySwitch(args) ? 1 : 0;
   state_.description.clear();
   if (ParseSwitches(args, g_settings, &state_.description) != 0) {
     ShowCommandLineHelp();
-    return -1;
+    return EXIT_REFUSED;
   }
   return RunCommandLine(args);
 }
 
-void ConsoleFrontEnd::OnStartRead() {
-  if (CheckStartRead(state_.readImagePath, g_settings, *this) != 0) return;
-  RunJob(ReadFloppyThread, WM_READ_JOB_STATUS, IDS_READING_FLOPPY);
+// A run that stopped before its job: refused, unless a cancel signal
+// interrupted a question.
+int ConsoleFrontEnd::RefusedOrCancelled() {
+  if (!g_interrupted) return EXIT_REFUSED;
+  ShowCancelled(*this);
+  return EXIT_CANCELLED;
 }
 
-void ConsoleFrontEnd::OnStartWrite() {
-  if (CheckStartWrite(state_.writeImagePath, g_settings, *this) != 0) return;
-  RunJob(WriteFloppyThread, WM_WRITE_JOB_STATUS, IDS_WRITING_FLOPPY);
+std::string ConsoleFrontEnd::DriveText() const {
+  return g_settings.FDLetter + " (" + LinuxFloppyDevice::PathForDrive(g_settings.FDLetter) + ")";
+}
+
+// Before a job: an image file that is the drive's own device or file (through
+// any link) is refused with `sameFileId` before anything is opened for
+// writing, and the drive is claimed for the whole job. 0, or -1 after the
+// message.
+int ConsoleFrontEnd::ClaimDrive(const std::string& imagePath, int sameFileId, DriveLock& lock) {
+  const std::string drivePath = LinuxFloppyDevice::PathForDrive(g_settings.FDLetter);
+  if (IsSameDriveFile(imagePath, drivePath)) {
+    ShowMessage(sameFileId, MessageText(sameFileId), MsgIcon::Stop, MsgButtons::Ok);
+    return -1;
+  }
+  if (lock.Acquire(drivePath) == DriveLock::BUSY) {
+    ShowMessage(IDS_DRIVE_BUSY, FormatMessageId(IDS_DRIVE_BUSY, {DriveText()}), MsgIcon::Stop, MsgButtons::Ok);
+    return -1;
+  }
+  return 0;
+}
+
+int ConsoleFrontEnd::OnStartRead() {
+  // Reading onto the drive being read destroys the source disk.
+  DriveLock lock;
+  if (ClaimDrive(state_.readImagePath, IDS_OUTPUT_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
+  if (CheckStartRead(state_.readImagePath, g_settings, *this) != 0) return RefusedOrCancelled();
+  return RunJob(ReadFloppyThread, WM_READ_JOB_STATUS, IDS_READING_FLOPPY);
+}
+
+int ConsoleFrontEnd::OnStartWrite() {
+  DriveLock lock;
+  if (ClaimDrive(state_.writeImagePath, IDS_IMAGE_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
+  if (CheckStartWrite(state_.writeImagePath, g_settings, *this) != 0) return RefusedOrCancelled();
+  return RunJob(WriteFloppyThread, WM_WRITE_JOB_STATUS, IDS_WRITING_FLOPPY);
 }
 
 template <typename ThreadProc>
-void ConsoleFrontEnd::RunJob(ThreadProc proc, unsigned statusMessage, int statusTextId) {
+int ConsoleFrontEnd::RunJob(ThreadProc proc, unsigned statusMessage, int statusTextId) {
+  if (g_interrupted) return RefusedOrCancelled();  // cancelled before the job began: nothing touched
   state_.ResetProgress();
   state_.SetKindText("");
   statuses_.clear();
+  imageRefused_ = false;
   lastReportedDecile_ = -1;
   lastReportedLine_.clear();
 
-  struct sigaction action = {};
-  struct sigaction previous = {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  g_interrupted = 0;
-  sigaction(SIGINT, &action, &previous);
-
-  std::thread worker(proc, this);
-  int result = RunProgress(statusMessage, statusTextId);
-  if (result == PROGRESS_CANCELLED) {
-    state_.cancel = 1;
-    ShowCancelled(*this);
+  std::thread worker;
+  {
+    CancelSignalsBlocked blocked;
+    worker = std::thread(proc, this);
   }
-  // The worker ends after its current chunk; waiting for it lets a cancelled
-  // read delete its partial file before the process ends.
-  worker.join();
-  sigaction(SIGINT, &previous, nullptr);
-  if (result == PROGRESS_DONE && g_settings.Sound) {
+  int result = RunProgress(statusMessage, statusTextId);
+  if (result == PROGRESS_INTERRUPTED) {
+    // The worker stops after its current chunk, or finishes when the cancel
+    // came too late for it; waiting for it lets a cancelled read delete its
+    // partial file before the process ends.
+    state_.cancel = 1;
+    worker.join();
+    result = OutcomeAfterCancel(statusTextId);
+  } else {
+    worker.join();
+  }
+  if (result == PROGRESS_CANCELLED) {
+    ShowCancelled(*this);
+    return EXIT_CANCELLED;
+  }
+  // A write job that refused its image before writing anything: refused.
+  if (result == PROGRESS_FAILED) return imageRefused_ ? EXIT_REFUSED : EXIT_FAILED;
+  ShowClosingLine(statusMessage);
+  if (g_settings.Sound) {
     std::fputc('\a', stderr);
     std::fflush(stderr);
   }
+  return EXIT_DONE;
+}
+
+// After a cancel and the worker's end: the job's own last status, if it
+// posted one (it finished done or failed), else it stopped early.
+int ConsoleFrontEnd::OutcomeAfterCancel(int statusTextId) {
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  for (int status : statuses_) {
+    if (status == JOB_DONE) {
+      ShowProgressLine(statusTextId, true);
+      return PROGRESS_DONE;
+    }
+    if (status == JOB_FAILED) return PROGRESS_FAILED;
+  }
+  return PROGRESS_CANCELLED;
+}
+
+void ConsoleFrontEnd::ShowClosingLine(unsigned statusMessage) {
+  std::lock_guard<std::mutex> lock(outputMutex_);
+  const std::string amount = state_.KindText();
+  if (statusMessage == WM_READ_JOB_STATUS) {
+    std::fprintf(stderr, "%s: done: %s read from %s into %s\n", MessageText(IDS_APP_TITLE), amount.c_str(),
+                 DriveText().c_str(), state_.readImagePath.c_str());
+  } else {
+    std::fprintf(stderr, "%s: done: %s written to %s from %s%s\n", MessageText(IDS_APP_TITLE), amount.c_str(),
+                 DriveText().c_str(), state_.writeImagePath.c_str(), g_settings.Verify ? " and verified" : "");
+  }
+  std::fflush(stderr);
 }
 
 // The progress window's modal run: handles status messages until the job
-// ends, or until Ctrl-C cancels it.
+// ends, or until a cancel signal arrives.
 int ConsoleFrontEnd::RunProgress(unsigned, int statusTextId) {
   std::unique_lock<std::mutex> lock(queueMutex_);
   for (;;) {
     queueSignal_.wait_for(lock, std::chrono::milliseconds(100), [this] { return !statuses_.empty(); });
-    if (g_interrupted) return PROGRESS_CANCELLED;
     while (!statuses_.empty()) {
       int status = statuses_.front();
       statuses_.pop_front();
@@ -207,13 +411,15 @@ int ConsoleFrontEnd::RunProgress(unsigned, int statusTextId) {
       if (status == JOB_DONE) return PROGRESS_DONE;
       if (status == JOB_FAILED) return PROGRESS_FAILED;
     }
+    if (g_interrupted) return PROGRESS_INTERRUPTED;
   }
 }
 
 void ConsoleFrontEnd::ShowProgressLine(int statusTextId, bool final) {
   std::lock_guard<std::mutex> lock(outputMutex_);
   int percent = state_.percent;
-  std::string line = FormatMessageId(statusTextId, {state_.KindText()}) + "  " +
+  const int textId = state_.verifying ? IDS_VERIFYING_FLOPPY : statusTextId;
+  std::string line = FormatMessageId(textId, {state_.KindText()}) + "  " +
                      FormatText("Progress [%d%%]", {percent}) + "  " +
                      FormatMessageId(IDS_AMOUNT_AND_RATE, {static_cast<long>(state_.kBCopied), state_.RateText()});
   if (stderrIsTerminal_) {

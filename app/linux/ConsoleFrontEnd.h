@@ -1,8 +1,10 @@
 // diskwright on a Linux terminal: the owner of the transfer state and of the
 // jobs, in place of the Windows main window. Message boxes become lines on
-// standard error, the progress window a live line, Ctrl-C is Cancel.
+// standard error, the progress window a live line; Ctrl-C, SIGTERM and
+// SIGHUP are Cancel. The exit status tells a script how the run ended.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -13,12 +15,22 @@
 
 namespace dw {
 
+class DriveLock;
+
+// Exit statuses of the Linux program.
+enum ExitStatus {
+  EXIT_DONE = 0,         // the job ended done
+  EXIT_FAILED = 1,       // the job failed
+  EXIT_CANCELLED = 130,  // the job was cancelled (Ctrl-C or a terminating signal)
+  EXIT_REFUSED = 255,    // the command line, the image or the drive was refused before a job
+};
+
 class ConsoleFrontEnd : public JobOwner {
  public:
   ConsoleFrontEnd();
 
-  // Runs the program for its argument vector; returns the exit code (0 or -1).
-  int Run(const std::vector<std::string>& args);
+  // Runs the program for its argument vector; returns the exit status.
+  int Run(std::vector<std::string> args);
 
   // JobOwner
   void PostJobStatus(unsigned message, int status) override;
@@ -26,19 +38,24 @@ class ConsoleFrontEnd : public JobOwner {
   MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) override;
 
  private:
-  enum ProgressResult { PROGRESS_DONE = 0, PROGRESS_FAILED = 1, PROGRESS_CANCELLED = 2 };
+  enum ProgressResult { PROGRESS_DONE = 0, PROGRESS_FAILED = 1, PROGRESS_CANCELLED = 2, PROGRESS_INTERRUPTED = 3 };
 
   int OpenWriteImage(const std::string& path);
   int RunCommandLine(const std::vector<std::string>& args);
   void ShowImageDescription(const std::string& path);
-  void OnStartRead();
-  void OnStartWrite();
+  int OnStartRead();
+  int OnStartWrite();
+  int ClaimDrive(const std::string& imagePath, int sameFileId, DriveLock& lock);
+  int RefusedOrCancelled();
   template <typename ThreadProc>
-  void RunJob(ThreadProc proc, unsigned statusMessage, int statusTextId);
+  int RunJob(ThreadProc proc, unsigned statusMessage, int statusTextId);
   int RunProgress(unsigned statusMessage, int statusTextId);
+  int OutcomeAfterCancel(int statusTextId);
   void ShowProgressLine(int statusTextId, bool final);
+  void ShowClosingLine(unsigned statusMessage);
   void ClearProgressLine();
   void ShowCommandLineHelp();
+  std::string DriveText() const;
 
   TransferState state_;
   std::mutex queueMutex_;
@@ -46,10 +63,15 @@ class ConsoleFrontEnd : public JobOwner {
   std::deque<int> statuses_;
   std::mutex outputMutex_;  // message lines and the progress line share stderr
   bool progressShown_ = false;
+  std::atomic<bool> imageRefused_{false};  // the job refused its image (shown from the worker)
   int lastReportedDecile_ = -1;
   std::string lastReportedLine_;
   bool stderrIsTerminal_;
   bool stdinIsTerminal_;
 };
+
+// The text of "diskwright --help": usage, switches, drive variables and
+// exit statuses, one entry a line.
+std::string UsageText();
 
 }  // namespace dw

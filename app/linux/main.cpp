@@ -7,5 +7,5 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   dw::ConsoleFrontEnd frontEnd;
-  return frontEnd.Run(args) == 0 ? 0 : 255;
+  return frontEnd.Run(args);
 }

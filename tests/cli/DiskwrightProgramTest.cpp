@@ -2,12 +2,19 @@
 // named by DISKWRIGHT_DRIVE_A and DISKWRIGHT_DRIVE_B).
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <pty.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TempDir.h"
@@ -24,37 +31,55 @@ struct RunResult {
   std::string errors;  // standard error
 };
 
-// Runs the program in `dir` with stdin from /dev/null (so questions are answered No).
+// In a child process: the drive variables for `dir`, then the program.
+[[noreturn]] void ExecProgram(const std::string& dir, std::vector<std::string> args,
+                              const std::vector<std::string>& env) {
+  if (chdir(dir.c_str()) != 0) _exit(127);
+  unsetenv("DISKWRIGHT_DRIVE_A");
+  unsetenv("DISKWRIGHT_DRIVE_B");
+  setenv("DISKWRIGHT_DRIVE_A", (dir + "/driveA.img").c_str(), 1);
+  setenv("DISKWRIGHT_DRIVE_B", (dir + "/driveB.img").c_str(), 1);
+  for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+  std::vector<char*> argv;
+  std::string program = DISKWRIGHT_PROGRAM;
+  argv.push_back(program.data());
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+int WaitForExit(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the program in `dir` with stdin from /dev/null (so questions are
+// answered No), stdout and stderr into one file.
 RunResult RunProgram(const std::string& dir, std::vector<std::string> args, const std::vector<std::string>& env = {}) {
   std::string errPath = dir + "/stderr.txt";
   pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
     int in = open("/dev/null", O_RDONLY);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(err, 2);
     dup2(err, 1);
-    unsetenv("DISKWRIGHT_DRIVE_A");
-    unsetenv("DISKWRIGHT_DRIVE_B");
-    setenv("DISKWRIGHT_DRIVE_A", (dir + "/driveA.img").c_str(), 1);
-    setenv("DISKWRIGHT_DRIVE_B", (dir + "/driveB.img").c_str(), 1);
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv;
-    std::string program = DISKWRIGHT_PROGRAM;
-    argv.push_back(program.data());
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    ExecProgram(dir, std::move(args), env);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
   RunResult result;
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.exitCode = WaitForExit(pid);
   std::vector<unsigned char> bytes = ReadFileBytes(errPath);
   result.errors.assign(bytes.begin(), bytes.end());
   return result;
+}
+
+// True when `errors` holds a message line (stop, question, exclamation).
+bool HasMessageLine(const std::string& errors) {
+  return errors.find("Diskwright: stop:") != std::string::npos ||
+         errors.find("Diskwright: question:") != std::string::npos ||
+         errors.find("Diskwright: exclamation:") != std::string::npos;
 }
 
 std::vector<unsigned char> Disk(size_t bytes, unsigned seed) {
@@ -82,7 +107,7 @@ TEST(DiskwrightProgram, EveryFormReadsAndWritesBackByteIdentical) {
     readArgs.insert(readArgs.end(), c.extra.begin(), c.extra.end());
     RunResult read = RunProgram(dir.path(), readArgs);
     ASSERT_EQ(read.exitCode, 0) << c.image << read.errors;
-    EXPECT_EQ(read.errors.find("Diskwright:"), std::string::npos) << c.image << read.errors;
+    EXPECT_FALSE(HasMessageLine(read.errors)) << c.image << read.errors;
 
     WriteFileBytes(dir / drive, std::vector<unsigned char>(c.diskBytes, 0xF6));  // a freshly formatted disk
     std::vector<std::string> writeArgs = {"/w", c.image, "/f"};
@@ -147,6 +172,7 @@ TEST(DiskwrightProgram, ExeWithoutImageOrWithADamagedOneIsRefusedAndTheDiskKept)
   program.resize(program.size() + 40000, 'x');  // a program, but no image behind it
   WriteFileBytes(dir / "plain.exe", program);
   RunResult write = RunProgram(dir.path(), {"/w", "plain.exe", "/f"});
+  EXPECT_EQ(write.exitCode, 255);
   EXPECT_NE(write.errors.find("Diskwright: stop: This EXE file does not contain any image file"), std::string::npos)
       << write.errors;
   EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == blank);
@@ -162,6 +188,7 @@ TEST(DiskwrightProgram, ExeWithoutImageOrWithADamagedOneIsRefusedAndTheDiskKept)
   WriteFileBytes(dir / "damaged.exe", image);
   WriteFileBytes(dir / "driveA.img", blank);
   write = RunProgram(dir.path(), {"/w", "damaged.exe", "/f"});
+  EXPECT_EQ(write.exitCode, 255);
   EXPECT_NE(write.errors.find("The image file is damaged or incomplete."), std::string::npos) << write.errors;
   EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == blank);
 }
@@ -179,21 +206,22 @@ TEST(DiskwrightProgram, ExitCodesAndMessagesOfTheCommandLine) {
       {"file of another kind", {"a.txt"}, 255, "Diskwright: stop: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, nullptr},
       {"write another kind", {"/w", "a.txt"}, 255, "Diskwright: stop: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, nullptr},
       {"read into another kind", {"/r", "a.txt"}, 255, "Diskwright: stop: Only files with extensions IMG, IMZ and EXE can be created with Diskwright", nullptr, "a.txt"},
-      {"switches in any case", {"/R", "a.imz", "/D", "text"}, 0, "", "a.imz", nullptr},
+      {"switches in any case", {"/R", "a.imz", "/D", "text"}, 0, "Diskwright: done: 1440 kB read from A: ({dir}/driveA.img) into a.imz\n", "a.imz", nullptr},
       {"sound alone", {"/s"}, 255, "Commandline Help", nullptr, nullptr},
       {"write alone", {"/w"}, 255, "Commandline Help", nullptr, nullptr},
       {"junk before the job", {"x", "/w", "a.img"}, 255, "Commandline Help", nullptr, nullptr},
-      {"first job wins", {"/w", "disk.img", "/r", "b.img", "/f"}, 0, "", nullptr, "b.img"},
+      {"first job wins", {"/w", "disk.img", "/r", "b.img", "/f"}, 0, "Diskwright: done: 1440 kB written to A: ({dir}/driveA.img) from disk.img\n", nullptr, "b.img"},
+      {"write and verify", {"/w", "disk.img", "/f", "/v"}, 0, "Diskwright: done: 1440 kB written to A: ({dir}/driveA.img) from disk.img and verified\n", nullptr, nullptr},
       {"description swallowing a switch", {"/d", "/w", "/r", "a.img"}, 255, "Diskwright: stop: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, "a.img"},
       {"image that cannot be opened", {"/w", "missing.img"}, 255, "Diskwright: stop: Unable to open missing.img", nullptr, nullptr},
-      {"output on the floppy", {"/r", "a:\\x.img"}, 0, "Cannot save image file to the floppy we are about to read from", nullptr, nullptr},
+      {"output on the floppy", {"/r", "a:\\x.img"}, 255, "Cannot save image file to the floppy we are about to read from", nullptr, nullptr},
       {"image on the floppy", {"/w", "B:disk.img", "/f"}, 255, "Unable to open B:disk.img", nullptr, nullptr},
-      {"emergency with .imz", {"/r", "x.imz", "/e"}, 0, "Diskwright: stop: You can only save image file as IMG when emergency read mode is active", nullptr, "x.imz"},
-      {"emergency with .img", {"/r", "x.img", "/e"}, 0, "", "x.img", nullptr},
-      {"compatible asks, no terminal answers No", {"/r", "x.img", "/c"}, 0, "Compatible IMG mode is active", nullptr, "x.img"},
-      {"write asks, no terminal answers No", {"/w", "disk.img"}, 0, "This will overwrite the content", nullptr, nullptr},
-      {"existing file is not replaced unasked", {"/r", "disk.img", "/f"}, 0, "disk.img already exists.\nDo you want to replace it? [y/N] no", nullptr, nullptr},
-      {"empty drive B", {"/r", "x.img", "/b"}, 0, "Diskwright: stop: Unable to open B:", nullptr, "x.img"},
+      {"emergency with .imz", {"/r", "x.imz", "/e"}, 255, "Diskwright: stop: You can only save image file as IMG when emergency read mode is active", nullptr, "x.imz"},
+      {"emergency with .img", {"/r", "x.img", "/e"}, 0, "Diskwright: done: 1440 kB read from A: ({dir}/driveA.img) into x.img\n", "x.img", nullptr},
+      {"compatible asks, no terminal answers No", {"/r", "x.img", "/c"}, 255, "Compatible IMG mode is active", nullptr, "x.img"},
+      {"write asks, no terminal answers No", {"/w", "disk.img"}, 255, "This will overwrite the content", nullptr, nullptr},
+      {"existing file is not replaced unasked", {"/r", "disk.img", "/f"}, 255, "disk.img already exists.\nDo you want to replace it? [y/N] no", nullptr, nullptr},
+      {"empty drive B", {"/r", "x.img", "/b"}, 1, "Diskwright: stop: Unable to open B:", nullptr, "x.img"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -203,11 +231,11 @@ TEST(DiskwrightProgram, ExitCodesAndMessagesOfTheCommandLine) {
     WriteFileBytes(dir / "disk.img", image);
     RunResult run = RunProgram(dir.path(), c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.errors;
-    if (c.message.empty()) {
-      EXPECT_EQ(run.errors.find("Diskwright:"), std::string::npos) << c.name << "\n" << run.errors;
-    } else {
-      EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.name << "\n" << run.errors;
-    }
+    std::string message = c.message;
+    if (message.find("{dir}") != std::string::npos) message.replace(message.find("{dir}"), 5, dir.path());
+    EXPECT_NE(run.errors.find(message), std::string::npos) << c.name << "\n" << run.errors;
+    // A closing line only after a job that ended done.
+    EXPECT_EQ(run.errors.find("Diskwright: done:") != std::string::npos, c.exitCode == 0) << c.name;
     if (c.created) {
       EXPECT_TRUE(FileExists(dir / c.created)) << c.name;
     }
@@ -216,7 +244,7 @@ TEST(DiskwrightProgram, ExitCodesAndMessagesOfTheCommandLine) {
     }
     // Only the runs that say so touch the disk, and none of these writes it.
     EXPECT_TRUE(ReadFileBytes(dir / "disk.img") == image) << c.name;
-    if (std::string(c.name) != "first job wins") {
+    if (std::string(c.name) != "first job wins" && std::string(c.name) != "write and verify") {
       EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk) << c.name;
     }
   }
@@ -246,9 +274,36 @@ TEST(DiskwrightProgram, RefusedDisksStayUnchanged) {
     RunResult made = RunProgram(dir.path(), {"/r", "x.img", "/f"}, {"DISKWRIGHT_DRIVE_A=" + (dir / "src.img")});
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     RunResult run = RunProgram(dir.path(), {"/w", "x.img", "/f"});
-    EXPECT_EQ(run.exitCode, 0) << c.name;
+    EXPECT_EQ(run.exitCode, 1) << c.name;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.name << "\n" << run.errors;
     EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk) << c.name;
+  }
+}
+
+TEST(DiskwrightProgram, APartialImageIsNotWrittenBack) {
+  // Images cut short, as a cancelled or failed read used to leave them.
+  TempDir dir;
+  std::vector<unsigned char> source = Disk(1474560, 71);
+  WriteFileBytes(dir / "source.img", source);
+  ASSERT_EQ(RunProgram(dir.path(), {"/r", "whole.imz", "/f"}, {"DISKWRIGHT_DRIVE_A=" + (dir / "source.img")}).exitCode, 0);
+  std::vector<unsigned char> imz = ReadFileBytes(dir / "whole.imz");
+  WriteFileBytes(dir / "partial.imz", imz.data(), imz.size() / 2);
+  WriteFileBytes(dir / "partial.img", source.data(), source.size() - 10240);
+  struct Case {
+    const char* image;
+    const char* message;
+  } cases[] = {
+      {"partial.img", "Diskwright: stop: The image file doesn't match the size of the floppy disk (1440 kB).\n"
+                      "Nothing was written to the floppy disk.\n"},
+      {"partial.imz", "Diskwright: stop: The image file is damaged or incomplete.\nNothing was written to the floppy disk.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned char> disk = Disk(1474560, 72);
+    WriteFileBytes(dir / "driveA.img", disk);
+    RunResult run = RunProgram(dir.path(), {"/w", c.image, "/f", "/v"});
+    EXPECT_EQ(run.exitCode, 255) << c.image << "\n" << run.errors;
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.image << "\n" << run.errors;
+    EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk) << c.image;
   }
 }
 
@@ -258,7 +313,7 @@ TEST(DiskwrightProgram, ReadOnlyOutputIsRefusedWithoutTheReplaceQuestion) {
   WriteFileBytes(dir / "old.imz", "old", 3);
   chmod((dir / "old.imz").c_str(), 0444);
   RunResult run = RunProgram(dir.path(), {"/r", "old.imz", "/f"});
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 255);
   EXPECT_NE(run.errors.find("Diskwright: stop: old.imz is read only"), std::string::npos) << run.errors;
   EXPECT_EQ(run.errors.find("replace"), std::string::npos);
   EXPECT_EQ(ReadFileBytes(dir / "old.imz").size(), 3u);
@@ -271,6 +326,241 @@ TEST(DiskwrightProgram, OpeningAnImageShowsItsDescription) {
   RunResult run = RunProgram(dir.path(), {"d.imz"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.errors.find("d.imz: Tax records 1994"), std::string::npos) << run.errors;
+  // An absolute path is an image too, not a switch.
+  run = RunProgram(dir.path(), {dir / "d.imz"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.errors.find(dir / "d.imz: Tax records 1994"), std::string::npos) << run.errors;
+}
+
+TEST(DiskwrightProgram, ReadingOntoTheDrivesOwnFileIsRefused) {
+  struct Case {
+    const char* name;
+    const char* output;
+    std::string link;  // "symlink" or "hardlink" from output to the drive file; "" = none
+    const char* drive;  // what DISKWRIGHT_DRIVE_A names, relative to the folder
+  } cases[] = {
+      {"the drive file itself", "driveA.img", "", "driveA.img"},
+      {"through a symlink", "link.img", "symlink", "driveA.img"},
+      {"through a hard link", "hard.img", "hardlink", "driveA.img"},
+      {"the drive named by a symlink", "driveA.img", "", "drive-link"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::vector<unsigned char> disk = Disk(1474560, 21);
+    WriteFileBytes(dir / "driveA.img", disk);
+    if (c.link == "symlink") {
+      ASSERT_EQ(symlink((dir / "driveA.img").c_str(), (dir / c.output).c_str()), 0);
+    }
+    if (c.link == "hardlink") {
+      ASSERT_EQ(link((dir / "driveA.img").c_str(), (dir / c.output).c_str()), 0);
+    }
+    ASSERT_EQ(symlink((dir / "driveA.img").c_str(), (dir / "drive-link").c_str()), 0);
+    RunResult run = RunProgram(dir.path(), {"/r", c.output, "/d", "x"}, {"DISKWRIGHT_DRIVE_A=" + (dir / c.drive)});
+    EXPECT_EQ(run.exitCode, 255) << c.name;
+    EXPECT_NE(run.errors.find("Diskwright: stop: Cannot save image file to the floppy we are about to read from\n"),
+              std::string::npos)
+        << c.name << "\n" << run.errors;
+    EXPECT_EQ(run.errors.find("replace"), std::string::npos) << c.name;  // refused before any question
+    EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk) << c.name;
+  }
+  // Writing the drive's own file onto the drive is refused the same way.
+  TempDir dir;
+  std::vector<unsigned char> disk = Disk(1474560, 22);
+  WriteFileBytes(dir / "driveA.img", disk);
+  ASSERT_EQ(symlink((dir / "driveA.img").c_str(), (dir / "self.img").c_str()), 0);
+  RunResult run = RunProgram(dir.path(), {"/w", "self.img", "/f"});
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_NE(run.errors.find("Diskwright: stop: Copy the image file to the harddrive first"), std::string::npos)
+      << run.errors;
+  EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk);
+}
+
+TEST(DiskwrightProgram, ABusyDriveIsRefusedAtOnce) {
+  TempDir dir;
+  std::vector<unsigned char> disk = Disk(1474560, 31);
+  WriteFileBytes(dir / "driveA.img", disk);
+  WriteFileBytes(dir / "in.img", Disk(1474560, 32));
+  // Another program holds the drive.
+  int holder = open((dir / "driveA.img").c_str(), O_RDONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  const std::string busy =
+      "Diskwright: stop: The floppy drive A: (" + dir.path() + "/driveA.img) is busy: another program is using it, or it is mounted\n";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"/r", "out.img", "/f"},
+                                                std::vector<std::string>{"/w", "in.img", "/f"}}) {
+    RunResult run = RunProgram(dir.path(), args);
+    EXPECT_EQ(run.exitCode, 255) << args[0];
+    EXPECT_NE(run.errors.find(busy), std::string::npos) << run.errors;
+    EXPECT_FALSE(FileExists(dir / "out.img"));
+    EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk);
+  }
+  close(holder);
+  EXPECT_EQ(RunProgram(dir.path(), {"/r", "out.img", "/f"}).exitCode, 0);
+}
+
+// Reads what a program on the pty's other side has written until `text`
+// shows, for at most ten seconds. True when it showed.
+bool WaitForOutput(int pty, const std::string& text, std::string* seen) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (seen->find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    struct pollfd p = {pty, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buffer[512];
+    ssize_t n = read(pty, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    seen->append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Starts the program on a terminal of its own and waits until it asks
+// `question`; the terminal's other side is *pty. The child's pid, or -1.
+pid_t StartAskingOnATerminal(const std::string& dir, const std::vector<std::string>& args,
+                             const std::string& question, int* pty, std::string* seen) {
+  pid_t pid = forkpty(pty, nullptr, nullptr, nullptr);
+  if (pid == 0) ExecProgram(dir, args, {});
+  if (pid < 0 || !WaitForOutput(*pty, question, seen)) return -1;
+  return pid;
+}
+
+TEST(DiskwrightProgram, TwoProcessesOnOneVirtualFloppy) {
+  TempDir dir;
+  WriteFileBytes(dir / "driveA.img", std::vector<unsigned char>(1474560, 0xF6));
+  std::vector<unsigned char> first = Disk(1474560, 41);
+  WriteFileBytes(dir / "first.img", first);
+  WriteFileBytes(dir / "second.img", Disk(1474560, 42));
+  // The first job holds the drive while it waits for its answer on a terminal.
+  int pty = -1;
+  std::string seen;
+  pid_t pid = StartAskingOnATerminal(dir.path(), {"/w", "first.img"}, "Are you sure you want to do this? [y/N]",
+                                     &pty, &seen);
+  ASSERT_GT(pid, 0) << seen;
+
+  RunResult second = RunProgram(dir.path(), {"/w", "second.img", "/f"});
+  EXPECT_EQ(second.exitCode, 255);
+  EXPECT_NE(second.errors.find("Diskwright: stop: The floppy drive A: (" + dir.path() + "/driveA.img) is busy"),
+            std::string::npos)
+      << second.errors;
+
+  ASSERT_EQ(write(pty, "y\n", 2), 2);
+  const bool done = WaitForOutput(pty, "Diskwright: done: 1440 kB written to A:", &seen);
+  EXPECT_TRUE(done) << seen;
+  if (!done) kill(pid, SIGKILL);
+  EXPECT_EQ(WaitForExit(pid), 0) << seen;
+  close(pty);
+  EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == first);
+}
+
+TEST(DiskwrightProgram, ACancelSignalDuringAQuestionTouchesNothing) {
+  TempDir dir;
+  std::vector<unsigned char> disk = Disk(1474560, 61);
+  WriteFileBytes(dir / "driveA.img", disk);
+  WriteFileBytes(dir / "in.img", Disk(1474560, 62));
+  int pty = -1;
+  std::string seen;
+  pid_t pid = StartAskingOnATerminal(dir.path(), {"/w", "in.img"}, "Are you sure you want to do this? [y/N]",
+                                     &pty, &seen);
+  ASSERT_GT(pid, 0) << seen;
+  kill(pid, SIGTERM);
+  const bool cancelled = WaitForOutput(pty, "Diskwright: exclamation: The operation was cancelled", &seen);
+  EXPECT_TRUE(cancelled) << seen;
+  if (!cancelled) kill(pid, SIGKILL);
+  EXPECT_EQ(WaitForExit(pid), 130) << seen;
+  close(pty);
+  EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk);
+}
+
+TEST(DiskwrightProgram, AClosedStandardErrorDoesNotStopTheJob) {
+  // diskwright /r x.img /f 2>&1 | head -1, with head long gone.
+  TempDir dir;
+  std::vector<unsigned char> disk = Disk(1474560, 51);
+  WriteFileBytes(dir / "driveA.img", disk);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  close(pipeEnds[0]);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(pipeEnds[1], 1);
+    dup2(pipeEnds[1], 2);
+    ExecProgram(dir.path(), {"/r", "x.img", "/d", "piped", "/f"}, {});
+  }
+  close(pipeEnds[1]);
+  EXPECT_EQ(WaitForExit(pid), 0);
+  std::vector<unsigned char> image = ReadFileBytes(dir / "x.img");
+  ASSERT_EQ(image.size(), 1474560u + 1024u);
+  EXPECT_TRUE(std::equal(disk.begin(), disk.end(), image.begin()));
+}
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// Words of `text` with the spacing taken out, so layouts compare by content.
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ' ' || c == '\n' || c == '\t') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+TEST(DiskwrightProgram, HelpVersionAndManualPage) {
+  const std::string program = DISKWRIGHT_PROGRAM;
+  const std::string help = Capture(program + " --help 2>/dev/null; echo \"status $?\"");
+  for (const char* request : {"-h", "/?"})
+    EXPECT_EQ(Capture(program + " '" + request + "' 2>/dev/null; echo \"status $?\""), help) << request;
+  EXPECT_EQ(Capture(program + " --version 2>&1; echo \"status $?\""), "diskwright 1.5.2\nstatus 0\n");
+  ASSERT_NE(help.find("\nstatus 0\n"), std::string::npos) << help;
+  const char* expected[] = {
+      "/w <imagefile>          Write floppy from imagefile\n",
+      "/r <imagefile>          Read floppy and save to imagefile\n",
+      "/d <description>        Add description to imagefile\n",
+      "/b                      Use B: floppy drive instead of A:\n",
+      "/f                      Force read/write without dialogs\n",
+      "/s                      Play sound when operation is done\n",
+      "/e                      Emergency read mode\n",
+      "/c                      Create compatible IMG files\n",
+      "/v                      Verify the floppy after writing it\n",
+      "DISKWRIGHT_DRIVE_A      device or image file of drive A: (default /dev/fd0)\n",
+      "DISKWRIGHT_DRIVE_B      device or image file of drive B: (default /dev/fd1)\n",
+      "0       the job ended done; one closing line on standard error says what was done\n",
+      "1       the job failed; its message says why\n",
+      "130     the job was cancelled (Ctrl-C, SIGTERM or SIGHUP); no partial image is left\n",
+      "255     the command line, the image or the drive was refused before a job\n",
+  };
+  for (const char* line : expected) EXPECT_NE(help.find(line), std::string::npos) << line << help;
+
+  // The manual page renders without warnings and says the same.
+  const std::string manual = DISKWRIGHT_MANUAL;
+  const std::string warnings = Capture("LC_ALL=C MANWIDTH=100 man --warnings -l '" + manual + "' 2>&1 >/dev/null");
+  EXPECT_EQ(warnings, "");
+  const std::string page = Squeezed(Capture("LC_ALL=C MANWIDTH=100 man -l '" + manual + "' 2>/dev/null"));
+  ASSERT_NE(page.find("diskwright"), std::string::npos) << page;
+  for (const std::string line : expected) {
+    // An entry's name (its placeholder in italics on the page, not in <>)
+    // and its text, set apart on the page.
+    const size_t gap = line.find("  ");
+    std::string name;
+    for (char c : line.substr(0, gap))
+      if (c != '<' && c != '>') name += c;
+    const std::string text = Squeezed(line.substr(line.find_first_not_of(' ', gap)));
+    EXPECT_NE(page.find(Squeezed(name)), std::string::npos) << name << "\n" << page;
+    EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -17,6 +18,7 @@ struct MemoryDisk {
   std::vector<unsigned char> bytes;   // the medium
   int sectorsPerTrack = 18;           // what the geometry query reports
   std::set<uint32_t> badSectors;      // reads touching these fail
+  std::set<uint32_t> droppedWrites;  // writes of these sectors "succeed" and change nothing
   bool writeProtected = false;
   bool openFails = false;
   int failingOpen = 0;                // number (from 1) of the one open that fails; 0: none
@@ -30,6 +32,7 @@ struct MemoryDisk {
     uint32_t bytes;
   };
   std::vector<Request> requests;  // reads and writes in order
+  std::function<void(const Request&)> onRequest;  // called as each transfer starts
   int opens = 0, closes = 0, queries = 0;
   std::vector<DeviceAccess> accesses;  // of every open asked for, in order
 
@@ -69,6 +72,7 @@ class MemoryFloppyDevice : public FloppyDevice {
 
   int ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) override {
     disk_->requests.push_back({false, position, bytes});
+    if (disk_->onRequest) disk_->onRequest(disk_->requests.back());
     if (!open_ || position + bytes > disk_->bytes.size()) return Fail(error, disk_->readErrorCode);
     for (uint64_t s = position / kSectorSize; s < (position + bytes) / kSectorSize; ++s)
       if (disk_->badSectors.count(static_cast<uint32_t>(s))) return Fail(error, disk_->readErrorCode);
@@ -78,6 +82,7 @@ class MemoryFloppyDevice : public FloppyDevice {
 
   int WriteChunk(uint64_t position, const void* buffer, uint32_t bytes, DeviceError* error) override {
     disk_->requests.push_back({true, position, bytes});
+    if (disk_->onRequest) disk_->onRequest(disk_->requests.back());
     if (!open_ || access_ != DeviceAccess::Write) return Fail(error, 5);
     if (disk_->writeProtected) {
       error->code = 19;
@@ -85,7 +90,11 @@ class MemoryFloppyDevice : public FloppyDevice {
       return -1;
     }
     if (position + bytes > disk_->bytes.size()) return Fail(error, disk_->writeErrorCode);
-    std::memcpy(disk_->bytes.data() + position, buffer, bytes);
+    for (uint32_t offset = 0; offset < bytes; offset += kSectorSize) {
+      if (disk_->droppedWrites.count(static_cast<uint32_t>((position + offset) / kSectorSize))) continue;
+      std::memcpy(disk_->bytes.data() + position + offset, static_cast<const unsigned char*>(buffer) + offset,
+                  kSectorSize);
+    }
     return 0;
   }
 

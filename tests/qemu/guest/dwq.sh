@@ -38,15 +38,31 @@ dwq_report() {
   rm -f /tmp/$1.out /tmp/$1.err
 }
 
-# dwq_interrupt NAME PROGRAM [ARGS...]: like dwq_run, with a Ctrl-C (SIGINT)
-# sent while the program is busy with the drive (a whole disk takes about 2 s).
+# dwq_interrupt NAME SIGNAL PROGRAM [ARGS...]: like dwq_run, with SIGNAL (INT
+# for a Ctrl-C, TERM, HUP) sent while the program is busy with the drive (a
+# whole disk takes about 2 s).
 dwq_interrupt() {
-  local name=$1 pid
-  shift
+  local name=$1 signal=$2 pid
+  shift 2
   "$@" </dev/null >/tmp/$name.out 2>/tmp/$name.err &
   pid=$!
   sleep 1
-  kill -INT "$pid"
+  kill -"$signal" "$pid"
+  wait "$pid"
+  dwq_report "$name" $?
+}
+
+# dwq_busy NAME FIRST SECOND [/b]: diskwright writes FIRST to the floppy and,
+# while it holds the drive, a second diskwright tries to write SECOND; the
+# second is reported as NAME-2.
+dwq_busy() {
+  local name=$1 first=$2 second=$3 pid
+  shift 3
+  diskwright /w "$first" /f "$@" </dev/null >/tmp/$name.out 2>/tmp/$name.err &
+  pid=$!
+  sleep 1
+  diskwright /w "$second" /f "$@" </dev/null >/tmp/$name-2.out 2>/tmp/$name-2.err
+  dwq_report "$name-2" $?
   wait "$pid"
   dwq_report "$name" $?
 }

@@ -1,0 +1,39 @@
+// Which paths name the drive itself: device nodes made for the test (they are
+// only looked at, never opened).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "LinuxFloppyDevice.h"
+#include "TempDir.h"
+
+namespace dw {
+namespace {
+
+TEST(DriveClaim, NodesOfOneDriveAreTheSameDrive) {
+  test::TempDir dir;
+  struct Node {
+    const char* name;
+    unsigned major, minor;
+  } nodes[] = {
+      {"fd0", 2, 0}, {"fd0u1440", 2, 28}, {"fd0u1680", 2, 44}, {"fd1", 2, 1},
+      {"fd4", 2, 128}, {"sda", 8, 0}, {"sda-again", 8, 0}, {"sda1", 8, 1},
+  };
+  for (const Node& n : nodes) {
+    if (mknod((dir / n.name).c_str(), S_IFBLK | 0600, makedev(n.major, n.minor)) != 0)
+      GTEST_SKIP() << "cannot make device nodes here (needs root and a file system that allows them)";
+  }
+  struct Case {
+    const char *a, *b;
+    bool same;
+  } cases[] = {
+      {"fd0", "fd0", true},       {"fd0", "fd0u1440", true},  {"fd0u1680", "fd0u1440", true},
+      {"fd0", "fd1", false},      {"fd0", "fd4", false},      {"sda", "sda-again", true},
+      {"sda", "sda1", false},     {"fd0", "sda", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsSameDriveFile(dir / c.a, dir / c.b), c.same) << c.a << " " << c.b;
+}
+
+}  // namespace
+}  // namespace dw
