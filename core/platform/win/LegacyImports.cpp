@@ -66,7 +66,9 @@ ULONG WINAPI RemoveVectoredExceptionHandlerFallback(PVOID) {
 // The only callers (the thread library's condition variable, behind the C++
 // library's guard of function-local statics) retry after FALSE, so a "busy"
 // answer that never changes would keep them waiting for good; entering the
-// section lets them go on once its owner leaves it.
+// section lets them go on once its owner leaves it. The guard waits and
+// signals with its own mutex held, so no signaller holds the section while a
+// waiter blocks here.
 BOOL WINAPI TryEnterCriticalSectionFallback(LPCRITICAL_SECTION section) {
   EnterCriticalSection(section);
   return TRUE;
