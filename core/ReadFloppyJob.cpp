@@ -7,6 +7,7 @@
 #include "DescriptionTrailer.h"
 #include "FileReplace.h"
 #include "Jobs.h"
+#include "MediaTable.h"
 #include "Messages.h"
 #include "Settings.h"
 
@@ -158,14 +159,11 @@ int CReadFloppyJob::CompleteOutput() {
 // Cylinder/head/sector of each unreadable sector, at most kListedSectors of them.
 std::string CReadFloppyJob::UnreadableSectorList() const {
   constexpr size_t kListedSectors = 100;
-  const uint32_t perCylinder = static_cast<uint32_t>(medium_.sectorsPerTrack) * 2;
   std::string list;
   for (size_t i = 0; i < unreadable_.size() && i < kListedSectors; ++i) {
-    const uint32_t s = unreadable_[i];
+    const SectorAddress at = AddressOfSector(unreadable_[i], medium_.sectorsPerTrack);
     if (!list.empty()) list += ", ";
-    list += FormatText("%d/%d/%d", {static_cast<long>(s / perCylinder),
-                                    static_cast<long>(s / static_cast<uint32_t>(medium_.sectorsPerTrack) % 2),
-                                    static_cast<long>(s % static_cast<uint32_t>(medium_.sectorsPerTrack) + 1)});
+    list += FormatText("%d/%d/%d", {at.cylinder, at.head, at.sector});
   }
   if (unreadable_.size() > kListedSectors)
     list += FormatText(" and %d more", {static_cast<long>(unreadable_.size() - kListedSectors)});
