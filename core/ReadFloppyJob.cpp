@@ -238,7 +238,9 @@ int CReadFloppyJob::Run() {
     position += chunkSize_;
     UpdateProgress(state, position, medium_.totalSize, owner_.Now() - startTime_);
 
-    if (state.cancel) {
+    // A cancel once the last chunk is in the image comes too late to stop
+    // anything: the image is completed and kept, and the job ends as done.
+    if (state.cancel && position < static_cast<uint64_t>(medium_.totalSize)) {
       device_->Close();
       AbandonOutput();
       return -1;

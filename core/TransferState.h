@@ -16,7 +16,8 @@ class TransferState {
   // Written by the worker, read by the window thread.
   std::atomic<int32_t> percent{0};
   std::atomic<uint32_t> kBCopied{0};
-  // Written by the window thread (Cancel), polled by the worker after each chunk.
+  // Written by the window thread (Cancel), polled by the worker after each chunk
+  // but the last (a cancel after the last chunk lets the job end as done).
   std::atomic<int32_t> cancel{0};
   // Set by the worker while it reads a written disk back to verify it; the
   // numbers above then count the verify.

@@ -281,6 +281,47 @@ TEST_F(ReadJob, CancelDeletesThePartialFileAndPostsNothingMore) {
   EXPECT_EQ(disk->opens, disk->closes);
 }
 
+TEST_F(ReadJob, ACancelAfterTheLastChunkCompletesTheImage) {
+  struct Case {
+    const char* name;
+    bool emergency;
+    uint64_t cancelAt;  // position of the request during which cancel is pressed
+    bool done;
+  } cases[] = {
+      {"during the last chunk", false, 1464320, true},
+      {"during the read past the end", false, 1474560, true},
+      {"during the last sector, emergency", true, 1474048, true},
+      {"during the chunk before the last", false, 1454080, false},
+      {"during the sector before the last, emergency", true, 1473536, false},
+  };
+  for (const Case& c : cases) {
+    g_settings.Emergency = c.emergency;
+    auto disk = MemoryDisk::Formatted(18);
+    const uint64_t cancelAt = c.cancelAt;
+    before = [disk, cancelAt](TestJobOwner& owner) {
+      disk->onRequest = [&owner, cancelAt](const MemoryDisk::Request& r) {
+        if (r.position == cancelAt) owner.state.cancel = 1;
+      };
+    };
+    const std::vector<unsigned char> old(3000, 0x4C);
+    WriteFileBytes(dir / "x.img", old);
+    auto owner = Read(disk, "x.img");
+    disk->onRequest = nullptr;
+    const std::vector<unsigned char> image = ReadFileBytes(dir / "x.img");
+    if (c.done) {
+      EXPECT_EQ(owner->Last(), JOB_DONE) << c.name;
+      ASSERT_EQ(image.size(), 1474560u + 1024) << c.name;
+      EXPECT_TRUE(std::equal(disk->bytes.begin(), disk->bytes.end(), image.begin())) << c.name;
+      EXPECT_EQ(Description(dir / "x.img"), "backup/18") << c.name;
+    } else {
+      EXPECT_EQ(owner->Last(), JOB_PROGRESS) << c.name;
+      EXPECT_EQ(image, old) << c.name;
+    }
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"x.img"}) << c.name;
+    EXPECT_EQ(disk->opens, disk->closes) << c.name;
+  }
+}
+
 TEST_F(ReadJob, FailureBeforeTheOutputLeavesAnExistingFileUntouched) {
   struct Case {
     const char* name;
