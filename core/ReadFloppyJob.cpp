@@ -239,8 +239,9 @@ int CReadFloppyJob::Run() {
     UpdateProgress(state, position, medium_.totalSize, owner_.Now() - startTime_);
 
     // A cancel once the last chunk is in the image comes too late to stop
-    // anything: the image is completed and kept, and the job ends as done.
-    if (state.cancel && position < static_cast<uint64_t>(medium_.totalSize)) {
+    // anything: where the owner can say so, the image is completed and kept
+    // and the job ends as done.
+    if (state.cancel && (position < static_cast<uint64_t>(medium_.totalSize) || !state.cancelWaitsForOutcome)) {
       device_->Close();
       AbandonOutput();
       return -1;

@@ -16,8 +16,7 @@ class TransferState {
   // Written by the worker, read by the window thread.
   std::atomic<int32_t> percent{0};
   std::atomic<uint32_t> kBCopied{0};
-  // Written by the window thread (Cancel), polled by the worker after each chunk
-  // but the last (a cancel after the last chunk lets the job end as done).
+  // Written by the window thread (Cancel), polled by the worker after each chunk.
   std::atomic<int32_t> cancel{0};
   // Set by the worker while it reads a written disk back to verify it; the
   // numbers above then count the verify.
@@ -30,6 +29,11 @@ class TransferState {
   std::string writeImagePath;   // image file a write job reads
   int imageSectorsPerTrack = 0;  // from the trailer of the image to write; 0 = none
   bool commandLineMode = false;
+  // True when the owner, after a cancel, waits for the worker and reports
+  // what it posted: then a cancel that comes after the last chunk lets the
+  // job end as done. False when the owner reports "cancelled" at once: then
+  // the job honours a cancel after the last chunk too.
+  bool cancelWaitsForOutcome = false;
 
   void SetRateText(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -198,8 +198,8 @@ int CWriteFloppyJob::Run() {
     UpdateProgress(state, position, medium_.totalSize, owner_.Now() - startTime_);
 
     // A cancel once the last chunk is on the disk comes too late to stop
-    // anything: the job ends as done.
-    if (state.cancel && position < total) {
+    // anything: the job ends as done where its owner can say so.
+    if (state.cancel && (position < total || !state.cancelWaitsForOutcome)) {
       device_->Close();
       CloseInput();
       return -1;

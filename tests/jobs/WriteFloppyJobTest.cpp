@@ -322,14 +322,15 @@ TEST_F(WriteJob, CancelStopsAfterTheCurrentChunk) {
   EXPECT_EQ(disk->opens, disk->closes);
 }
 
-TEST_F(WriteJob, ACancelAfterTheLastChunkEndsAsDone) {
+TEST_F(WriteJob, ACancelAfterTheLastChunkEndsAsDoneForAnOwnerThatWaits) {
   struct Case {
     const char* name;
+    bool waits;         // the owner reports the worker's outcome after a cancel
     uint64_t cancelAt;  // position of the write during which cancel is pressed
     bool done;
   } cases[] = {
-      {"during the last chunk", 1464320, true},
-      {"during the chunk before the last", 1454080, false},
+      {"during the last chunk", true, 1464320, true},
+      {"during the chunk before the last", true, 1454080, false},
   };
   for (const Case& c : cases) {
     auto disk = MemoryDisk::Formatted(18);
@@ -337,7 +338,9 @@ TEST_F(WriteJob, ACancelAfterTheLastChunkEndsAsDone) {
     const std::vector<unsigned char> image = Pattern(1474560, 8);
     WriteFileBytes(dir / "c.img", image);
     const uint64_t cancelAt = c.cancelAt;
-    before = [disk, cancelAt](TestJobOwner& owner) {
+    const bool waits = c.waits;
+    before = [disk, cancelAt, waits](TestJobOwner& owner) {
+      owner.state.cancelWaitsForOutcome = waits;
       disk->onRequest = [&owner, cancelAt](const MemoryDisk::Request& r) {
         if (r.write && r.position == cancelAt) owner.state.cancel = 1;
       };
