@@ -238,16 +238,8 @@ int LinuxFloppyDevice::ReadDirect(uint64_t position, void* buffer, uint32_t byte
     SetError(error, ENOMEM, false);
     return -1;
   }
-  const ssize_t got = pread(DirectFd(), bounce_, bytes, static_cast<off_t>(position));
-  if (got < 0) {
-    SetError(error, errno, false);
-    return -1;
-  }
-  if (got > 0) std::memcpy(buffer, bounce_, static_cast<size_t>(got));
-  if (static_cast<uint32_t>(got) != bytes) {
-    SetError(error, got == 0 ? ENXIO : EIO, false);
-    return -1;
-  }
+  if (ReadAt(DirectFd(), position, bounce_, bytes, error) != 0) return -1;
+  std::memcpy(buffer, bounce_, bytes);
   return 0;
 }
 
