@@ -31,6 +31,15 @@ const char* DensityText(Density density) {
   return density == Density::DD ? "double density (DD)" : "high density (HD)";
 }
 
+SectorAddress AddressOfSector(uint32_t sectorIndex, int sectorsPerTrack) {
+  SectorAddress address;
+  const uint32_t perTrack = static_cast<uint32_t>(sectorsPerTrack);
+  address.cylinder = static_cast<int>(sectorIndex / (perTrack * kHeads));
+  address.head = static_cast<int>(sectorIndex / perTrack % kHeads);
+  address.sector = static_cast<int>(sectorIndex % perTrack + 1);
+  return address;
+}
+
 const MediumKind* MediumKinds(int* count) {
   *count = static_cast<int>(sizeof kKinds / sizeof kKinds[0]);
   return kKinds;

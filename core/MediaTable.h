@@ -26,6 +26,17 @@ const MediumKind* FindMediumKind(int sectorsPerTrack);
 // "double density (DD)" or "high density (HD)", as message 57674 names them.
 const char* DensityText(Density density);
 
+// Where a sector lies on the disk: cylinder and head from 0, sector from 1,
+// as messages name it.
+struct SectorAddress {
+  int cylinder = 0;
+  int head = 0;
+  int sector = 0;
+};
+// The address of the sector at `sectorIndex` (from 0, in the order of the
+// image: every track of head 0, then head 1, cylinder by cylinder).
+SectorAddress AddressOfSector(uint32_t sectorIndex, int sectorsPerTrack);
+
 // All kinds, for tests and tables.
 const MediumKind* MediumKinds(int* count);
 

@@ -7,6 +7,7 @@
 #include "DescriptionTrailer.h"
 #include "FileReplace.h"
 #include "Jobs.h"
+#include "MediaTable.h"
 #include "Messages.h"
 #include "Settings.h"
 
@@ -158,14 +159,11 @@ int CReadFloppyJob::CompleteOutput() {
 // Cylinder/head/sector of each unreadable sector, at most kListedSectors of them.
 std::string CReadFloppyJob::UnreadableSectorList() const {
   constexpr size_t kListedSectors = 100;
-  const uint32_t perCylinder = static_cast<uint32_t>(medium_.sectorsPerTrack) * 2;
   std::string list;
   for (size_t i = 0; i < unreadable_.size() && i < kListedSectors; ++i) {
-    const uint32_t s = unreadable_[i];
+    const SectorAddress at = AddressOfSector(unreadable_[i], medium_.sectorsPerTrack);
     if (!list.empty()) list += ", ";
-    list += FormatText("%d/%d/%d", {static_cast<long>(s / perCylinder),
-                                    static_cast<long>(s / static_cast<uint32_t>(medium_.sectorsPerTrack) % 2),
-                                    static_cast<long>(s % static_cast<uint32_t>(medium_.sectorsPerTrack) + 1)});
+    list += FormatText("%d/%d/%d", {at.cylinder, at.head, at.sector});
   }
   if (unreadable_.size() > kListedSectors)
     list += FormatText(" and %d more", {static_cast<long>(unreadable_.size() - kListedSectors)});
@@ -240,7 +238,10 @@ int CReadFloppyJob::Run() {
     position += chunkSize_;
     UpdateProgress(state, position, medium_.totalSize, owner_.Now() - startTime_);
 
-    if (state.cancel) {
+    // A cancel once the last chunk is in the image comes too late to stop
+    // anything: where the owner can say so, the image is completed and kept
+    // and the job ends as done.
+    if (state.cancel && (position < static_cast<uint64_t>(medium_.totalSize) || !state.cancelWaitsForOutcome)) {
       device_->Close();
       AbandonOutput();
       return -1;

@@ -29,6 +29,11 @@ class TransferState {
   std::string writeImagePath;   // image file a write job reads
   int imageSectorsPerTrack = 0;  // from the trailer of the image to write; 0 = none
   bool commandLineMode = false;
+  // True when the owner, after a cancel, waits for the worker and reports
+  // what it posted: then a cancel that comes after the last chunk lets the
+  // job end as done. False when the owner reports "cancelled" at once: then
+  // the job honours a cancel after the last chunk too.
+  bool cancelWaitsForOutcome = false;
 
   void SetRateText(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -6,6 +6,7 @@
 
 #include "Containers.h"
 #include "Jobs.h"
+#include "MediaTable.h"
 #include "Messages.h"
 
 namespace dw {
@@ -60,15 +61,6 @@ int Failed(JobOwner& owner, int id, const std::string& text) {
 }
 
 }  // namespace
-
-SectorAddress AddressOfSector(uint32_t sectorIndex, int sectorsPerTrack) {
-  SectorAddress address;
-  const uint32_t perTrack = static_cast<uint32_t>(sectorsPerTrack);
-  address.cylinder = static_cast<int>(sectorIndex / (perTrack * kHeads));
-  address.head = static_cast<int>(sectorIndex / perTrack % kHeads);
-  address.sector = static_cast<int>(sectorIndex % perTrack + 1);
-  return address;
-}
 
 int VerifyWrittenFloppy(FloppyDevice& device, const std::string& imagePath, bool compressed,
                         const DetectedMedium& medium, const std::string& drive, JobOwner& owner) {

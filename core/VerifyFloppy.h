@@ -10,14 +10,6 @@
 
 namespace dw {
 
-// Sector position named by a mismatch: cylinder and head from 0, sector from 1.
-struct SectorAddress {
-  int cylinder = 0;
-  int head = 0;
-  int sector = 0;
-};
-SectorAddress AddressOfSector(uint32_t sectorIndex, int sectorsPerTrack);
-
 // Runs at the end of a write job whose data has all been written and whose
 // device and image are closed. Opens both again, compares the disk with the
 // image's sector area (the medium's size, as the write job checked) and posts the

@@ -197,7 +197,9 @@ int CWriteFloppyJob::Run() {
     position += bytes;
     UpdateProgress(state, position, medium_.totalSize, owner_.Now() - startTime_);
 
-    if (state.cancel) {
+    // A cancel once the last chunk is on the disk comes too late to stop
+    // anything: the job ends as done where its owner can say so.
+    if (state.cancel && (position < total || !state.cancelWaitsForOutcome)) {
       device_->Close();
       CloseInput();
       return -1;

@@ -274,6 +274,7 @@ int ConsoleFrontEnd::Run(std::vector<std::string> args) {
     return OpenWriteImage(args[1]) == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
   state_.commandLineMode = true;
+  state_.cancelWaitsForOutcome = true;  // RunJob reports what the worker posted
   ResetForCommandLine(g_settings);
   g_settings.Verify = TakeVerifySwitch(args) ? 1 : 0;
   state_.description.clear();

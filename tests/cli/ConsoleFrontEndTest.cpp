@@ -92,7 +92,7 @@ std::vector<unsigned char> Sectors(size_t bytes, unsigned seed) {
 
 TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
   constexpr uint64_t kDisk = 1474560;
-  enum When { NEVER, CHUNK_10, PAST_THE_END, VERIFY_CHUNK_10 };
+  enum When { NEVER, CHUNK_10, LAST_CHUNK, PAST_THE_END, VERIFY_CHUNK_10 };
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -115,6 +115,10 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
        {"Diskwright: exclamation: The operation was cancelled\n"}, false},
       {"SIGINT after the last chunk", {"/r", "out.imz", "/f"}, SIGINT, PAST_THE_END, {}, {}, 0,
        {"Diskwright: done: 1440 kB read from A: ({dir}/drive) into out.imz\n"}, true},
+      {"SIGINT during the last chunk of a read", {"/r", "out.img", "/f"}, SIGINT, LAST_CHUNK, {}, {}, 0,
+       {"Diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
+      {"SIGTERM during the last chunk of a write", {"/w", "in.img", "/f"}, SIGTERM, LAST_CHUNK, {}, {}, 0,
+       {"Diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, true},
       {"SIGTERM during a write", {"/w", "in.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 130,
        {"Diskwright: exclamation: The operation was cancelled\n"}, false},
       {"done write, verified", {"/w", "in.img", "/f", "/v"}, 0, NEVER, {}, {}, 0,
@@ -146,6 +150,7 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
       (r.write ? writes : reads)++;
       const bool verifying = !r.write && writes > 0;
       const bool now = (c.when == CHUNK_10 && (r.write ? writes : reads) == 10) ||
+                       (c.when == LAST_CHUNK && r.position == kDisk - 10240 && (r.write || writes == 0)) ||
                        (c.when == PAST_THE_END && !r.write && r.position == kDisk) ||
                        (c.when == VERIFY_CHUNK_10 && verifying && reads == 10);
       if (now) SignalAndWaitForCancel(c.signal, running);

@@ -38,6 +38,21 @@ TEST(Media, KindsFollowFromSectorsPerTrack) {
   }
 }
 
+TEST(Media, SectorAddressesCountTracksOfBothHeadsPerCylinder) {
+  struct Case {
+    uint32_t index;
+    int sectorsPerTrack, cylinder, head, sector;
+  } cases[] = {{0, 18, 0, 0, 1},    {17, 18, 0, 0, 18},  {18, 18, 0, 1, 1},   {35, 18, 0, 1, 18},
+               {36, 18, 1, 0, 1},   {1000, 18, 27, 1, 11}, {2879, 18, 79, 1, 18}, {1439, 9, 79, 1, 9},
+               {9, 9, 0, 1, 1},     {3359, 21, 79, 1, 21}, {42, 21, 1, 0, 1}};
+  for (const Case& c : cases) {
+    const SectorAddress at = AddressOfSector(c.index, c.sectorsPerTrack);
+    EXPECT_EQ(at.cylinder, c.cylinder) << c.index << "/" << c.sectorsPerTrack;
+    EXPECT_EQ(at.head, c.head) << c.index << "/" << c.sectorsPerTrack;
+    EXPECT_EQ(at.sector, c.sector) << c.index << "/" << c.sectorsPerTrack;
+  }
+}
+
 TEST(Media, MatchRuleBetweenImageAndDisk) {
   struct Case {
     int image, disk, id;

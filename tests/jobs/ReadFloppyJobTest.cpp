@@ -281,6 +281,54 @@ TEST_F(ReadJob, CancelDeletesThePartialFileAndPostsNothingMore) {
   EXPECT_EQ(disk->opens, disk->closes);
 }
 
+// An owner that waits for the worker's outcome after a cancel (the Linux
+// front end) gets a complete image from a cancel that came too late; one
+// that reports "cancelled" at once (the window) keeps the old image.
+TEST_F(ReadJob, ACancelAfterTheLastChunkCompletesTheImageForAnOwnerThatWaits) {
+  struct Case {
+    const char* name;
+    bool emergency;
+    bool waits;
+    uint64_t cancelAt;  // position of the request during which cancel is pressed
+    bool done;
+  } cases[] = {
+      {"during the last chunk", false, true, 1464320, true},
+      {"during the read past the end", false, true, 1474560, true},
+      {"during the last sector, emergency", true, true, 1474048, true},
+      {"during the chunk before the last", false, true, 1454080, false},
+      {"during the sector before the last, emergency", true, true, 1473536, false},
+      {"during the last chunk, owner not waiting", false, false, 1464320, false},
+  };
+  for (const Case& c : cases) {
+    g_settings.Emergency = c.emergency;
+    auto disk = MemoryDisk::Formatted(18);
+    const uint64_t cancelAt = c.cancelAt;
+    const bool waits = c.waits;
+    before = [disk, cancelAt, waits](TestJobOwner& owner) {
+      owner.state.cancelWaitsForOutcome = waits;
+      disk->onRequest = [&owner, cancelAt](const MemoryDisk::Request& r) {
+        if (r.position == cancelAt) owner.state.cancel = 1;
+      };
+    };
+    const std::vector<unsigned char> old(3000, 0x4C);
+    WriteFileBytes(dir / "x.img", old);
+    auto owner = Read(disk, "x.img");
+    disk->onRequest = nullptr;
+    const std::vector<unsigned char> image = ReadFileBytes(dir / "x.img");
+    if (c.done) {
+      EXPECT_EQ(owner->Last(), JOB_DONE) << c.name;
+      ASSERT_EQ(image.size(), 1474560u + 1024) << c.name;
+      EXPECT_TRUE(std::equal(disk->bytes.begin(), disk->bytes.end(), image.begin())) << c.name;
+      EXPECT_EQ(Description(dir / "x.img"), "backup/18") << c.name;
+    } else {
+      EXPECT_EQ(owner->Last(), JOB_PROGRESS) << c.name;
+      EXPECT_EQ(image, old) << c.name;
+    }
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"x.img"}) << c.name;
+    EXPECT_EQ(disk->opens, disk->closes) << c.name;
+  }
+}
+
 TEST_F(ReadJob, FailureBeforeTheOutputLeavesAnExistingFileUntouched) {
   struct Case {
     const char* name;

@@ -322,5 +322,43 @@ TEST_F(WriteJob, CancelStopsAfterTheCurrentChunk) {
   EXPECT_EQ(disk->opens, disk->closes);
 }
 
+TEST_F(WriteJob, ACancelAfterTheLastChunkEndsAsDoneForAnOwnerThatWaits) {
+  struct Case {
+    const char* name;
+    bool waits;         // the owner reports the worker's outcome after a cancel
+    uint64_t cancelAt;  // position of the write during which cancel is pressed
+    bool done;
+  } cases[] = {
+      {"during the last chunk", true, 1464320, true},
+      {"during the chunk before the last", true, 1454080, false},
+  };
+  for (const Case& c : cases) {
+    auto disk = MemoryDisk::Formatted(18);
+    const std::vector<unsigned char> before_ = disk->bytes;
+    const std::vector<unsigned char> image = Pattern(1474560, 8);
+    WriteFileBytes(dir / "c.img", image);
+    const uint64_t cancelAt = c.cancelAt;
+    const bool waits = c.waits;
+    before = [disk, cancelAt, waits](TestJobOwner& owner) {
+      owner.state.cancelWaitsForOutcome = waits;
+      disk->onRequest = [&owner, cancelAt](const MemoryDisk::Request& r) {
+        if (r.write && r.position == cancelAt) owner.state.cancel = 1;
+      };
+    };
+    auto owner = Write(disk, "c.img");
+    disk->onRequest = nullptr;
+    if (c.done) {
+      EXPECT_EQ(owner->Last(), JOB_DONE) << c.name;
+      EXPECT_EQ(disk->bytes, image) << c.name;
+    } else {
+      EXPECT_EQ(owner->Last(), JOB_PROGRESS) << c.name;
+      // Everything but the last chunk is the image's; the last is as it was.
+      EXPECT_TRUE(std::equal(image.begin(), image.begin() + 1464320, disk->bytes.begin())) << c.name;
+      EXPECT_TRUE(std::equal(before_.begin() + 1464320, before_.end(), disk->bytes.begin() + 1464320)) << c.name;
+    }
+    EXPECT_EQ(disk->opens, disk->closes) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace dw

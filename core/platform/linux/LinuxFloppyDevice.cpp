@@ -23,10 +23,11 @@ namespace {
 
 constexpr unsigned kFloppyMajor = 2;
 constexpr size_t kDirectAlignment = 4096;
-// Reads of at least this size go through the page cache (with read-ahead);
-// smaller ones, the single sectors of an emergency read, go past it, so an
-// unreadable sector costs only its own 512 bytes, not a whole cached page.
+// Reads of at least this size are whole chunks, read ahead in steps of their
+// own size; smaller ones, the single sectors of an emergency read, are read
+// ahead in steps of a normal chunk.
 constexpr uint32_t kCachedReadMinimum = 4096;
+constexpr uint32_t kSmallReadPrefetchStep = 10240;
 
 // Sectors per track for a medium of `bytes`, or 0.
 int SectorsForSize(uint64_t bytes) {
@@ -206,26 +207,39 @@ int LinuxFloppyDevice::ReadChunk(uint64_t position, void* buffer, uint32_t bytes
     SetError(error, EBADF, false);
     return -1;
   }
-  const bool direct = kind_ != Kind::RegularFile && (bytes < kCachedReadMinimum || access_ == DeviceAccess::Write);
-  if (direct && !EnsureBounce(bytes)) {
-    SetError(error, ENOMEM, false);
-    return -1;
-  }
-  if (!direct && kind_ != Kind::RegularFile) {
-    if (position == 0) StartPrefetch(bytes);
-    WaitForPrefetch(position + bytes);
-  }
-  unsigned char* target = direct ? bounce_ : static_cast<unsigned char*>(buffer);
-  ssize_t got = pread(direct ? DirectFd() : fd_, target, bytes, static_cast<off_t>(position));
+  if (kind_ == Kind::RegularFile) return ReadAt(fd_, position, buffer, bytes, error);
+  if (access_ == DeviceAccess::Write) return ReadDirect(position, buffer, bytes, error);
+  if (position == 0) StartPrefetch(bytes < kCachedReadMinimum ? kSmallReadPrefetchStep : bytes);
+  const bool readAhead = WaitForPrefetch(position, position + bytes);
+  if (bytes >= kCachedReadMinimum) return ReadAt(fd_, position, buffer, bytes, error);
+  // A single sector: from the cache where the read-ahead took its place
+  // without error; else, or when that read fails after all, from the medium
+  // alone, so an unreadable sector costs only its own 512 bytes and its
+  // neighbours are read one by one.
+  if (readAhead && ReadAt(fd_, position, buffer, bytes, nullptr) == 0) return 0;
+  return ReadDirect(position, buffer, bytes, error);
+}
+
+int LinuxFloppyDevice::ReadAt(int fd, uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) {
+  const ssize_t got = pread(fd, buffer, bytes, static_cast<off_t>(position));
   if (got < 0) {
     SetError(error, errno, false);
     return -1;
   }
-  if (direct && got > 0) std::memcpy(buffer, bounce_, static_cast<size_t>(got));
   if (static_cast<uint32_t>(got) != bytes) {
     SetError(error, got == 0 ? ENXIO : EIO, false);  // past the medium's end, or a short medium
     return -1;
   }
+  return 0;
+}
+
+int LinuxFloppyDevice::ReadDirect(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) {
+  if (!EnsureBounce(bytes)) {
+    SetError(error, ENOMEM, false);
+    return -1;
+  }
+  if (ReadAt(DirectFd(), position, bounce_, bytes, error) != 0) return -1;
+  std::memcpy(buffer, bounce_, bytes);
   return 0;
 }
 
@@ -271,9 +285,10 @@ int LinuxFloppyDevice::WriteChunk(uint64_t position, const void* buffer, uint32_
 // reads the medium from its start into the page cache, one chunk after the
 // other (with the kernel's read-ahead, as a plain copying tool would), and
 // the job's reads wait until it has passed their place and then take the
-// sectors from the cache. It stops at the medium's end, at its first failure
-// (the job's own read of that place then meets and reports it) or when the
-// device is closed.
+// sectors from the cache. A step that fails is noted and passed over (the
+// job's own read of that place then meets and reports it, or an emergency
+// read takes its sectors one by one from the medium). It stops at the
+// medium's end or when the device is closed.
 void LinuxFloppyDevice::StartPrefetch(uint32_t step) {
   StopPrefetch();
   // Without waiting for the medium: the main handle has just checked it.
@@ -283,6 +298,7 @@ void LinuxFloppyDevice::StartPrefetch(uint32_t step) {
   stopPrefetch_ = false;
   prefetchDone_ = false;
   prefetched_ = 0;
+  prefetchFailed_.clear();
   prefetchStep_ = step;
   if (pthread_create(&prefetchThread_, nullptr, &LinuxFloppyDevice::PrefetchMain, this) != 0) {
     close(prefetchFd_);
@@ -304,8 +320,9 @@ void LinuxFloppyDevice::Prefetch() {
   if (scratch && ioctl(prefetchFd_, BLKGETSIZE64, &end) == 0) {
     for (uint64_t at = 0; at < end && !stopPrefetch_; at += prefetchStep_) {
       const size_t step = static_cast<size_t>(end - at < prefetchStep_ ? end - at : prefetchStep_);
-      if (pread(prefetchFd_, scratch, step, static_cast<off_t>(at)) != static_cast<ssize_t>(step)) break;
+      const bool read = pread(prefetchFd_, scratch, step, static_cast<off_t>(at)) == static_cast<ssize_t>(step);
       std::lock_guard<std::mutex> lock(prefetchMutex_);
+      if (!read) prefetchFailed_.push_back(at);
       prefetched_ = at + step;
       prefetchMoved_.notify_all();
     }
@@ -316,10 +333,14 @@ void LinuxFloppyDevice::Prefetch() {
   prefetchMoved_.notify_all();
 }
 
-void LinuxFloppyDevice::WaitForPrefetch(uint64_t end) {
-  if (!prefetching_) return;
+bool LinuxFloppyDevice::WaitForPrefetch(uint64_t start, uint64_t end) {
+  if (!prefetching_) return false;
   std::unique_lock<std::mutex> lock(prefetchMutex_);
   prefetchMoved_.wait(lock, [this, end] { return prefetchDone_ || prefetched_ >= end; });
+  if (prefetched_ < end) return false;
+  for (uint64_t at : prefetchFailed_)
+    if (at < end && start < at + prefetchStep_) return false;
+  return true;
 }
 
 void LinuxFloppyDevice::StopPrefetch() {

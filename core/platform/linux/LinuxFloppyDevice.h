@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "FloppyDevice.h"
 
@@ -42,7 +43,11 @@ class LinuxFloppyDevice : public FloppyDevice {
   void StartPrefetch(uint32_t step);
   static void* PrefetchMain(void* self);
   void Prefetch();
-  void WaitForPrefetch(uint64_t end);
+  // Waits until the read-ahead has passed `end`; true when it read the
+  // whole of [start, end) without error.
+  bool WaitForPrefetch(uint64_t start, uint64_t end);
+  int ReadAt(int fd, uint64_t position, void* buffer, uint32_t bytes, DeviceError* error);
+  int ReadDirect(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error);
   void StopPrefetch();
 
   std::string path_;
@@ -67,6 +72,7 @@ class LinuxFloppyDevice : public FloppyDevice {
   std::mutex prefetchMutex_;
   std::condition_variable prefetchMoved_;
   uint64_t prefetched_ = 0;
+  std::vector<uint64_t> prefetchFailed_;  // starts of the steps that failed
   bool prefetchDone_ = false;
 };
 
