@@ -165,6 +165,15 @@ long CCompressedReader::Read(unsigned char* buffer, int bytes) {
   }
 }
 
+int CCompressedReader::ReadExactly(unsigned char* buffer, uint32_t bytes) {
+  for (uint32_t done = 0; done < bytes;) {
+    const long got = Read(buffer + done, static_cast<int>(bytes - done));
+    if (got <= 0) return -1;
+    done += static_cast<uint32_t>(got);
+  }
+  return 0;
+}
+
 int CheckCompressedImage(FILE* in, uint64_t expectedBytes, unsigned char* buffer, int bufferSize) {
   const long start = std::ftell(in);
   if (start < 0) return IMAGE_UNREADABLE;

@@ -71,6 +71,9 @@ class CCompressedReader {
   // Up to `bytes` decoded bytes: the count, 0 after the proper end of the
   // last stream, or IMAGE_UNREADABLE / IMAGE_DAMAGED.
   long Read(unsigned char* buffer, int bytes);
+  // Exactly `bytes` decoded bytes: 0, or -1 when the data ends before them
+  // or cannot be decoded.
+  int ReadExactly(unsigned char* buffer, uint32_t bytes);
   void Close();
 
  private:

@@ -34,13 +34,8 @@ class ImageSectors {
 
   // The next `bytes` of the sector area; -1 when they cannot be read.
   int Read(unsigned char* buffer, uint32_t bytes) {
-    if (!compressed_) return std::fread(buffer, 1, bytes, file_) == bytes ? 0 : -1;
-    for (uint32_t done = 0; done < bytes;) {
-      const long got = reader_.Read(buffer + done, static_cast<int>(bytes - done));
-      if (got <= 0) return -1;
-      done += static_cast<uint32_t>(got);
-    }
-    return 0;
+    if (compressed_) return reader_.ReadExactly(buffer, bytes);
+    return std::fread(buffer, 1, bytes, file_) == bytes ? 0 : -1;
   }
 
  private:

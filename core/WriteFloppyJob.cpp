@@ -118,15 +118,7 @@ int CWriteFloppyJob::CheckPlainInput() {
 // The next chunk of the sector area, `bytes` long; -1 when the image cannot
 // be read or no longer holds what the check found.
 int CWriteFloppyJob::ReadInput(uint32_t bytes) {
-  if (compressed_) {
-    uint32_t done = 0;
-    while (done < bytes) {
-      long got = reader_.Read(buffer_.data() + done, static_cast<int>(bytes - done));
-      if (got <= 0) return -1;
-      done += static_cast<uint32_t>(got);
-    }
-    return 0;
-  }
+  if (compressed_) return reader_.ReadExactly(buffer_.data(), bytes);
   return std::fread(buffer_.data(), 1, bytes, input_) == bytes ? 0 : -1;
 }
 
