@@ -1,10 +1,9 @@
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "Containers.h"
 #include "DescriptionTrailer.h"
+#include "FileChecks.h"
 #include "FileReplace.h"
 #include "Jobs.h"
 #include "MediaTable.h"
@@ -12,15 +11,6 @@
 #include "Settings.h"
 
 namespace dw {
-
-namespace {
-
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-}  // namespace
 
 std::string RateText(uint32_t kBCopied, long long elapsedSeconds) {
   if (elapsedSeconds <= 0) return "0";
@@ -143,7 +133,7 @@ int CReadFloppyJob::CompleteOutput() {
   if (!bareImage && AppendDescriptionTrailer(tempPath_, state.description, medium_.sectorsPerTrack) != 0) {
     // No message: the image stays without its trailer, but never in place
     // of an older file of that name.
-    if (!FileExists(outputPath_) && ReplaceFileWith(tempPath_, outputPath_) == 0) tempPath_.clear();
+    if (RegularFileState(outputPath_) == FILE_MISSING && ReplaceFileWith(tempPath_, outputPath_) == 0) tempPath_.clear();
     AbandonOutput();
     return -1;
   }
