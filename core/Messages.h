@@ -44,10 +44,6 @@ const char* HatchMessageText(int id);
 // The write job's refusals of its input all map to the stub's 4.
 int HatchIdForDiskwrightId(int diskwrightId);
 
-// True for the messages with which the write job refuses its input before
-// anything is written (not a file, damaged, wrong size).
-bool IsImageRefusal(int diskwrightId);
-
 // One argument of a formatted message: a string for "%s", a number for "%d".
 class MessageArg {
  public:

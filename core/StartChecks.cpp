@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Jobs.h"
+#include "FileNames.h"
 #include "Messages.h"
 #include "Platform.h"
 

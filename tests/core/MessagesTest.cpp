@@ -51,7 +51,6 @@ TEST(Messages, TablesHaveUniqueIdsAndTheExactTexts) {
     EXPECT_EQ(HatchIdForDiskwrightId(id), 4) << id;
   }
   EXPECT_STREQ(HatchMessageText(4), "Failed to read image file");
-  EXPECT_FALSE(IsImageRefusal(IDS_READ_IMAGE_FAILED));
 }
 
 }  // namespace

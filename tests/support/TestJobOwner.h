@@ -46,6 +46,7 @@ class TestJobOwner : public JobOwner {
   std::string stubSource;
   std::function<long long()> clock;
   std::function<void(TestJobOwner&, int)> onPost;
+  JobOutcome outcome = JobOutcome::Failed;  // what the job returned, for the tests that run one
 };
 
 }  // namespace dw::test
