@@ -221,6 +221,16 @@ TEST_F(ReadJob, FailuresLeaveTheOldImageAndNoTemporaryFile) {
     if (c.oldImage) WriteFileBytes(dir / "x.img", old);
     auto disk = MemoryDisk::Formatted(18);
     if (c.fault) c.fault(*disk);
+    // While the message waits for the user, the drive is free and no
+    // partial image is left.
+    bool deviceClosedAtMessage = false;
+    std::vector<std::string> filesAtMessage;
+    before = [&](TestJobOwner& o) {
+      o.onShow = [&](TestJobOwner&) {
+        deviceClosedAtMessage = disk->opens == disk->closes;
+        filesAtMessage = FilesIn(dir);
+      };
+    };
     std::unique_ptr<TestJobOwner> owner;
     {
       std::unique_ptr<FileSizeLimit> limit;
@@ -238,6 +248,8 @@ TEST_F(ReadJob, FailuresLeaveTheOldImageAndNoTemporaryFile) {
     }
     EXPECT_EQ(FilesIn(dir), c.oldImage ? std::vector<std::string>{"x.img"} : std::vector<std::string>{});
     EXPECT_EQ(disk->opens, disk->closes);
+    EXPECT_TRUE(deviceClosedAtMessage);
+    EXPECT_EQ(filesAtMessage, FilesIn(dir));
   }
 }
 

@@ -309,7 +309,12 @@ TEST_F(WriteJob, WriteFailuresNameTheirCause) {
     if (c.trailer) {
       ASSERT_EQ(AppendDescriptionTrailer(dir / "w.img", "t", 18), 0);
     }
+    bool deviceClosedAtMessage = false;  // the drive is free while the message waits
+    before = [&](TestJobOwner& o) {
+      o.onShow = [&](TestJobOwner&) { deviceClosedAtMessage = disk->opens == disk->closes; };
+    };
     auto owner = Write(disk, "w.img");
+    EXPECT_TRUE(deviceClosedAtMessage) << c.name;
     EXPECT_EQ(owner->Last(), JOB_FAILED) << c.name;
     EXPECT_EQ(owner->outcome, JobOutcome::Failed) << c.name;
     ASSERT_EQ(owner->sink.shown.size(), 1u) << c.name;
