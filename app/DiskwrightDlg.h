@@ -51,10 +51,10 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   // What the user chose in the window (or the command line named): the
   // next job is described from these and the settings.
   struct JobChoices {
-    std::string readImagePath;   // the image file a read creates
-    std::string writeImagePath;  // the image file a write reads
-    std::string description;     // text for a new image's trailer
-    int compressed = 0;          // 1 for .imz and .exe, 0 for .img
+    std::string readImagePath;     // the image file a read creates
+    std::string writeImagePath;    // the image file a write reads
+    std::string description;       // text for a new image's trailer
+    int compressed = 0;            // 1 for .imz and .exe, 0 for .img
     int imageSectorsPerTrack = 0;  // from the trailer of the image to write; 0 = none
     bool commandLineMode = false;
   };
