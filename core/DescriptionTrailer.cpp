@@ -6,7 +6,6 @@
 
 #include "FileChecks.h"
 #include "Messages.h"
-#include "TextNumbers.h"
 
 namespace dw {
 
@@ -19,6 +18,7 @@ constexpr size_t kVersionTagLength = sizeof kVersionTag - 1;       // 13
 constexpr size_t kDescriptionTagLength = sizeof kDescriptionTag - 1;  // 13
 constexpr size_t kSectorsTagLength = sizeof kSectorsTag - 1;       // 17
 constexpr char kDescriptionEnd = '\x01';
+constexpr int kNumberLimit = 1000000000;
 
 // The description as the format can carry it: at most 255 bytes, ending
 // before any 0x00 or 0x01 byte (the reader would end it there anyway).
@@ -35,6 +35,24 @@ long FindTag(const char* block, long length, long from, const char* tag, size_t 
   for (long i = from; i + static_cast<long>(tagLength) <= length; ++i)
     if (std::memcmp(block + i, tag, tagLength) == 0) return i;
   return -1;
+}
+
+// Leading decimal digits of block[from, length), as atoi reads them.
+int LeadingNumber(const char* block, long length, long from) {
+  long i = from;
+  while (i < length && (block[i] == ' ' || block[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < length && (block[i] == '+' || block[i] == '-')) negative = block[i++] == '-';
+  // Bounded before it grows, so it never overflows where long is 32 bits: a
+  // longer number reads as kNumberLimit, far beyond any sectors-per-track
+  // or version.
+  int value = 0;
+  for (; i < length && block[i] >= '0' && block[i] <= '9'; ++i) {
+    const int digit = block[i] - '0';
+    if (value > (kNumberLimit - digit) / 10) return negative ? -kNumberLimit : kNumberLimit;
+    value = value * 10 + digit;
+  }
+  return negative ? -value : value;
 }
 
 }  // namespace

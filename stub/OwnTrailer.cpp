@@ -3,13 +3,24 @@
 #include <cstdio>
 #include <cstring>
 
-#include "TextNumbers.h"
-
 namespace dw {
 
 namespace {
 
 constexpr long kBlockSize = 1024;
+
+// The decimal number at `p`: an optional sign, then leading digits; 0 when
+// there are none.
+int32_t LeadingNumber(const char* p) {
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  int64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > INT32_MAX) value = INT32_MAX;  // far beyond any medium; keeps the value in range
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}
 
 }  // namespace
 
@@ -25,8 +36,7 @@ OwnTrailer ParseOwnTrailer(const char (&block)[1024]) {
     if (end != std::string::npos) trailer.description = text.substr(start, end - start);
   }
   const size_t sectors = text.find("[SectorsPerTrack ");
-  if (sectors != std::string::npos)
-    trailer.sectorsPerTrack = LeadingNumber(text.c_str(), static_cast<long>(text.size()), static_cast<long>(sectors + 17));
+  if (sectors != std::string::npos) trailer.sectorsPerTrack = LeadingNumber(text.c_str() + sectors + 17);
   return trailer;
 }
 
