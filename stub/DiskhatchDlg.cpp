@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "DiskhatchMessages.h"
 #include "JobHost.h"
 #include "JobMessages.h"
 #include "Jobs.h"
