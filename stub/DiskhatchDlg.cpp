@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "DiskhatchMessages.h"
+#include "FloppyPath.h"
 #include "JobHost.h"
 #include "JobMessages.h"
 #include "Jobs.h"
@@ -79,8 +80,7 @@ BOOL CDiskhatchDlg::OnInitDialog() {
     if (_stricmp(args_[i].c_str(), "/b") == 0) targetDrive_ = "B:";
 
   // A self-extracting image is never written from a floppy.
-  if (imagePath_.size() >= 2 && imagePath_[1] == ':' &&
-      (imagePath_[0] == 'a' || imagePath_[0] == 'A' || imagePath_[0] == 'b' || imagePath_[0] == 'B')) {
+  if (IsFloppyPath(imagePath_)) {
     ShowMessageBox(HatchMessageText(IDS_HATCH_IMAGE_ON_FLOPPY), MsgIcon::Stop, MsgButtons::Ok);
     EndProcess(-1);
     return TRUE;

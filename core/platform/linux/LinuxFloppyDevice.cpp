@@ -15,6 +15,7 @@
 #include <cstring>
 #include <utility>
 
+#include "FloppyPath.h"
 #include "MediaTable.h"
 
 namespace dw {
@@ -68,7 +69,7 @@ LinuxFloppyDevice::~LinuxFloppyDevice() {
 }
 
 std::string LinuxFloppyDevice::PathForDrive(const std::string& drive) {
-  const bool isB = drive.size() >= 2 && (drive[0] == 'b' || drive[0] == 'B') && drive[1] == ':';
+  const bool isB = FloppyDriveLetter(drive) == 'B';
   const char* override = std::getenv(isB ? "DISKWRIGHT_DRIVE_B" : "DISKWRIGHT_DRIVE_A");
   if (override && *override) return override;
   return isB ? "/dev/fd1" : "/dev/fd0";
