@@ -7,6 +7,7 @@
 #include "FloppyPath.h"
 #include "JobHost.h"
 #include "JobMessages.h"
+#include "MessageBoxSink.h"
 #include "Jobs.h"
 #include "Messages.h"
 #include "OwnTrailer.h"
@@ -190,9 +191,7 @@ std::unique_ptr<FloppyDevice> CDiskhatchDlg::CreateDriveDevice(const std::string
 void CDiskhatchDlg::EndProcess(int exitCode) { ExitProcess(static_cast<UINT>(exitCode)); }
 
 MsgAnswer CDiskhatchDlg::ShowMessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) {
-  const int answer = AfxMessageBox(text, MessageBoxFlags(icon, buttons));
-  if (buttons == MsgButtons::YesNo) return answer == IDYES ? MsgAnswer::Yes : MsgAnswer::No;
-  return MsgAnswer::Ok;
+  return dw::ShowMessageBox(text, icon, buttons);
 }
 
 }  // namespace dw
