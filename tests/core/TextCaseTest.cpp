@@ -48,7 +48,7 @@ TEST(FloppyPath, TheFirstTwoCharactersNameTheDrive) {
   } cases[] = {
       {"A:", 'A'},         {"a:\\disk.img", 'A'}, {"B:", 'B'},   {"b:x.imz", 'B'}, {"C:\\a.img", 0},
       {"A", 0},            {"", 0},               {"AB:", 0},    {" a:", 0},       {"\\\\.\\A:", 0},
-      {"a:/rel/path", 'A'}, {"B:\\", 'B'},
+      {"a:/rel/path", 'A'}, {"B:\\", 'B'},   {"B", 0},        {"backup.imz", 0}, {"a.img", 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FloppyDriveLetter(c.path), c.drive) << c.path;
