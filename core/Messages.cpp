@@ -12,12 +12,6 @@ const MessageEntry kDiskwright[] = {
 #undef MESSAGE
 };
 
-const HatchMessageEntry kDiskhatch[] = {
-#define HATCH_MESSAGE(name, id, text, dwId) {id, #name, text, dwId},
-#include "DiskhatchMessages.def"
-#undef HATCH_MESSAGE
-};
-
 }  // namespace
 
 const MessageEntry* DiskwrightMessageTable(int* count) {
@@ -25,32 +19,10 @@ const MessageEntry* DiskwrightMessageTable(int* count) {
   return kDiskwright;
 }
 
-const HatchMessageEntry* DiskhatchMessageTable(int* count) {
-  *count = static_cast<int>(sizeof kDiskhatch / sizeof kDiskhatch[0]);
-  return kDiskhatch;
-}
-
 const char* MessageText(int id) {
   for (const MessageEntry& e : kDiskwright)
     if (e.id == id) return e.text;
   return nullptr;
-}
-
-const char* HatchMessageText(int id) {
-  for (const HatchMessageEntry& e : kDiskhatch)
-    if (e.id == id) return e.text;
-  return nullptr;
-}
-
-int HatchIdForDiskwrightId(int diskwrightId) {
-  for (const HatchMessageEntry& e : kDiskhatch)
-    if (e.diskwrightId == diskwrightId) return e.id;
-  // The write job's refusals of its image (not a file, damaged, wrong
-  // size): the stub has one text for them all.
-  if (diskwrightId == IDS_NOT_AN_IMAGE_FILE || diskwrightId == IDS_IMAGE_DAMAGED ||
-      diskwrightId == IDS_IMAGE_SIZE_MISMATCH)
-    return IDS_HATCH_READ_IMAGE_FAILED;
-  return 0;
 }
 
 std::string FormatText(const char* format, std::initializer_list<MessageArg> args) {
