@@ -13,6 +13,7 @@
 #include "CommandLine.h"
 #include "Containers.h"
 #include "DescriptionTrailer.h"
+#include "DriveLock.h"
 #include "ImageNameChecks.h"
 #include "Jobs.h"
 #include "LinuxFloppyDevice.h"
