@@ -30,6 +30,13 @@ int CImageWriter::Write(const unsigned char* buffer, uint32_t bytes) {
   return std::fwrite(buffer, 1, bytes, file_) == bytes ? 0 : -1;
 }
 
+int CImageWriter::WriteAt(uint64_t offset, const unsigned char* buffer, uint32_t bytes) {
+  if (bz_ || !file_) return -1;
+  if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) return -1;
+  const bool written = std::fwrite(buffer, 1, bytes, file_) == bytes;
+  return std::fseek(file_, 0, SEEK_END) == 0 && written ? 0 : -1;
+}
+
 int CImageWriter::Finish() {
   int result = 0;
   if (bz_) {

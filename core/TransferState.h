@@ -22,6 +22,14 @@ class TransferState {
   // Set by the worker while it reads a written disk back to verify it; the
   // numbers above then count the verify.
   std::atomic<int32_t> verifying{0};
+  // Set by the worker while an emergency read retries its unreadable
+  // sectors: their number at the start of the pass, the pass from 1 and the
+  // number of passes; 0 outside the retries.
+  std::atomic<int32_t> retrySectors{0};
+  std::atomic<int32_t> retryPass{0};
+  std::atomic<int32_t> retryPasses{0};
+  // Set by an emergency read as it completes: the sectors saved as zeros.
+  std::atomic<int32_t> unreadable{0};
 
   void SetRateText(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -46,6 +54,10 @@ class TransferState {
     kBCopied = 0;
     cancel = 0;
     verifying = 0;
+    retrySectors = 0;
+    retryPass = 0;
+    retryPasses = 0;
+    unreadable = 0;
     SetRateText("0");
   }
 

@@ -20,6 +20,7 @@
 #include "LinuxFloppyDevice.h"
 #include "Messages.h"
 #include "ProgramVersion.h"
+#include "RescueMap.h"
 #include "StartChecks.h"
 
 namespace dw {
@@ -99,6 +100,46 @@ bool TakeVerifySwitch(std::vector<std::string>& args) {
   return found;
 }
 
+// "/t N" (any case), "--retries N" or "--retries=N" among the arguments,
+// except as the text of "/d", "/w" or "/r": the passes of an emergency read
+// over its unreadable sectors. Taken out like "/v". 1 when none was given,
+// 0 with *retries set, -1 when a value is missing or no number from 0 to
+// kMaxRetries (*bad is the argument).
+int TakeRetriesSwitch(std::vector<std::string>& args, int* retries, std::string* bad) {
+  int result = 1;
+  for (size_t i = 1; i < args.size();) {
+    std::string value;
+    size_t taken = 0;
+    if (IsSwitch(args[i], "/t") || args[i] == "--retries") {
+      if (i + 1 >= args.size()) {
+        *bad = args[i];
+        return -1;
+      }
+      value = args[i + 1];
+      taken = 2;
+    } else if (args[i].compare(0, 10, "--retries=") == 0) {
+      value = args[i].substr(10);
+      taken = 1;
+    } else if ((IsSwitch(args[i], "/d") || IsSwitch(args[i], "/w") || IsSwitch(args[i], "/r")) &&
+               i + 1 < args.size()) {
+      i += 2;
+      continue;
+    } else {
+      ++i;
+      continue;
+    }
+    const bool digits = !value.empty() && value.size() <= 2 && value.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoi(value) > kMaxRetries) {
+      *bad = value;
+      return -1;
+    }
+    *retries = std::stoi(value);
+    result = 0;
+    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i + taken));
+  }
+  return result;
+}
+
 // One line typed on standard input, or false at its end and when a cancel
 // signal arrives. The flag is polled, so a signal that comes just before the
 // wait begins is not lost.
@@ -130,7 +171,7 @@ bool IsHelpRequest(const std::string& arg) { return arg == "--help" || arg == "-
 // One of the program's switches. On Linux an absolute path begins with "/"
 // too: a lone argument that is no switch names an image.
 bool IsKnownSwitch(const std::string& arg) {
-  for (const char* name : {"/r", "/w", "/d", "/b", "/f", "/s", "/e", "/c", "/v"})
+  for (const char* name : {"/r", "/w", "/d", "/b", "/f", "/s", "/e", "/c", "/v", "/t"})
     if (IsSwitch(arg, name)) return true;
   return false;
 }
@@ -175,6 +216,7 @@ std::string UsageText() {
       "\nSwitches:\n";
   for (size_t i = 1; i + 1 < lines.size(); ++i) text += "  " + ExpandHelpTabs(lines[i]) + "\n";
   text += "  " + ExpandHelpTabs("/v\t\t\tVerify the floppy after writing it") + "\n";
+  text += "  " + ExpandHelpTabs("/t <retries>\t\tRetry passes of emergency read mode, 0 to 99 (default 3; also --retries)") + "\n";
   text += "\n" + lines.back() + "\n";
   text +=
       "\nDrives:\n"
@@ -183,6 +225,7 @@ std::string UsageText() {
       "\nExit status:\n"
       "  0       the job ended done; one closing line on standard error says what was done\n"
       "  1       the job failed; its message says why\n"
+      "  3       an emergency read ended done with unreadable sectors, saved as zeros; IMAGE.map names them\n"
       "  130     the job was cancelled (Ctrl-C, SIGTERM or SIGHUP); no partial image is left\n"
       "  255     the command line, the image or the drive was refused before a job\n";
   return text;
@@ -191,8 +234,9 @@ std::string UsageText() {
 int ExitStatusFor(JobOutcome outcome) {
   switch (outcome) {
     case JobOutcome::Done:
-    case JobOutcome::DoneWithLosses:
       return EXIT_DONE;
+    case JobOutcome::DoneWithLosses:
+      return EXIT_DONE_WITH_LOSSES;
     case JobOutcome::Refused:
       return EXIT_REFUSED;
     case JobOutcome::Failed:
@@ -307,6 +351,11 @@ int ConsoleFrontEnd::Run(std::vector<std::string> args) {
   }
   ResetForCommandLine(settings_);
   verify_ = TakeVerifySwitch(args);
+  std::string badRetries;
+  if (TakeRetriesSwitch(args, &settings_.Retries, &badRetries) < 0) {
+    ShowMessage(IDS_BAD_RETRIES, FormatMessageId(IDS_BAD_RETRIES, {badRetries}), MsgIcon::Stop, MsgButtons::Ok);
+    return EXIT_REFUSED;
+  }
   description_.clear();
   if (ParseSwitches(args, settings_, &description_) != 0) {
     ShowCommandLineHelp();
@@ -348,7 +397,7 @@ int ConsoleFrontEnd::OnStartRead() {
   // Reading onto the drive being read destroys the source disk.
   DriveLock lock;
   if (ClaimDrive(imagePath_, IDS_OUTPUT_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
-  if (CheckStartRead(imagePath_, settings_, *this) != 0) return RefusedOrCancelled();
+  if (CheckStartRead(imagePath_, settings_, *this, &resume_) != 0) return RefusedOrCancelled();
   return RunJob(ReadFloppyThread, WM_READ_JOB_STATUS, IDS_READING_FLOPPY);
 }
 
@@ -371,6 +420,8 @@ JobDescription ConsoleFrontEnd::DescribeJob() const {
   job.emergency = settings_.Emergency != 0;
   job.compatible = settings_.Compatible != 0;
   job.verify = verify_;
+  job.retries = settings_.Retries;
+  job.resume = resume_;
   job.commandLineMode = true;
   job.cancelWaitsForOutcome = true;
   return job;
@@ -383,6 +434,7 @@ int ConsoleFrontEnd::RunJob(JobThread thread, unsigned statusMessage, int status
   statuses_.clear();
   lastReportedDecile_ = -1;
   lastReportedLine_.clear();
+  lastReportedStatus_.clear();
 
   const JobDescription job = DescribeJob();
   std::thread worker;
@@ -396,7 +448,8 @@ int ConsoleFrontEnd::RunJob(JobThread thread, unsigned statusMessage, int status
   // read delete its partial file before the process ends.
   if (result == PROGRESS_INTERRUPTED) state_.cancel = 1;
   worker.join();
-  if (result == PROGRESS_INTERRUPTED && ExitStatusFor(outcome_) == EXIT_DONE) ShowProgressLine(statusTextId, true);
+  const int status = ExitStatusFor(outcome_);
+  if (result == PROGRESS_INTERRUPTED && (status == EXIT_DONE || status == EXIT_DONE_WITH_LOSSES)) ShowProgressLine(statusTextId, true);
   return ReportOutcome(outcome_, statusMessage);
 }
 
@@ -406,7 +459,7 @@ int ConsoleFrontEnd::RunJob(JobThread thread, unsigned statusMessage, int status
 int ConsoleFrontEnd::ReportOutcome(JobOutcome outcome, unsigned statusMessage) {
   const int status = ExitStatusFor(outcome);
   if (status == EXIT_CANCELLED) ShowCancelled(*this);
-  if (status != EXIT_DONE) return status;
+  if (status != EXIT_DONE && status != EXIT_DONE_WITH_LOSSES) return status;
   ShowClosingLine(statusMessage);
   if (settings_.Sound) {
     std::fputc('\a', stderr);
@@ -419,8 +472,13 @@ void ConsoleFrontEnd::ShowClosingLine(unsigned statusMessage) {
   std::lock_guard<std::mutex> lock(outputMutex_);
   const std::string amount = state_.KindText();
   if (statusMessage == WM_READ_JOB_STATUS) {
-    std::fprintf(stderr, "%s: done: %s read from %s into %s\n", MessageText(IDS_APP_TITLE), amount.c_str(),
-                 DriveText().c_str(), imagePath_.c_str());
+    // An image with zeros in place of unreadable sectors says so, and where they are named.
+    const int unreadable = state_.unreadable;
+    const std::string losses = unreadable == 0 ? std::string()
+                                               : FormatText(" with %d unreadable sectors (map: %s)",
+                                                            {unreadable, MapPathFor(imagePath_)});
+    std::fprintf(stderr, "%s: done: %s read from %s into %s%s\n", MessageText(IDS_APP_TITLE), amount.c_str(),
+                 DriveText().c_str(), imagePath_.c_str(), losses.c_str());
   } else {
     std::fprintf(stderr, "%s: done: %s written to %s from %s%s\n", MessageText(IDS_APP_TITLE), amount.c_str(),
                  DriveText().c_str(), imagePath_.c_str(), verify_ ? " and verified" : "");
@@ -452,7 +510,13 @@ void ConsoleFrontEnd::ShowProgressLine(int statusTextId, bool final) {
   std::lock_guard<std::mutex> lock(outputMutex_);
   int percent = state_.percent;
   const int textId = state_.verifying ? IDS_VERIFYING_FLOPPY : statusTextId;
-  std::string line = FormatMessageId(textId, {state_.KindText()}) + "  " +
+  const std::string status =
+      state_.retryPass > 0
+          ? FormatMessageId(IDS_RETRYING_SECTORS, {static_cast<int>(state_.retrySectors),
+                                                   static_cast<int>(state_.retryPass),
+                                                   static_cast<int>(state_.retryPasses)})
+          : FormatMessageId(textId, {state_.KindText()});
+  std::string line = status + "  " +
                      FormatText("Progress [%d%%]", {percent}) + "  " +
                      FormatMessageId(IDS_AMOUNT_AND_RATE, {static_cast<long>(state_.kBCopied), state_.RateText()});
   if (stderrIsTerminal_) {
@@ -462,9 +526,11 @@ void ConsoleFrontEnd::ShowProgressLine(int statusTextId, bool final) {
       std::fputc('\n', stderr);
       progressShown_ = false;
     }
-  } else if (line != lastReportedLine_ && (final || percent / 10 != lastReportedDecile_)) {
-    // In a log one line per tenth of the disk, and the last, is enough.
+  } else if (line != lastReportedLine_ &&
+             (final || percent / 10 != lastReportedDecile_ || status != lastReportedStatus_)) {
+    // In a log one line per tenth of the disk or of a retry pass, and the last, is enough.
     lastReportedDecile_ = percent / 10;
+    lastReportedStatus_ = status;
     lastReportedLine_ = line;
     std::fprintf(stderr, "%s\n", line.c_str());
   }

@@ -23,6 +23,7 @@ class DriveLock;
 enum ExitStatus {
   EXIT_DONE = 0,         // the job ended done
   EXIT_FAILED = 1,       // the job failed
+  EXIT_DONE_WITH_LOSSES = 3,  // an emergency read ended done with unreadable sectors (zeros, named in the map)
   EXIT_CANCELLED = 130,  // the job was cancelled (Ctrl-C or a terminating signal)
   EXIT_REFUSED = 255,    // the command line, the image or the drive was refused before a job, or the job refused its image
 };
@@ -68,6 +69,7 @@ class ConsoleFrontEnd : public JobOwner {
   // the command line decides.
   Settings settings_;
   bool verify_ = false;
+  bool resume_ = false;  // read only the sectors the image's map marks unreadable
   std::string imagePath_;
   int compressed_ = 0;
   int imageSectorsPerTrack_ = 0;
@@ -81,6 +83,7 @@ class ConsoleFrontEnd : public JobOwner {
   std::mutex outputMutex_;  // message lines and the progress line share stderr
   bool progressShown_ = false;
   int lastReportedDecile_ = -1;
+  std::string lastReportedStatus_;
   std::string lastReportedLine_;
   bool stderrIsTerminal_;
   bool stdinIsTerminal_;
