@@ -185,8 +185,7 @@ JobOutcome CReadFloppyJob::ReadAgain(int passes, bool forwardFirst) {
       if (state.cancel) return JobOutcome::Cancelled;
       const JobOutcome read = ReadSectorAgain(order[i], &still);
       if (read != JobOutcome::Done) return read;
-      UpdateProgress(state, (i + 1) * kSectorSize, static_cast<long long>(order.size() * kSectorSize),
-                     owner_.Now() - startTime_);
+      state.percent = static_cast<int32_t>((i + 1) * 100 / order.size());
       owner_.PostJobStatus(WM_READ_JOB_STATUS, JOB_PROGRESS);
     }
     std::sort(still.begin(), still.end());

@@ -669,10 +669,12 @@ TEST(DiskwrightProgram, HelpVersionAndManualPage) {
       "/e                      Emergency read mode\n",
       "/c                      Create compatible IMG files\n",
       "/v                      Verify the floppy after writing it\n",
+      "/t <retries>            Retry passes of emergency read mode, 0 to 99 (default 3; also --retries)\n",
       "DISKWRIGHT_DRIVE_A      device or image file of drive A: (default /dev/fd0)\n",
       "DISKWRIGHT_DRIVE_B      device or image file of drive B: (default /dev/fd1)\n",
       "0       the job ended done; one closing line on standard error says what was done\n",
       "1       the job failed; its message says why\n",
+      "3       an emergency read ended done with unreadable sectors, saved as zeros; IMAGE.map names them\n",
       "130     the job was cancelled (Ctrl-C, SIGTERM or SIGHUP); no partial image is left\n",
       "255     the command line, the image or the drive was refused before a job\n",
   };
