@@ -325,7 +325,8 @@ void CDiskwrightDlg::DispatchCommandLine() {
   choices_.commandLineMode = true;
   if (ParseSwitches() != 0) return EndCommandLineRun(-1);
   if (RunCommandLine() != 0) return EndCommandLineRun(-1);
-  EndCommandLineRun(0);
+  // An emergency read that saved zeros has its own code, as on Linux.
+  EndCommandLineRun(lastOutcome_ == JobOutcome::DoneWithLosses ? kExitDoneWithLosses : 0);
 }
 
 void CDiskwrightDlg::EndCommandLineRun(int exitCode) {
@@ -456,7 +457,7 @@ void CDiskwrightDlg::RunStartHandler(void (CDiskwrightDlg::*handler)()) {
 }
 
 void CDiskwrightDlg::StartRead() {
-  if (CheckStartRead(choices_.readImagePath, g_settings, *this) != 0) return;
+  if (CheckStartRead(choices_.readImagePath, g_settings, *this, &choices_.resume) != 0) return;
   if (!choices_.commandLineMode) choices_.description = ItemText(IDC_READ_DESCRIPTION);
   FinishJob(RunJob(JobKind::Read));
 }
@@ -520,6 +521,8 @@ JobDescription CDiskwrightDlg::DescribeJob(JobKind kind) const {
   job.imageSectorsPerTrack = choices_.imageSectorsPerTrack;
   job.emergency = g_settings.Emergency != 0;
   job.compatible = g_settings.Compatible != 0;
+  job.retries = g_settings.Retries;
+  job.resume = kind == JobKind::Read && choices_.resume;
   job.commandLineMode = choices_.commandLineMode;
   job.cancelWaitsForOutcome = false;
   return job;
@@ -532,6 +535,7 @@ INT_PTR CDiskwrightDlg::RunJob(JobKind kind) {
   DiscardJobStatusMessages();
   jobLink_.Prepare(m_hWnd, DescribeJob(kind));
   jobKind_ = kind;
+  lastOutcome_ = JobOutcome::Failed;
   CProgressDialog progress(m_hWnd, IDS_AMOUNT_AND_RATE);
   progress_ = &progress;
   ResetEvent(workerDone_);
@@ -556,7 +560,8 @@ void CDiskwrightDlg::FinishJob(INT_PTR result) {
   if (result != kProgressDone && result != kProgressFailed) return;  // no worker was started
   // The job has posted its last status: its worker is ending.
   WaitForWorker();
-  ReportOutcome(jobLink_.Outcome());
+  lastOutcome_ = jobLink_.Outcome();
+  ReportOutcome(lastOutcome_);
 }
 
 // The completion sound when the job is done (with or without losses); a

@@ -46,6 +46,10 @@ namespace dw {
 // Name given to the start-up mutex.
 constexpr const char* kStartupMutexName = "DW";
 
+// Exit code of a command-line run whose emergency read ended with unreadable
+// sectors saved as zeros (the Linux program's status for the same outcome).
+constexpr int kExitDoneWithLosses = 3;
+
 class CDiskwrightDlg : public CMyDialog, public JobOwner {
  public:
   // What the user chose in the window (or the command line named): the
@@ -57,6 +61,7 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
     int compressed = 0;            // 1 for .imz and .exe, 0 for .img
     int imageSectorsPerTrack = 0;  // from the trailer of the image to write; 0 = none
     bool commandLineMode = false;
+    bool resume = false;           // read only the sectors the read image's map marks unreadable
   };
 
   explicit CDiskwrightDlg(HWND parent = nullptr);
@@ -171,6 +176,9 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   HBITMAP writeBitmap_;
   CProgressDialog* progress_ = nullptr;
   JobKind jobKind_ = JobKind::Read;
+  // How the last job ended, as far as the window knows (a cancel is reported
+  // at once); a command-line run's exit code follows from it.
+  JobOutcome lastOutcome_ = JobOutcome::Failed;
   JobLink jobLink_{*this};
   HANDLE workerDone_;
   // A Start handler runs (its questions or its job); forwarded text waits.

@@ -1,5 +1,6 @@
-// The settings page "General" (template 147): the six settings as check
-// boxes and two boxes that bind the .img and .imz file types to the program.
+// The settings page "General" (template 147): the settings as check boxes and
+// the retry passes of emergency reads as a number (0 to 99, with up and down
+// arrows), and two boxes that bind the .img and .imz file types to the program.
 // Every value is taken when the page is built (settings from memory, file
 // types from the registry); OK stores the settings and registers or
 // unregisters only the types whose box changed. Each box has a tooltip.
@@ -27,6 +28,7 @@ class CSettingsOne : public CMyPropertyPage {
   int registerImg_;
   int registerImz_;
   int windowFx_;
+  int retries_;
   int imgRegisteredAtStart_;
   int imzRegisteredAtStart_;
 };

@@ -22,7 +22,13 @@ void CProgressDialog::OnOK() {}
 
 void CProgressDialog::ShowProgress(UINT statusTextId, const TransferState& state) {
   const int percent = state.percent;
-  SetItemText(layout_.statusId, FormatText(LoadResString(statusTextId).c_str(), {state.KindText()}));
+  if (state.retryPass > 0) {
+    SetItemText(layout_.statusId, FormatText(LoadResString(layout_.retryTextId).c_str(),
+                                             {static_cast<int>(state.retrySectors), static_cast<int>(state.retryPass),
+                                              static_cast<int>(state.retryPasses)}));
+  } else {
+    SetItemText(layout_.statusId, FormatText(LoadResString(statusTextId).c_str(), {state.KindText()}));
+  }
   SetItemText(layout_.amountId, FormatText(LoadResString(amountTextId_).c_str(),
                                                   {static_cast<unsigned>(state.kBCopied), state.RateText()}));
   progress_.SetPos(percent);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstring>
 #include <string>
@@ -216,19 +217,24 @@ TEST(Templates, AboutBox100) {
 
 TEST(Templates, SettingsPage147) {
   const Template t = LoadTemplate(147);
-  ExpectHeader(t, "General", 210, 185);
+  ExpectHeader(t, "General", 210, 197);
   const DWORD box = BS_AUTOCHECKBOX | WS_TABSTOP | kVisible;
+  // In tab order: the retry passes come after the last box of their group.
   ExpectControls(t, {
-      {-1, "Button", "Miscellaneous", 7, 7, 196, 112, BS_GROUPBOX | kVisible, 0, 0},
+      {-1, "Button", "Miscellaneous", 7, 7, 196, 124, BS_GROUPBOX | kVisible, 0, 0},
       {1029, "Button", "Use B: floppy drive", 21, 23, 170, 8, box, 0, 0},
       {1031, "Button", "Emergency read mode (ignores bad sectors)", 21, 38, 170, 8, box, 0, 0},
       {1032, "Button", "Suppress all confirmation dialogs", 21, 53, 170, 8, box, 0, 0},
       {1033, "Button", "Play sound when operation is completed", 21, 68, 170, 8, box, 0, 0},
       {1034, "Button", "Create compatible IMG files (disables description)", 21, 83, 170, 8, box, 0, 0},
       {1036, "Button", "Enable window alpha blending effects", 21, 98, 170, 8, box, 0, 0},
-      {-1, "Button", "File Types", 7, 126, 196, 52, BS_GROUPBOX | kVisible, 0, 0},
-      {1030, "Button", "Register IMG file type to program", 21, 143, 170, 8, box, 0, 0},
-      {1035, "Button", "Register IMZ file type to program", 21, 158, 170, 8, box, 0, 0},
+      {-1, "Static", "Retry passes over unreadable sectors:", 21, 114, 130, 8, kVisible, WS_TABSTOP, 0},
+      {1037, "Edit", "", 155, 112, 36, 12, ES_NUMBER | WS_TABSTOP | WS_BORDER | kVisible, 0, 0},
+      {1038, "msctls_updown32", "", 191, 112, 10, 12,
+       UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_NOTHOUSANDS | kVisible, 0, 0},
+      {-1, "Button", "File Types", 7, 138, 196, 52, BS_GROUPBOX | kVisible, 0, 0},
+      {1030, "Button", "Register IMG file type to program", 21, 155, 170, 8, box, 0, 0},
+      {1035, "Button", "Register IMZ file type to program", 21, 170, 170, 8, box, 0, 0},
   });
 }
 
