@@ -230,7 +230,7 @@ TEST(Templates, SettingsPage147) {
       {1036, "Button", "Enable window alpha blending effects", 21, 98, 170, 8, box, 0, 0},
       {-1, "Static", "Retry passes over unreadable sectors:", 21, 114, 130, 8, kVisible, WS_TABSTOP, 0},
       {1037, "Edit", "", 155, 112, 36, 12, ES_NUMBER | WS_TABSTOP | WS_BORDER | kVisible, 0, 0},
-      {1038, "msctls_updown32", "", 191, 112, 10, 12,
+      {1038, "MSCTLS_UPDOWN32", "", 191, 112, 10, 12,
        UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_NOTHOUSANDS | kVisible, 0, 0},
       {-1, "Button", "File Types", 7, 138, 196, 52, BS_GROUPBOX | kVisible, 0, 0},
       {1030, "Button", "Register IMG file type to program", 21, 155, 170, 8, box, 0, 0},
