@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Containers.h"
+#include "FileReplace.h"
 #include "FloppyDevice.h"
 #include "JobOwner.h"
 #include "MediaDetection.h"
@@ -60,8 +61,7 @@ class CReadFloppyJob {
   long long startTime_ = 0;
   DetectedMedium medium_;
   std::unique_ptr<FloppyDevice> device_;
-  FILE* output_ = nullptr;
-  std::string tempPath_;  // the output until it is complete; empty when none
+  NewImageFile output_;  // takes the output path's place once complete
   BZFILE* bz_ = nullptr;
   int bzError_ = BZ_OK;
   std::vector<uint32_t> unreadable_;  // sectors an emergency read saved as zeros

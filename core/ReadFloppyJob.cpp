@@ -3,7 +3,6 @@
 
 #include "Containers.h"
 #include "DescriptionTrailer.h"
-#include "FileChecks.h"
 #include "FileReplace.h"
 #include "Jobs.h"
 #include "MediaTable.h"
@@ -69,15 +68,20 @@ int CReadFloppyJob::OpenOutput() {
       return -1;
     }
   }
-  output_ = CreateFileBeside(outputPath_, &tempPath_);
+  // The target is checked and the file created before the first sector is read.
+  if (output_.Create(outputPath_, owner_) != 0) {
+    if (program) std::fclose(program);
+    device_->Close();
+    return -1;
+  }
   int copied = STUB_COPIED;
-  if (output_ && program) copied = CopyStub(program, output_);
+  if (program) copied = CopyStub(program, output_.Stream());
   if (program) std::fclose(program);
-  if (output_ && copied == STUB_COPIED && compressed_) {
-    bz_ = OpenCompressedWriter(output_, &bzError_);
+  if (copied == STUB_COPIED && compressed_) {
+    bz_ = OpenCompressedWriter(output_.Stream(), &bzError_);
     if (bzError_ != BZ_OK) copied = STUB_WRITE_FAILED;
   }
-  if (output_ && copied == STUB_COPIED) return 0;
+  if (copied == STUB_COPIED) return 0;
   device_->Close();
   AbandonOutput();
   if (copied == STUB_READ_FAILED) {
@@ -93,7 +97,7 @@ int CReadFloppyJob::WriteOutput() {
     BZ2_bzWrite(&bzError_, bz_, buffer_.data(), static_cast<int>(chunkSize_));
     return bzError_ == BZ_IO_ERROR ? -1 : 0;
   }
-  return std::fwrite(buffer_.data(), 1, chunkSize_, output_) == chunkSize_ ? 0 : -1;
+  return std::fwrite(buffer_.data(), 1, chunkSize_, output_.Stream()) == chunkSize_ ? 0 : -1;
 }
 
 // Closes the output without finishing it and deletes the temporary file;
@@ -101,14 +105,11 @@ int CReadFloppyJob::WriteOutput() {
 void CReadFloppyJob::AbandonOutput() {
   if (bz_) BZ2_bzWriteClose(&bzError_, bz_, 1, nullptr, nullptr);
   bz_ = nullptr;
-  if (output_) std::fclose(output_);
-  output_ = nullptr;
-  if (!tempPath_.empty()) std::remove(tempPath_.c_str());
-  tempPath_.clear();
+  output_.Abandon();
 }
 
-// Completes the stream and closes the file. A failure of the last flush
-// means the image on disk is incomplete: it is treated as a write failure.
+// Completes the stream and flushes the sector area to the file. A failure
+// of the last flush means the image is incomplete: a write failure.
 int CReadFloppyJob::FinishOutput() {
   int result = 0;
   if (bz_) {
@@ -116,8 +117,7 @@ int CReadFloppyJob::FinishOutput() {
     bz_ = nullptr;
     if (bzError_ == BZ_IO_ERROR) result = -1;
   }
-  if (std::fclose(output_) != 0) result = -1;
-  output_ = nullptr;
+  if (std::fflush(output_.Stream()) != 0) result = -1;
   return result;
 }
 
@@ -130,19 +130,18 @@ int CReadFloppyJob::CompleteOutput() {
     return -1;
   }
   const bool bareImage = !compressed_ && g_settings.Compatible;
-  if (!bareImage && AppendDescriptionTrailer(tempPath_, state.description, medium_.sectorsPerTrack) != 0) {
+  if (!bareImage && AppendDescriptionTrailer(output_.Stream(), state.description, medium_.sectorsPerTrack) != 0) {
     // No message: the image stays without its trailer, but never in place
     // of an older file of that name.
-    if (RegularFileState(outputPath_) == FILE_MISSING && ReplaceFileWith(tempPath_, outputPath_) == 0) tempPath_.clear();
+    if (!output_.Replacing()) output_.Commit(owner_);
     AbandonOutput();
     return -1;
   }
-  if (ReplaceFileWith(tempPath_, outputPath_) != 0) {
+  // Commit shows its own message.
+  if (output_.Commit(owner_) != 0) {
     AbandonOutput();
-    Fail(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {outputPath_}));
     return -1;
   }
-  tempPath_.clear();
   return 0;
 }
 

@@ -356,9 +356,11 @@ TEST_F(ReadJob, OutputThatCannotBeCreated) {
   auto disk = MemoryDisk::Formatted(18);
   auto owner = Read(disk, "no/such/folder.img");
   EXPECT_EQ(owner->Last(), JOB_FAILED);
-  ASSERT_EQ(owner->sink.Ids(), std::vector<int>{IDS_CREATE_FAILED});
-  EXPECT_EQ(owner->sink.shown[0].text, "Unable to create " + (dir / "no/such/folder.img"));
+  // The reason is the system's, found before the first sector is read.
+  ASSERT_EQ(owner->sink.Ids(), std::vector<int>{IDS_CREATE_FAILED_BECAUSE});
+  EXPECT_EQ(owner->sink.shown[0].text, "Unable to create " + (dir / "no/such/folder.img") + ": No such file or directory");
   EXPECT_EQ(disk->opens, disk->closes);
+  EXPECT_TRUE(disk->requests.empty());
 }
 
 TEST_F(ReadJob, RateTextAndProgressValues) {
