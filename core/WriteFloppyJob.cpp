@@ -144,9 +144,14 @@ int CWriteFloppyJob::FailJob() {
   return -1;
 }
 
-// Every sector of the medium has been written.
+// Every sector of the medium has been written; it counts once the medium
+// has taken it all.
 int CWriteFloppyJob::CompleteTransfer() {
-  device_->Close();
+  DeviceError error;
+  if (device_->Finish(&error) != 0) {
+    ShowWriteFailure(error);
+    return FailJob();
+  }
   CloseInput();
   if (g_settings.Verify) return VerifyWrittenFloppy(*device_, imagePath_, compressed_, medium_, drive_, owner_);
   owner_.PostJobStatus(WM_WRITE_JOB_STATUS, JOB_DONE);

@@ -32,31 +32,40 @@ void OnInterrupt(int) { g_interrupted = 1; }
 constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr size_t kCancelSignalCount = sizeof kCancelSignals / sizeof kCancelSignals[0];
 
-// The cancel signals for the whole run. SIGPIPE is ignored: a closed
+// The cancel signals for the whole run. A cancel signal that the program
+// inherited as ignored stays ignored, as a shell leaves it (SIGHUP under
+// nohup, SIGINT for a background job). SIGPIPE is ignored: a closed
 // standard error (diskwright ... 2>&1 | head -1) must not kill a job
 // halfway; the lines that cannot be written are lost, the job goes on.
+// SIGXFSZ is ignored: a file size limit (ulimit -f) makes a write fail with
+// EFBIG, an error the job reports like any other.
 class SignalHandlers {
  public:
   SignalHandlers() {
     struct sigaction action = {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < kCancelSignalCount; ++i) sigaction(kCancelSignals[i], &action, &previous_[i]);
+    for (size_t i = 0; i < kCancelSignalCount; ++i) {
+      sigaction(kCancelSignals[i], nullptr, &previous_[i]);
+      if (previous_[i].sa_handler != SIG_IGN) sigaction(kCancelSignals[i], &action, nullptr);
+    }
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &previousPipe_);
+    for (size_t i = 0; i < kIgnoredSignalCount; ++i) sigaction(kIgnoredSignals[i], &ignore, &previousIgnored_[i]);
   }
   ~SignalHandlers() {
     for (size_t i = 0; i < kCancelSignalCount; ++i) sigaction(kCancelSignals[i], &previous_[i], nullptr);
-    sigaction(SIGPIPE, &previousPipe_, nullptr);
+    for (size_t i = 0; i < kIgnoredSignalCount; ++i) sigaction(kIgnoredSignals[i], &previousIgnored_[i], nullptr);
   }
   SignalHandlers(const SignalHandlers&) = delete;
   SignalHandlers& operator=(const SignalHandlers&) = delete;
 
  private:
+  static constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+  static constexpr size_t kIgnoredSignalCount = sizeof kIgnoredSignals / sizeof kIgnoredSignals[0];
   struct sigaction previous_[kCancelSignalCount];
-  struct sigaction previousPipe_;
+  struct sigaction previousIgnored_[kIgnoredSignalCount];
 };
 
 // Threads started while this is alive (the job's worker and its helpers)
@@ -140,6 +149,11 @@ const char* IconKind(MsgIcon icon) {
   return "";
 }
 
+std::string HexByte(unsigned char c) {
+  const char* digits = "0123456789abcdef";
+  return std::string{digits[c >> 4], digits[c & 15]};
+}
+
 // Tabs of the help texts line up in the dialog; on a terminal the text after
 // them starts in one column.
 std::string ExpandHelpTabs(const std::string& line) {
@@ -154,6 +168,26 @@ std::string ExpandHelpTabs(const std::string& line) {
 }
 
 }  // namespace
+
+std::string EscapeControlCharacters(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    // C1 controls as UTF-8 (C2 80 to C2 9F) start escape sequences too.
+    const bool c1 = c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+    if (c >= 0x20 && c != 0x7F && c != '\\' && !c1) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    const unsigned char shown = c1 ? static_cast<unsigned char>(text[++i]) : c;
+    if (c == '\\') {
+      out += "\\\\";
+    } else {
+      out += FormatText(c1 ? "\\u00%s" : "\\x%s", {HexByte(shown)});
+    }
+  }
+  return out;
+}
 
 std::string UsageText() {
   const std::vector<std::string>& lines = CommandLineHelpLines();
@@ -228,6 +262,8 @@ void ConsoleFrontEnd::ShowCommandLineHelp() {
 void ConsoleFrontEnd::ShowImageDescription(const std::string& path) {
   std::string description;
   if (ReadDescriptionTrailer(path, &description, &state_.imageSectorsPerTrack, *this) != TRAILER_OK) return;
+  // An image is untrusted: on a terminal its text must not act as commands.
+  if (stderrIsTerminal_) description = EscapeControlCharacters(description);
   std::lock_guard<std::mutex> lock(outputMutex_);
   std::fprintf(stderr, "%s: %s\n", path.c_str(), description.c_str());
 }
@@ -325,6 +361,13 @@ int ConsoleFrontEnd::OnStartRead() {
 int ConsoleFrontEnd::OnStartWrite() {
   DriveLock lock;
   if (ClaimDrive(state_.writeImagePath, IDS_IMAGE_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
+  // The image is read while no job may use it as its drive.
+  DriveLock imageLock;
+  if (imageLock.AcquireShared(state_.writeImagePath) == DriveLock::BUSY) {
+    ShowMessage(IDS_IMAGE_BUSY, FormatMessageId(IDS_IMAGE_BUSY, {state_.writeImagePath}), MsgIcon::Stop,
+                MsgButtons::Ok);
+    return EXIT_REFUSED;
+  }
   if (CheckStartWrite(state_.writeImagePath, g_settings, *this) != 0) return RefusedOrCancelled();
   return RunJob(WriteFloppyThread, WM_WRITE_JOB_STATUS, IDS_WRITING_FLOPPY);
 }

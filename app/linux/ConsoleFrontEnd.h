@@ -70,6 +70,10 @@ class ConsoleFrontEnd : public JobOwner {
   bool stdinIsTerminal_;
 };
 
+// `text` with its control characters (C0, DEL, C1 as UTF-8) and its
+// backslashes shown as escapes (\x1b, \u009b, \\), for a terminal.
+std::string EscapeControlCharacters(const std::string& text);
+
 // The text of "diskwright --help": usage, switches, drive variables and
 // exit statuses, one entry a line.
 std::string UsageText();

@@ -1,10 +1,31 @@
 // diskwright for Linux: the command line of the Windows program on a terminal.
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "ConsoleFrontEnd.h"
 
+namespace {
+
+// Standard input, output and error that were closed at start (under cron, a
+// daemon, "<&- 2>&-") are opened on /dev/null: otherwise the drive or the
+// image would be opened on one of them, and messages written into it.
+bool OpenClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened != fd) return false;  // the lowest free descriptor is this one
+  }
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (!OpenClosedStandardDescriptors()) return dw::EXIT_REFUSED;
   std::vector<std::string> args(argv, argv + argc);
   dw::ConsoleFrontEnd frontEnd;
   return frontEnd.Run(args);

@@ -1,7 +1,9 @@
 #include "LinuxFloppyDevice.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/fd.h>
 #include <linux/fs.h>
 #include <pthread.h>
@@ -11,6 +13,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -54,10 +57,43 @@ int BootSectorSectorsPerTrack(const unsigned char* sector) {
   return sectors;
 }
 
+// A block device the kernel holds read-only (a write-protected USB floppy,
+// a read-only loop device or virtual disk): its writes fail with EPERM.
+bool IsReadOnlyBlockDevice(int fd) {
+  int readOnly = 0;
+  return ioctl(fd, BLKROGET, &readOnly) == 0 && readOnly != 0;
+}
+
+// True when a loop device reads and writes the file `st` describes.
+bool BacksALoopDevice(const struct stat& st) {
+  DIR* dir = opendir("/sys/block");
+  if (!dir) return false;
+  bool found = false;
+  while (struct dirent* entry = readdir(dir)) {
+    if (std::strncmp(entry->d_name, "loop", 4) != 0) continue;
+    const std::string file = std::string("/sys/block/") + entry->d_name + "/loop/backing_file";
+    FILE* backing = std::fopen(file.c_str(), "re");
+    if (!backing) continue;
+    char path[PATH_MAX + 16] = {};
+    const bool read = std::fgets(path, sizeof path, backing) != nullptr;
+    std::fclose(backing);
+    if (!read) continue;
+    path[std::strcspn(path, "\n")] = '\0';
+    struct stat other;
+    if (stat(path, &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
 }  // namespace
 
 // Only a read-only medium is write-protected: a refused permission (EACCES,
-// EPERM) is the user's, and reported as a device that cannot be opened.
+// EPERM) is the user's, and reported as a device that cannot be opened. A
+// read-only block device's EPERM is told apart by the device (BLKROGET).
 bool IsWriteProtectErrno(int e) { return e == EROFS; }
 
 LinuxFloppyDevice::LinuxFloppyDevice(std::string path) : path_(std::move(path)) {}
@@ -103,6 +139,11 @@ int LinuxFloppyDevice::Open(DeviceAccess access, DeviceError* error) {
   fd_ = open(path_.c_str(), flags);
   if (fd_ < 0) {
     SetError(error, errno, writing);
+    return -1;
+  }
+  if (writing && kind_ != Kind::RegularFile && IsReadOnlyBlockDevice(fd_)) {
+    Close();
+    SetError(error, EROFS, true);
     return -1;
   }
   if (kind_ != Kind::RegularFile && !writing) {
@@ -265,7 +306,9 @@ int LinuxFloppyDevice::WriteChunk(uint64_t position, const void* buffer, uint32_
   }
   ssize_t put = pwrite(fd_, source, bytes, static_cast<off_t>(position));
   if (put < 0) {
-    SetError(error, errno, true);
+    const int e = errno;
+    SetError(error, e, true);
+    if (error && e == EPERM && direct && IsReadOnlyBlockDevice(fd_)) error->writeProtected = true;
     return -1;
   }
   if (static_cast<uint32_t>(put) != bytes) {
@@ -353,17 +396,32 @@ void LinuxFloppyDevice::StopPrefetch() {
   prefetchFd_ = -1;
 }
 
-void LinuxFloppyDevice::Close() {
+void LinuxFloppyDevice::Close() { Finish(nullptr); }
+
+// A virtual floppy's writes sit in the page cache until the flush, which is
+// where a failing medium (EIO on NFS, FUSE, a dying USB stick) reports them.
+int LinuxFloppyDevice::Finish(DeviceError* error) {
   StopPrefetch();
   if (directFd_ >= 0) close(directFd_);
   directFd_ = -1;
-  if (fd_ < 0) return;
-  if (access_ == DeviceAccess::Write && kind_ == Kind::RegularFile) fdatasync(fd_);
+  if (fd_ < 0) {
+    SetError(error, EBADF, false);
+    return -1;
+  }
+  int result = 0;
+  if (access_ == DeviceAccess::Write && fdatasync(fd_) != 0) {
+    SetError(error, errno, true);
+    result = -1;
+  }
   // The driver's track buffer holds what was sent, not what the medium took:
   // dropping it makes the next read (a verify) come from the medium.
   if (access_ == DeviceAccess::Write && kind_ == Kind::FloppyDriver) ioctl(fd_, FDFLUSH);
-  close(fd_);
+  if (close(fd_) != 0 && result == 0) {
+    SetError(error, errno, access_ == DeviceAccess::Write);
+    result = -1;
+  }
   fd_ = -1;
+  return result;
 }
 
 DriveLock::Result DriveLock::Acquire(const std::string& path) {
@@ -376,6 +434,22 @@ DriveLock::Result DriveLock::Acquire(const std::string& path) {
   fd_ = open(path.c_str(), flags);
   if (fd_ < 0) return errno == EBUSY ? BUSY : UNAVAILABLE;
   if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    Release();
+    return busy ? BUSY : UNAVAILABLE;
+  }
+  if (S_ISREG(st.st_mode) && BacksALoopDevice(st)) {
+    Release();
+    return BUSY;
+  }
+  return LOCKED;
+}
+
+DriveLock::Result DriveLock::AcquireShared(const std::string& path) {
+  Release();
+  fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) return UNAVAILABLE;
+  if (flock(fd_, LOCK_SH | LOCK_NB) != 0) {
     const bool busy = errno == EWOULDBLOCK;
     Release();
     return busy ? BUSY : UNAVAILABLE;

@@ -33,6 +33,7 @@ class LinuxFloppyDevice : public FloppyDevice {
   int ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) override;
   int WriteChunk(uint64_t position, const void* buffer, uint32_t bytes, DeviceError* error) override;
   void Close() override;
+  int Finish(DeviceError* error) override;
 
  private:
   enum class Kind { RegularFile, FloppyDriver, BlockDevice };
@@ -84,8 +85,9 @@ bool IsWriteProtectErrno(int e);
 // job so that no two jobs (of this or another process) use one drive at
 // once: an flock on it (which udev and other careful tools respect too)
 // and, on a block device, an O_EXCL open, which the kernel refuses while the
-// device is mounted or claimed by another program. The job's own handles
-// are opened normally beside it.
+// device is mounted or claimed by another program. A virtual floppy file
+// that backs a loop device (losetup, mount -o loop) is busy too. The job's
+// own handles are opened normally beside it.
 class DriveLock {
  public:
   enum Result {
@@ -99,6 +101,9 @@ class DriveLock {
   DriveLock& operator=(const DriveLock&) = delete;
 
   Result Acquire(const std::string& path);
+  // A shared claim on an image file a job reads: BUSY while another job
+  // holds it as its drive (and keeps that job from taking it meanwhile).
+  Result AcquireShared(const std::string& path);
   void Release();
 
  private:
