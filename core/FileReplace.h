@@ -50,6 +50,7 @@ class NewImageFile {
   int Replace(MessageSink& sink);
   int LinkNew(MessageSink& sink);
   int CarryOverAttributes();
+  int FailWrite(MessageSink& sink);
 
   FILE* stream_ = nullptr;
   std::string shownName_;  // the target as the user named it, for messages

@@ -326,14 +326,12 @@ int NewImageFile::LinkNew(MessageSink& sink) {
   return Replace(sink);
 }
 
+// An anonymous file stays open until it has its name (closing it would
+// remove it); a named one is closed first, so a close that fails (the last
+// flush of NFS or FUSE) keeps it from ever taking the target's place.
 int NewImageFile::Commit(MessageSink& sink) {
   if (!stream_) return -1;
-  if (std::fflush(stream_) != 0 || fsync(fileno(stream_)) != 0) {
-    Abandon();
-    Refuse(sink, IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
-    return -1;
-  }
-  int placed;
+  if (std::fflush(stream_) != 0 || fsync(fileno(stream_)) != 0) return FailWrite(sink);
   if (replacing_) {
     struct stat st;
     const bool unchanged = lstat(target_.c_str(), &st) == 0 && SameFile(st, replacedDevice_, replacedInode_);
@@ -343,18 +341,26 @@ int NewImageFile::Commit(MessageSink& sink) {
       return -1;
     }
     if (unchanged) CarryOverAttributes();
-    placed = Replace(sink);
-  } else {
-    placed = LinkNew(sink);
   }
-  if (placed != 0) return -1;
+  if (!tempPath_.empty()) {
+    const bool closed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    if (!closed) return FailWrite(sink);
+  }
+  if ((replacing_ ? Replace(sink) : LinkNew(sink)) != 0) return -1;
   // The name is in place; the folder's entry must reach the disk too.
   const bool synced = fsync(folderFd_) == 0;
-  const bool closed = std::fclose(stream_) == 0;
+  const bool closed = !stream_ || std::fclose(stream_) == 0;
   stream_ = nullptr;
   close(folderFd_);
   folderFd_ = -1;
   if (synced && closed) return 0;
+  Refuse(sink, IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
+  return -1;
+}
+
+int NewImageFile::FailWrite(MessageSink& sink) {
+  Abandon();
   Refuse(sink, IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
   return -1;
 }

@@ -304,16 +304,22 @@ int LinuxFloppyDevice::WriteChunk(uint64_t position, const void* buffer, uint32_
     std::memcpy(bounce_, buffer, bytes);
     source = bounce_;
   }
-  ssize_t put = pwrite(fd_, source, bytes, static_cast<off_t>(position));
-  if (put < 0) {
-    const int e = errno;
-    SetError(error, e, true);
-    if (error && e == EPERM && direct && IsReadOnlyBlockDevice(fd_)) error->writeProtected = true;
-    return -1;
-  }
-  if (static_cast<uint32_t>(put) != bytes) {
-    SetError(error, ENOSPC, false);
-    return -1;
+  // A short write (a file size limit, a full file system) is continued: the
+  // rest then fails with the reason.
+  for (uint32_t done = 0; done < bytes;) {
+    const ssize_t put = pwrite(fd_, static_cast<const unsigned char*>(source) + done, bytes - done,
+                               static_cast<off_t>(position + done));
+    if (put < 0) {
+      const int e = errno;
+      SetError(error, e, true);
+      if (error && e == EPERM && direct && IsReadOnlyBlockDevice(fd_)) error->writeProtected = true;
+      return -1;
+    }
+    if (put == 0) {
+      SetError(error, ENOSPC, false);
+      return -1;
+    }
+    done += static_cast<uint32_t>(put);
   }
   // On a real drive the write has happened only when the medium took it.
   if (direct && fdatasync(fd_) != 0) {

@@ -1,0 +1,593 @@
+#!/usr/bin/python3
+"""The Linux diskwright under hostile conditions, run as a user would.
+
+One row per case: real processes on virtual floppies, a terminal (pty)
+where a question is asked, a second user (setpriv) for the permission rows,
+loop devices, and a fault-injecting FUSE file system (faultfs.py) for
+failing flushes and for drives that hold a job at a chosen place. Every row
+compares the bytes of the disk and of the files with what they must be.
+
+    DISKWRIGHT_PROGRAM=build/bin/diskwright tests/cli/hostile_test.py [-v] [NAME...]
+"""
+import grp
+import json
+import os
+import random
+import resource
+import select
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+PROGRAM = os.path.abspath(os.environ.get("DISKWRIGHT_PROGRAM", "build/bin/diskwright"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+FAULTFS = os.path.join(HERE, "faultfs.py")
+DISK = 1474560
+DEADLINE = 120  # seconds any one run may take, however loaded the machine
+NOBODY_UID = 65534
+NOBODY_GID = 65534
+AS_NOBODY = ["setpriv", "--reuid=%d" % NOBODY_UID, "--regid=%d" % NOBODY_GID, "--clear-groups", "--"]
+IS_ROOT = os.geteuid() == 0
+
+# Exit statuses of the program.
+DONE, FAILED, REFUSED = 0, 1, 255
+
+
+def disk_bytes(seed, size=DISK):
+    return random.Random(seed).randbytes(size)
+
+
+def trailer(description, sectors=18):
+    block = b"[FileVersion 002] [Description " + description + b"\x01] [SectorsPerTrack %d]" % sectors
+    return block.ljust(1024, b"\0")
+
+
+def put(path, data, mode=None):
+    with open(path, "wb") as f:
+        f.write(data)
+    if mode is not None:
+        os.chmod(path, mode)
+
+
+def get(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def fuse_available():
+    return os.path.exists("/dev/fuse") and shutil.which("fusermount") is not None
+
+
+def can_switch_user():
+    return IS_ROOT and shutil.which("setpriv") is not None
+
+
+def drive_env(folder, drive_a=None, drive_b=None):
+    env = dict(os.environ)
+    env["DISKWRIGHT_DRIVE_A"] = drive_a or os.path.join(folder, "driveA.img")
+    env["DISKWRIGHT_DRIVE_B"] = drive_b or os.path.join(folder, "driveB.img")
+    return env
+
+
+class Run:
+    def __init__(self, status, errors):
+        self.status = status
+        self.errors = errors
+
+    def __repr__(self):
+        return "status %s, output:\n%s" % (self.status, self.errors)
+
+
+def close_standard_descriptors():
+    for fd in (0, 1, 2):
+        os.close(fd)
+
+
+def run(folder, args, drive_a=None, drive_b=None, as_nobody=False, preexec=None, close_standard=False):
+    """The program in `folder`, standard input from /dev/null (questions are
+    answered No), output and errors captured together."""
+    command = (AS_NOBODY if as_nobody else []) + [PROGRAM] + args
+    env = drive_env(folder, drive_a, drive_b)
+    if close_standard:
+        p = subprocess.run(command, cwd=folder, env=env, preexec_fn=close_standard_descriptors, timeout=DEADLINE)
+        return Run(p.returncode, "")
+    p = subprocess.run(command, cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, preexec_fn=preexec, timeout=DEADLINE)
+    return Run(p.returncode, p.stdout.decode("latin-1"))
+
+
+class Terminal:
+    """The program on a terminal of its own, for questions and signals."""
+
+    def __init__(self, folder, args, drive_a=None, drive_b=None, as_nobody=False, preexec=None):
+        command = (AS_NOBODY if as_nobody else []) + [PROGRAM] + args
+        env = drive_env(folder, drive_a, drive_b)
+        self.seen = b""
+        self.status = None
+        self.pid, self.fd = os.forkpty()
+        if self.pid == 0:
+            try:
+                if preexec:
+                    preexec()
+                os.chdir(folder)
+                os.execvpe(command[0], command, env)
+            finally:
+                os._exit(127)
+
+    def wait_for(self, text, seconds=DEADLINE):
+        """True once the program has written `text` (bytes)."""
+        deadline = time.monotonic() + seconds
+        while text not in self.seen:
+            left = deadline - time.monotonic()
+            if left <= 0 or not self._read(left):
+                return text in self.seen
+        return True
+
+    def _read(self, seconds):
+        ready, _, _ = select.select([self.fd], [], [], min(seconds, 1.0))
+        if not ready:
+            return True
+        try:
+            data = os.read(self.fd, 4096)
+        except OSError:
+            return False
+        self.seen += data
+        return bool(data)
+
+    def send(self, data):
+        os.write(self.fd, data)
+
+    def finish(self):
+        """Reads to the end and returns the exit status (128 + N for a signal)."""
+        deadline = time.monotonic() + DEADLINE
+        while time.monotonic() < deadline and self._read(deadline - time.monotonic()):
+            pass
+        if time.monotonic() >= deadline:
+            os.kill(self.pid, signal.SIGKILL)
+        _, status = os.waitpid(self.pid, 0)
+        os.close(self.fd)
+        self.status = os.waitstatus_to_exitcode(status)
+        if self.status < 0:
+            self.status = 128 - self.status
+        return self.status
+
+    def text(self):
+        return self.seen.decode("latin-1")
+
+
+class FaultyFolder:
+    """A folder on faultfs: `path` is the mounted view, `backing` the real one."""
+
+    def __init__(self, rules=()):
+        self.base = tempfile.mkdtemp(prefix="dw-faultfs-")
+        os.chmod(self.base, 0o755)
+        self.backing = os.path.join(self.base, "backing")
+        self.path = os.path.join(self.base, "mnt")
+        self.control = os.path.join(self.base, "control")
+        for d in (self.backing, self.path, self.control):
+            os.mkdir(d)
+            os.chmod(d, 0o777)
+        self.set_rules(rules)
+        log = open(os.path.join(self.base, "faultfs.log"), "w")
+        self.process = subprocess.Popen([sys.executable, FAULTFS, self.backing, self.path, self.control],
+                                        stdout=log, stderr=subprocess.STDOUT)
+        log.close()
+        deadline = time.monotonic() + DEADLINE
+        while not os.path.ismount(self.path):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("faultfs did not mount: " + get(os.path.join(self.base, "faultfs.log")).decode())
+            time.sleep(0.02)
+
+    def set_rules(self, rules):
+        name = os.path.join(self.control, "rules.json")
+        with open(name + ".new", "w") as f:
+            json.dump(list(rules), f)
+        os.replace(name + ".new", name)
+
+    def wait_held(self):
+        deadline = time.monotonic() + DEADLINE
+        while not os.path.exists(os.path.join(self.control, "held")):
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.01)
+        return True
+
+    def release(self):
+        open(os.path.join(self.control, "release"), "w").close()
+
+    def rearm(self):
+        for name in ("held", "release"):
+            if os.path.exists(os.path.join(self.control, name)):
+                os.unlink(os.path.join(self.control, name))
+
+    def log(self):
+        name = os.path.join(self.control, "log")
+        return get(name).decode().splitlines() if os.path.exists(name) else []
+
+    def close(self):
+        self.release()
+        subprocess.run(["fusermount", "-u", self.path], check=False)
+        try:
+            self.process.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        shutil.rmtree(self.base, ignore_errors=True)
+
+
+def hold_reads(path, offset=0):
+    return {"path": path, "op": "read", "action": "hold", "offset": offset}
+
+
+class Hostile(unittest.TestCase):
+    def folder(self, mode=0o755):
+        d = tempfile.mkdtemp(prefix="dw-hostile-")
+        os.chmod(d, mode)
+        self.addCleanup(shutil.rmtree, d, True)
+        return d
+
+    def faulty(self, rules=()):
+        if not fuse_available():
+            self.skipTest("no FUSE on this machine")
+        f = FaultyFolder(rules)
+        self.addCleanup(f.close)
+        return f
+
+    def loop_device(self, backing, read_only=False):
+        if not IS_ROOT or shutil.which("losetup") is None:
+            self.skipTest("loop devices need root")
+        p = subprocess.run(["losetup", "-f", "--show"] + (["-r"] if read_only else []) + [backing],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        if p.returncode != 0:
+            self.skipTest("losetup: " + p.stderr.strip())
+        device = p.stdout.strip()
+        self.addCleanup(subprocess.run, ["losetup", "-d", device], check=False)
+        return device
+
+    def need_second_user(self):
+        if not can_switch_user():
+            self.skipTest("switching users needs root and setpriv")
+
+    def assertFiles(self, folder, names):
+        self.assertEqual(sorted(os.listdir(folder)), sorted(names))
+
+    # 1. Closed standard descriptors: nothing of the program's text reaches
+    # the drive or the image.
+    def test_01_closed_standard_descriptors(self):
+        d = self.folder()
+        disk = disk_bytes(1)
+        put(os.path.join(d, "driveA.img"), disk)
+        r = run(d, ["/r", "x.img", "/d", "cron", "/f"], close_standard=True)
+        self.assertEqual(r.status, DONE)
+        self.assertEqual(get(os.path.join(d, "x.img")), disk + trailer(b"cron"))
+        self.assertEqual(get(os.path.join(d, "driveA.img")), disk)
+        image = disk_bytes(2)
+        put(os.path.join(d, "in.img"), image)
+        r = run(d, ["/w", "in.img", "/f"], close_standard=True)
+        self.assertEqual(r.status, DONE)
+        self.assertEqual(get(os.path.join(d, "driveA.img")), image)
+        self.assertEqual(get(os.path.join(d, "in.img")), image)
+
+    # 2. An image the user cannot read exists all the same: the replace
+    # question; one the user cannot write is read only to them.
+    def test_02_other_users_files(self):
+        self.need_second_user()
+        d = self.folder(0o777)
+        put(os.path.join(d, "driveA.img"), disk_bytes(3), 0o644)
+        old = b"private backup"
+        for name, mode, message in (
+                ("unreadable.img", 0o622, "unreadable.img already exists.\nDo you want to replace it? [y/N] no"),
+                ("unwritable.img", 0o644, "unwritable.img is read only")):
+            with self.subTest(name):
+                put(os.path.join(d, name), old, mode)
+                r = run(d, ["/r", name, "/f"], as_nobody=True)
+                self.assertEqual(r.status, REFUSED, r)
+                self.assertIn(message, r.errors)
+                self.assertEqual(get(os.path.join(d, name)), old)
+                st = os.stat(os.path.join(d, name))
+                self.assertEqual((st.st_uid, stat.S_IMODE(st.st_mode)), (0, mode))
+        self.assertFiles(d, ["driveA.img", "unreadable.img", "unwritable.img"])
+
+    # 3. An image file one job uses as its drive is busy for every other job:
+    # as the image to write, as the drive, as the file to read into.
+    def test_03_an_image_in_use_as_a_drive(self):
+        d = self.folder()
+        shared = os.path.join(d, "shared.img")
+        other = os.path.join(d, "other.img")
+        put(shared, disk_bytes(4))
+        put(other, disk_bytes(5))
+        first = disk_bytes(6)
+        put(os.path.join(d, "first.img"), first)
+        # The first job holds shared.img as its drive while it asks.
+        t = Terminal(d, ["/w", "first.img"], drive_a=shared)
+        self.assertTrue(t.wait_for(b"Are you sure you want to do this? [y/N]"), t.text())
+        busy = "The image file shared.img is busy: another job is using it as its floppy drive"
+        r = run(d, ["/w", "shared.img", "/f"], drive_a=other)
+        self.assertEqual(r.status, REFUSED, r)
+        self.assertIn(busy, r.errors)
+        r = run(d, ["/r", "shared.img", "/f"], drive_a=other)
+        self.assertEqual(r.status, REFUSED, r)
+        self.assertIn(busy, r.errors)
+        t.send(b"y\n")
+        self.assertEqual(t.finish(), DONE, t.text())
+        self.assertEqual(get(shared), first)
+        self.assertEqual(get(other), disk_bytes(5))
+        # The other way round: a job writing shared.img holds it while it
+        # asks; it cannot be another job's drive meanwhile.
+        t = Terminal(d, ["/w", "shared.img"], drive_a=other)
+        self.assertTrue(t.wait_for(b"Are you sure you want to do this? [y/N]"), t.text())
+        r = run(d, ["/w", "first.img", "/f"], drive_a=shared)
+        self.assertEqual(r.status, REFUSED, r)
+        self.assertIn("The floppy drive A: (%s) is busy" % shared, r.errors)
+        t.send(b"n\n")
+        self.assertEqual(t.finish(), REFUSED, t.text())
+        self.assertEqual(get(shared), first)
+        self.assertEqual(get(other), disk_bytes(5))
+        self.assertFiles(d, ["first.img", "other.img", "shared.img"])
+
+    # 4. The final flush and the close of the drive and of the new image
+    # are checked: a medium that did not take everything fails the job.
+    def test_04_failing_flush_and_close(self):
+        d = self.folder()
+        image = disk_bytes(7)
+        put(os.path.join(d, "in.img"), image)
+        for op in ("fsync", "flush"):
+            with self.subTest("drive " + op):
+                f = self.faulty([{"path": "/driveA.img", "op": op, "action": "eio"}])
+                put(os.path.join(f.backing, "driveA.img"), disk_bytes(8))
+                r = run(d, ["/w", "in.img", "/f"], drive_a=os.path.join(f.path, "driveA.img"))
+                self.assertEqual(r.status, FAILED, r)
+                self.assertIn("Failed to write sector on floppy disk (error: 5)", r.errors)
+                self.assertNotIn("done:", r.errors)
+            with self.subTest("image " + op):
+                f = self.faulty([{"path": "/.diskwright-*", "op": op, "action": "eio"}])
+                disk = disk_bytes(9)
+                put(os.path.join(d, "driveA.img"), disk)
+                put(os.path.join(f.backing, "old.img"), b"old image")
+                r = run(f.path, ["/r", "new.img", "/f"], drive_a=os.path.join(d, "driveA.img"))
+                self.assertEqual(r.status, FAILED, r)
+                self.assertIn("Failed to write image file", r.errors)
+                self.assertFiles(f.backing, ["old.img"])
+                self.assertEqual(get(os.path.join(d, "driveA.img")), disk)
+
+    # 5. A virtual floppy that backs a loop device (losetup, mount -o loop)
+    # is busy.
+    def test_05_loop_device_backing_file_is_busy(self):
+        d = self.folder()
+        disk = disk_bytes(10)
+        drive = os.path.join(d, "driveA.img")
+        put(drive, disk)
+        put(os.path.join(d, "in.img"), disk_bytes(11))
+        self.loop_device(drive)
+        for args in (["/w", "in.img", "/f"], ["/r", "x.img", "/f"]):
+            with self.subTest(args[0]):
+                r = run(d, args)
+                self.assertEqual(r.status, REFUSED, r)
+                self.assertIn("The floppy drive A: (%s) is busy" % drive, r.errors)
+                self.assertEqual(get(drive), disk)
+        self.assertFiles(d, ["driveA.img", "in.img"])
+
+    # 6. Two reads into one new name: the later one does not silently
+    # discard the other's image; asked, it keeps it.
+    def test_06_two_reads_into_one_new_name(self):
+        d = self.folder()
+        f = self.faulty([hold_reads("/driveA.img")])
+        first, second = disk_bytes(12), disk_bytes(13)
+        put(os.path.join(f.backing, "driveA.img"), first)
+        put(os.path.join(d, "driveB.img"), second)
+        env = drive_env(d, os.path.join(f.path, "driveA.img"))
+        one = subprocess.Popen([PROGRAM, "/r", "new.img", "/d", "first", "/f"], cwd=d, env=env,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.assertTrue(f.wait_held())
+        r = run(d, ["/r", "new.img", "/d", "second", "/f", "/b"])
+        self.assertEqual(r.status, DONE, r)
+        f.release()
+        out, _ = one.communicate(timeout=DEADLINE)
+        self.assertEqual(one.returncode, FAILED, out)
+        self.assertIn(b"new.img was created by another program while the disk was read.\n"
+                      b"Do you want to replace it? [y/N] no", out)
+        self.assertEqual(get(os.path.join(d, "new.img")), second + trailer(b"second"))
+        self.assertFiles(d, ["driveB.img", "new.img"])
+
+    def replace_on_terminal(self, folder, name, description=b"new"):
+        t = Terminal(folder, ["/r", name, "/d", description.decode(), "/f"])
+        self.assertTrue(t.wait_for(b"Do you want to replace it? [y/N]"), t.text())
+        t.send(b"y\n")
+        self.assertEqual(t.finish(), DONE, t.text())
+
+    # 7. A replaced image keeps its permissions, owner and ACL; a link's
+    # target is replaced, not the link; a file with other hard links is
+    # refused before the disk is read.
+    def test_07_replacing_keeps_the_file_what_it_was(self):
+        d = self.folder()
+        disk = disk_bytes(14)
+        put(os.path.join(d, "driveA.img"), disk)
+        new = disk + trailer(b"new")
+        old = os.path.join(d, "old.img")
+        with self.subTest("mode and ACL"):
+            put(old, b"old", 0o640)
+            if shutil.which("setfacl") is None:
+                self.skipTest("setfacl is missing")
+            subprocess.run(["setfacl", "-m", "u:%d:rw" % NOBODY_UID, old], check=True)
+            acl = subprocess.run(["getfacl", "-cnp", old], stdout=subprocess.PIPE, check=True).stdout
+            self.assertIn(b"user:%d:rw-" % NOBODY_UID, acl)
+            mode = os.stat(old).st_mode
+            self.replace_on_terminal(d, "old.img")
+            self.assertEqual(get(old), new)
+            self.assertEqual(os.stat(old).st_mode, mode)
+            self.assertEqual(subprocess.run(["getfacl", "-cnp", old], stdout=subprocess.PIPE).stdout, acl)
+        with self.subTest("owner"):
+            if not IS_ROOT:
+                self.skipTest("giving a file away needs root")
+            put(old, b"old", 0o604)
+            os.chown(old, NOBODY_UID, NOBODY_GID)
+            self.replace_on_terminal(d, "old.img")
+            st = os.stat(old)
+            self.assertEqual((st.st_uid, st.st_gid, stat.S_IMODE(st.st_mode)), (NOBODY_UID, NOBODY_GID, 0o604))
+            self.assertEqual(get(old), new)
+        with self.subTest("symbolic link"):
+            os.mkdir(os.path.join(d, "real"))
+            target = os.path.join(d, "real", "target.img")
+            put(target, b"old")
+            os.symlink("real/target.img", os.path.join(d, "link.img"))
+            self.replace_on_terminal(d, "link.img")
+            self.assertEqual(os.readlink(os.path.join(d, "link.img")), "real/target.img")
+            self.assertEqual(get(target), new)
+            self.assertEqual(os.listdir(os.path.join(d, "real")), ["target.img"])
+        with self.subTest("hard link"):
+            put(os.path.join(d, "hard1.img"), b"old")
+            os.link(os.path.join(d, "hard1.img"), os.path.join(d, "hard2.img"))
+            r = run(d, ["/r", "hard1.img", "/f"])
+            self.assertEqual(r.status, REFUSED, r)
+            self.assertIn("hard1.img has other names (hard links), which a new image would leave holding the old "
+                          "one.\nRead the disk into a name of its own.", r.errors)
+            self.assertNotIn("replace it?", r.errors)
+            self.assertEqual(get(os.path.join(d, "hard1.img")), b"old")
+            self.assertEqual(os.stat(os.path.join(d, "hard2.img")).st_nlink, 2)
+        self.assertFiles(d, ["driveA.img", "hard1.img", "hard2.img", "link.img", "old.img", "real"])
+
+    # 8. A hangup the program inherited as ignored (nohup) stays ignored.
+    def test_08_nohup_keeps_sighup_ignored(self):
+        d = self.folder()
+        put(os.path.join(d, "driveA.img"), disk_bytes(15))
+        image = disk_bytes(16)
+        put(os.path.join(d, "in.img"), image)
+        t = Terminal(d, ["/w", "in.img"], preexec=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        self.assertTrue(t.wait_for(b"Are you sure you want to do this? [y/N]"), t.text())
+        os.kill(t.pid, signal.SIGHUP)
+        t.send(b"y\n")
+        self.assertEqual(t.finish(), DONE, t.text())
+        self.assertEqual(get(os.path.join(d, "driveA.img")), image)
+
+    # 9. A read-only block device is a write-protected disk.
+    def test_09_read_only_block_device_is_write_protected(self):
+        d = self.folder()
+        disk = disk_bytes(17)
+        backing = os.path.join(d, "disk.bin")
+        put(backing, disk)
+        put(os.path.join(d, "in.img"), disk_bytes(18))
+        device = self.loop_device(backing, read_only=True)
+        r = run(d, ["/w", "in.img", "/f"], drive_a=device)
+        self.assertEqual(r.status, FAILED, r)
+        self.assertIn("The floppy disk is write protected\n", r.errors)
+        self.assertNotIn("Failed to write sector", r.errors)
+        self.assertEqual(get(backing), disk)
+
+    # 12. A file size limit is a write error like any other; no temporary
+    # file is left behind, even by a killed run; long names work.
+    def test_12_file_size_limit_kills_and_long_names(self):
+        d = self.folder()
+        disk = disk_bytes(19)
+        put(os.path.join(d, "driveA.img"), disk)
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 20, 1 << 20))
+
+        with self.subTest("ulimit -f on a read"):
+            r = run(d, ["/r", "x.img", "/f"], preexec=limit)
+            self.assertEqual(r.status, FAILED, r)
+            self.assertIn("Failed to write image file\n", r.errors)
+            self.assertFiles(d, ["driveA.img"])
+        with self.subTest("ulimit -f on a write"):
+            put(os.path.join(d, "in.img"), disk_bytes(20))
+            r = run(d, ["/w", "in.img", "/f"], preexec=limit)
+            os.unlink(os.path.join(d, "in.img"))
+            put(os.path.join(d, "driveA.img"), disk)
+            self.assertEqual(r.status, FAILED, r)
+            self.assertIn("Failed to write sector on floppy disk (error: 27)", r.errors)
+        for where in ("anonymous", "named"):
+            with self.subTest("names of 251 bytes, " + where):
+                folder = d if where == "anonymous" else self.faulty().path
+                name = "n" * 247 + ".img"
+                r = run(folder, ["/r", name, "/d", "long", "/f"], drive_a=os.path.join(d, "driveA.img"))
+                self.assertEqual(r.status, DONE, r)
+                self.assertEqual(get(os.path.join(folder, name)), disk + trailer(b"long"))
+                os.unlink(os.path.join(folder, name))
+
+    def test_12_killed_runs_leave_no_temporary_file(self):
+        d = self.folder()
+        f = self.faulty([hold_reads("/driveA.img", 100 * 1024)])
+        disk = disk_bytes(21)
+        put(os.path.join(f.backing, "driveA.img"), disk)
+        drive = os.path.join(f.path, "driveA.img")
+        # On a file system with anonymous files nothing is left; on one
+        # without, the next read in that folder removes what a killed run
+        # left.
+        for folder, left in ((d, []), (f.path, ["driveA.img", "x.img"])):
+            with self.subTest(folder):
+                one = subprocess.Popen([PROGRAM, "/r", "x.img", "/f"], cwd=folder, env=drive_env(folder, drive),
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+                self.assertTrue(f.wait_held())
+                one.kill()
+                f.release()  # the killed process ends once its read is answered
+                one.wait(timeout=DEADLINE)
+                f.rearm()
+                names = os.listdir(folder)
+                if folder == d:
+                    self.assertEqual(names, [])
+                    continue
+                self.assertEqual(len([n for n in names if n.startswith(".diskwright-")]), 1, names)
+                f.set_rules([])
+                r = run(folder, ["/r", "x.img", "/f"], drive_a=drive)
+                self.assertEqual(r.status, DONE, r)
+                self.assertFiles(folder, left)
+                self.assertEqual(get(os.path.join(folder, "x.img"))[:DISK], disk)
+
+    # 13. Targets no image could take are refused before the first sector
+    # is read, even by a user who would answer Yes.
+    def test_13_hopeless_targets_before_the_first_sector(self):
+        self.need_second_user()
+        f = self.faulty([{"path": "/driveA.img", "op": "read", "action": "log"}])
+        put(os.path.join(f.backing, "driveA.img"), disk_bytes(22), 0o644)
+        drive = os.path.join(f.path, "driveA.img")
+        d = self.folder(0o777)
+        os.mkdir(os.path.join(d, "folder.img"))
+        os.mkdir(os.path.join(d, "sticky"), 0o777)
+        os.chmod(os.path.join(d, "sticky"), 0o1777)
+        put(os.path.join(d, "sticky", "theirs.img"), b"theirs", 0o666)
+        os.mkdir(os.path.join(d, "closed"), 0o755)
+        cases = (
+            ("folder.img", False, "Unable to create folder.img: Is a directory"),
+            ("sticky/theirs.img", True,
+             "sticky/theirs.img belongs to another user, in a folder where only a file's owner may replace it"),
+            ("closed/x.img", True, "Unable to create closed/x.img: Permission denied"),
+        )
+        for name, as_nobody, message in cases:
+            with self.subTest(name):
+                t = Terminal(d, ["/r", name, "/f"], drive_a=drive, as_nobody=as_nobody)
+                if t.wait_for(b"[y/N]", 10):
+                    t.send(b"y\n")
+                status = t.finish()
+                self.assertEqual(status, REFUSED, t.text())
+                self.assertIn(message, t.text().replace("\r\n", "\n"))
+                self.assertEqual(f.log(), [])
+        self.assertEqual(get(os.path.join(d, "sticky", "theirs.img")), b"theirs")
+        self.assertEqual(os.listdir(os.path.join(d, "closed")), [])
+        self.assertEqual(os.listdir(os.path.join(d, "folder.img")), [])
+
+    # 14. An image's description cannot act on the terminal.
+    def test_14_descriptions_escaped_on_a_terminal(self):
+        d = self.folder()
+        put(os.path.join(d, "driveA.img"), disk_bytes(23))
+        hostile = b"\x1b[2J\x1b]0;owned\x07\xc2\x9b31mfake\\x"
+        p = subprocess.run([PROGRAM.encode(), b"/r", b"d.img", b"/d", hostile, b"/f"], cwd=d,
+                           env=drive_env(d), stdin=subprocess.DEVNULL, capture_output=True)
+        self.assertEqual(p.returncode, DONE, p)
+        t = Terminal(d, ["d.img"])
+        self.assertEqual(t.finish(), DONE, t.text())
+        self.assertIn(b"d.img: \\x1b[2J\\x1b]0;owned\\x07\\u009b31mfake\\\\x\r\n", t.seen)
+        self.assertNotIn(b"\x1b", t.seen)
+        self.assertNotIn(b"\xc2\x9b", t.seen)
+        # In a pipe a script gets the text as it is.
+        self.assertIn(b"d.img: " + hostile + b"\n", subprocess.run(
+            [PROGRAM, "d.img"], cwd=d, env=drive_env(d), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT).stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
