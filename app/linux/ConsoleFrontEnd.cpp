@@ -87,13 +87,14 @@ class CancelSignalsBlocked {
   sigset_t previous_;
 };
 
-// "/v" (any case) among the arguments, except as the text of "/d", "/w" or
-// "/r": verify after a write. Taken out before the shared grammar sees the
-// command line, which stays that of the Windows program.
-bool TakeVerifySwitch(std::vector<std::string>& args) {
+// `name` among the arguments ("/v" in any case, "--replace" exactly),
+// except as the text of "/d", "/w" or "/r". The switches of the Linux
+// program alone are taken out before the shared grammar sees the command
+// line, which stays that of the Windows program.
+bool TakeLinuxSwitch(std::vector<std::string>& args, const char* name) {
   bool found = false;
   for (size_t i = 1; i < args.size();) {
-    if (IsSwitch(args[i], "/v")) {
+    if (name[0] == '/' ? IsSwitch(args[i], name) : args[i] == name) {
       args.erase(args.begin() + static_cast<long>(i));
       found = true;
     } else if ((IsSwitch(args[i], "/d") || IsSwitch(args[i], "/w") || IsSwitch(args[i], "/r")) &&
@@ -132,7 +133,7 @@ bool IsHelpRequest(const std::string& arg) { return arg == "--help" || arg == "-
 bool IsKnownSwitch(const std::string& arg) {
   for (const char* name : {"/r", "/w", "/d", "/b", "/f", "/s", "/e", "/c", "/v"})
     if (IsSwitch(arg, name)) return true;
-  return false;
+  return arg == "--replace";
 }
 
 const char* IconKind(MsgIcon icon) {
@@ -200,6 +201,7 @@ std::string UsageText() {
       "\nSwitches:\n";
   for (size_t i = 1; i + 1 < lines.size(); ++i) text += "  " + ExpandHelpTabs(lines[i]) + "\n";
   text += "  " + ExpandHelpTabs("/v\t\t\tVerify the floppy after writing it") + "\n";
+  text += "  " + ExpandHelpTabs("--replace\t\tReplace an existing imagefile without asking") + "\n";
   text += "\n" + lines.back() + "\n";
   text +=
       "\nDrives:\n"
@@ -238,6 +240,10 @@ MsgAnswer ConsoleFrontEnd::ShowMessage(int id, const std::string& text, MsgIcon 
   if (buttons != MsgButtons::YesNo) {
     std::fputc('\n', stderr);
     return MsgAnswer::Ok;
+  }
+  if (replaceWithoutAsking_ && (id == IDS_REPLACE_FILE || id == IDS_NAME_APPEARED)) {
+    std::fputs(" [y/N] yes (--replace)\n", stderr);
+    return MsgAnswer::Yes;
   }
   if (!stdinIsTerminal_) {
     // Without a terminal nobody can answer: the safe answer overwrites nothing.
@@ -312,7 +318,8 @@ int ConsoleFrontEnd::Run(std::vector<std::string> args) {
   state_.commandLineMode = true;
   state_.cancelWaitsForOutcome = true;  // RunJob reports what the worker posted
   ResetForCommandLine(g_settings);
-  g_settings.Verify = TakeVerifySwitch(args) ? 1 : 0;
+  g_settings.Verify = TakeLinuxSwitch(args, "/v") ? 1 : 0;
+  replaceWithoutAsking_ = TakeLinuxSwitch(args, "--replace");
   state_.description.clear();
   if (ParseSwitches(args, g_settings, &state_.description) != 0) {
     ShowCommandLineHelp();

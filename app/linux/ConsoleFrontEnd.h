@@ -66,6 +66,7 @@ class ConsoleFrontEnd : public JobOwner {
   std::atomic<bool> imageRefused_{false};  // the job refused its image (shown from the worker)
   int lastReportedDecile_ = -1;
   std::string lastReportedLine_;
+  bool replaceWithoutAsking_ = false;  // --replace: the replace questions are answered Yes
   bool stderrIsTerminal_;
   bool stdinIsTerminal_;
 };

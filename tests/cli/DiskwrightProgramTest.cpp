@@ -535,6 +535,7 @@ TEST(DiskwrightProgram, HelpVersionAndManualPage) {
       "/e                      Emergency read mode\n",
       "/c                      Create compatible IMG files\n",
       "/v                      Verify the floppy after writing it\n",
+      "--replace               Replace an existing imagefile without asking\n",
       "DISKWRIGHT_DRIVE_A      device or image file of drive A: (default /dev/fd0)\n",
       "DISKWRIGHT_DRIVE_B      device or image file of drive B: (default /dev/fd1)\n",
       "0       the job ended done; one closing line on standard error says what was done\n",

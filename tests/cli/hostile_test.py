@@ -589,5 +589,82 @@ class Hostile(unittest.TestCase):
             stderr=subprocess.STDOUT).stdout)
 
 
+
+class Questions(unittest.TestCase):
+    """Both questions on a terminal: only y or yes says Yes; every other
+    answer leaves the disk and the files as they were."""
+
+    ANSWERS = (("Enter", b"\n"), ("n", b"n\n"), ("no", b"no\n"), ("N", b"N\n"), ("Ctrl-D", b"\x04"),
+               ("junk", b"junk\n"), ("yess", b"yess\n"), ("y after a blank", b" y\n"))
+    QUESTIONS = (
+        ("replace", ["/r", "old.img", "/d", "x", "/f"], b"old.img already exists.\r\nDo you want to replace it? [y/N] "),
+        ("write", ["/w", "in.img"], b"This will overwrite the content of the floppy disk that is currently in the "
+                                    b"drive.\r\nAre you sure you want to do this? [y/N] "),
+    )
+
+    def setUp(self):
+        self.d = tempfile.mkdtemp(prefix="dw-questions-")
+        self.addCleanup(shutil.rmtree, self.d, True)
+        self.disk, self.image = disk_bytes(31), disk_bytes(32)
+        put(os.path.join(self.d, "driveA.img"), self.disk)
+        put(os.path.join(self.d, "in.img"), self.image)
+        put(os.path.join(self.d, "old.img"), b"old image")
+
+    def assertUnchanged(self, why):
+        self.assertEqual(get(os.path.join(self.d, "driveA.img")), self.disk, why)
+        self.assertEqual(get(os.path.join(self.d, "in.img")), self.image, why)
+        self.assertEqual(get(os.path.join(self.d, "old.img")), b"old image", why)
+        self.assertEqual(sorted(os.listdir(self.d)), ["driveA.img", "in.img", "old.img"], why)
+
+    def test_every_answer_but_yes_changes_nothing(self):
+        for question, args, prompt in self.QUESTIONS:
+            for name, answer in self.ANSWERS:
+                with self.subTest(question=question, answer=name):
+                    t = Terminal(self.d, args)
+                    self.assertTrue(t.wait_for(prompt), t.text())
+                    t.send(answer)
+                    self.assertEqual(t.finish(), REFUSED, t.text())
+                    self.assertNotIn(b"done:", t.seen)
+                    self.assertUnchanged(question + " " + name)
+
+    def test_yes_and_y_say_yes(self):
+        for question, args, prompt in self.QUESTIONS:
+            for answer in (b"y\n", b"yes\n", b"Y\n", b"Yes\n"):
+                with self.subTest(question=question, answer=answer):
+                    put(os.path.join(self.d, "driveA.img"), self.disk)
+                    put(os.path.join(self.d, "old.img"), b"old image")
+                    t = Terminal(self.d, args)
+                    self.assertTrue(t.wait_for(prompt), t.text())
+                    t.send(answer)
+                    self.assertEqual(t.finish(), DONE, t.text())
+                    if question == "replace":
+                        self.assertEqual(get(os.path.join(self.d, "old.img")), self.disk + trailer(b"x"))
+                    else:
+                        self.assertEqual(get(os.path.join(self.d, "driveA.img")), self.image)
+
+    def test_replace_option_answers_the_replace_question_for_scripts(self):
+        # /f keeps asking, as the Windows program does; without a terminal
+        # the answer is No.
+        r = run(self.d, ["/r", "old.img", "/f"])
+        self.assertEqual(r.status, REFUSED, r)
+        self.assertIn("Do you want to replace it? [y/N] no (standard input is not a terminal)", r.errors)
+        self.assertUnchanged("/f")
+        r = run(self.d, ["/r", "old.img", "/d", "script", "--replace"])
+        self.assertEqual(r.status, DONE, r)
+        self.assertIn("old.img already exists.\nDo you want to replace it? [y/N] yes (--replace)\n", r.errors)
+        self.assertEqual(get(os.path.join(self.d, "old.img")), self.disk + trailer(b"script"))
+        # A read-only image stays refused.
+        os.chmod(os.path.join(self.d, "old.img"), 0o444)
+        r = run(self.d, ["/r", "old.img", "--replace"])
+        self.assertEqual(r.status, REFUSED, r)
+        self.assertIn("old.img is read only", r.errors)
+        self.assertEqual(get(os.path.join(self.d, "old.img")), self.disk + trailer(b"script"))
+        # It answers no other question.
+        r = run(self.d, ["/w", "in.img", "--replace"])
+        self.assertEqual(r.status, REFUSED, r)
+        self.assertIn("Are you sure you want to do this? [y/N] no", r.errors)
+        self.assertEqual(get(os.path.join(self.d, "driveA.img")), self.disk)
+
+
 if __name__ == "__main__":
     unittest.main()
