@@ -19,6 +19,7 @@ action eio:  the operation fails with EIO
        log:  "OP PATH OFFSET" is appended to CONTROL/log
 offset for read and write: the rule applies to requests that reach or
        pass this byte offset (default 0)
+end    and that begin before this one (default: the file's end)
 
 Stops when unmounted (fusermount -u MOUNTPOINT).
 """
@@ -64,6 +65,8 @@ class FaultFs(Operations):
             if rule["op"] != op or not fnmatch.fnmatch(path, rule["path"]):
                 continue
             if op in ("read", "write") and offset + max(size, 1) <= rule.get("offset", 0):
+                continue
+            if op in ("read", "write") and "end" in rule and offset >= rule["end"]:
                 continue
             action = rule["action"]
             if action == "log":

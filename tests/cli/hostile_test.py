@@ -570,6 +570,55 @@ class Hostile(unittest.TestCase):
         self.assertEqual(os.listdir(os.path.join(d, "closed")), [])
         self.assertEqual(os.listdir(os.path.join(d, "folder.img")), [])
 
+    # A final rename that fails (a folder took the name during the read,
+    # and the user still says Yes) fails with its message and leaves no
+    # temporary file.
+    def test_failing_final_rename(self):
+        f = self.faulty([hold_reads("/driveA.img", 100 * 1024)])
+        disk = disk_bytes(24)
+        put(os.path.join(f.backing, "driveA.img"), disk)
+        drive = os.path.join(f.path, "driveA.img")
+        for where in ("anonymous", "named"):
+            with self.subTest(where):
+                f.rearm()
+                folder = self.folder() if where == "anonymous" else os.path.join(f.path, "out")
+                if where == "named":
+                    os.mkdir(folder)
+                put(os.path.join(folder, "old.img"), b"old")
+                t = Terminal(folder, ["/r", "old.img", "/f"], drive_a=drive)
+                self.assertTrue(t.wait_for(b"Do you want to replace it? [y/N]"), t.text())
+                t.send(b"y\n")
+                self.assertTrue(f.wait_held())
+                os.unlink(os.path.join(folder, "old.img"))
+                os.mkdir(os.path.join(folder, "old.img"))
+                f.release()
+                self.assertTrue(t.wait_for(b"old.img was created by another program while the disk was read.\r\n"
+                                           b"Do you want to replace it? [y/N]"), t.text())
+                t.send(b"y\n")
+                self.assertEqual(t.finish(), FAILED, t.text())
+                self.assertIn("Unable to create old.img: Is a directory", t.text())
+                self.assertEqual(os.listdir(folder), ["old.img"])
+                self.assertEqual(os.listdir(os.path.join(folder, "old.img")), [])
+
+    # An emergency read with more than 100 unreadable sectors lists the
+    # first 100 and counts the rest.
+    def test_many_unreadable_sectors(self):
+        f = self.faulty([{"path": "/driveA.img", "op": "read", "action": "eio", "offset": 1000 * 512,
+                          "end": 1150 * 512}])
+        disk = disk_bytes(25)
+        put(os.path.join(f.backing, "driveA.img"), disk)
+        d = self.folder()
+        r = run(d, ["/r", "rescue.img", "/e", "/c", "/f"], drive_a=os.path.join(f.path, "driveA.img"))
+        self.assertEqual(r.status, DONE, r)
+
+        def chs(s):
+            return "%d/%d/%d" % (s // 36, s // 18 % 2, s % 18 + 1)
+        listed = ", ".join(chs(s) for s in range(1000, 1100))
+        self.assertIn("Unreadable sectors saved as zeros: 150 (cylinder/head/sector: %s and 50 more)\n" % listed,
+                      r.errors)
+        self.assertEqual(get(os.path.join(d, "rescue.img")),
+                         disk[:1000 * 512] + bytes(150 * 512) + disk[1150 * 512:])
+
     # 14. An image's description cannot act on the terminal.
     def test_14_descriptions_escaped_on_a_terminal(self):
         d = self.folder()

@@ -334,7 +334,9 @@ int NewImageFile::Commit(MessageSink& sink) {
   if (std::fflush(stream_) != 0 || fsync(fileno(stream_)) != 0) return FailWrite(sink);
   if (replacing_) {
     struct stat st;
-    const bool unchanged = lstat(target_.c_str(), &st) == 0 && SameFile(st, replacedDevice_, replacedInode_);
+    // A file of another kind can come back with the same inode number.
+    const bool unchanged =
+        lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && SameFile(st, replacedDevice_, replacedInode_);
     if (!unchanged && sink.ShowMessage(IDS_NAME_APPEARED, FormatMessageId(IDS_NAME_APPEARED, {shownName_}),
                                        MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes) {
       Abandon();
