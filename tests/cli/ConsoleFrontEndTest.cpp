@@ -50,6 +50,10 @@ struct Outcome {
 // end while it runs.
 Outcome RunOnMemoryDrive(std::shared_ptr<MemoryDisk> disk, const TempDir& dir, std::vector<std::string> args,
                          ConsoleFrontEnd** running = nullptr, int input = -1) {
+  // The cancel signals as a foreground job has them: the front end keeps an
+  // ignored one ignored, and a runner started in the background passes
+  // SIGINT on ignored.
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
   std::fflush(stderr);
   const std::filesystem::path savedDir = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
