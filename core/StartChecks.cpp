@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "FileReplace.h"
+#include "FloppyPath.h"
 #include "Jobs.h"
 #include "Messages.h"
 #include "Platform.h"
@@ -21,12 +22,6 @@ bool AnswersNo(MessageSink& sink, int id, const std::string& text) {
 }
 
 }  // namespace
-
-bool IsFloppyPath(const std::string& path) {
-  if (path.size() < 2 || path[1] != ':') return false;
-  char letter = path[0];
-  return letter == 'a' || letter == 'A' || letter == 'b' || letter == 'B';
-}
 
 int CheckStartRead(const std::string& outputPath, const Settings& settings, MessageSink& sink) {
   if (IsFloppyPath(outputPath) && Refuse(sink, IDS_OUTPUT_ON_FLOPPY, MessageText(IDS_OUTPUT_ON_FLOPPY))) return -1;

@@ -15,8 +15,9 @@ struct OwnTrailer {
 // Reads the last 1024 bytes of `path`. Every failure leaves the defaults.
 OwnTrailer ReadOwnTrailer(const std::string& path);
 
-// The same rules on a 1024-byte block already read (zero-filled past what
-// the file held).
+// The same on a 1024-byte block already read (zero-filled past what the
+// file held): a block beginning with "[FileVersion " read by
+// ParseTrailerFields, whatever its version number.
 OwnTrailer ParseOwnTrailer(const char (&block)[1024]);
 
 }  // namespace dw

@@ -1,6 +1,7 @@
 #include "JobHost.h"
 
 #include "Jobs.h"
+#include "MessageBoxSink.h"
 #include "WinApp.h"
 
 namespace dw {
@@ -21,17 +22,6 @@ void RegisterHostClass() {
 }
 
 }  // namespace
-
-UINT MessageBoxFlags(MsgIcon icon, MsgButtons buttons) {
-  UINT flags = buttons == MsgButtons::YesNo ? MB_YESNO : MB_OK;
-  switch (icon) {
-    case MsgIcon::Stop: return flags | MB_ICONSTOP;
-    case MsgIcon::Question: return flags | MB_ICONQUESTION;
-    case MsgIcon::Exclamation: return flags | MB_ICONEXCLAMATION;
-    case MsgIcon::Information: return flags | MB_ICONINFORMATION;
-  }
-  return flags;
-}
 
 CJobHost::CJobHost(UINT readTextId, UINT writeTextId, UINT amountTextId)
     : readTextId_(readTextId),
@@ -84,9 +74,7 @@ void CJobHost::PostJobStatus(unsigned message, int status) {
 }
 
 MsgAnswer CJobHost::ShowMessage(int, const std::string& text, MsgIcon icon, MsgButtons buttons) {
-  int answer = AfxMessageBox(text, MessageBoxFlags(icon, buttons));
-  if (buttons == MsgButtons::YesNo) return answer == IDYES ? MsgAnswer::Yes : MsgAnswer::No;
-  return MsgAnswer::Ok;
+  return ShowMessageBox(text, icon, buttons);
 }
 
 INT_PTR CJobHost::RunJob(JobKind kind) {

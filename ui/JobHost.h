@@ -50,7 +50,4 @@ class CJobHost : public JobOwner {
   HANDLE workerDone_;
 };
 
-// Flags of a message box for the core's icon and buttons.
-UINT MessageBoxFlags(MsgIcon icon, MsgButtons buttons);
-
 }  // namespace dw

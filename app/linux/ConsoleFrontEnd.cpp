@@ -12,6 +12,7 @@
 
 #include "CommandLine.h"
 #include "DescriptionTrailer.h"
+#include "DriveLock.h"
 #include "ImageNameChecks.h"
 #include "Jobs.h"
 #include "LinuxFloppyDevice.h"
