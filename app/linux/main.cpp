@@ -3,10 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "Containers.h"
 #include "ConsoleFrontEnd.h"
+
+// The diskhatch stub linked in as read-only data (LinkedStub.S).
+extern "C" const unsigned char dw_linked_stub[];
+extern "C" const unsigned char dw_linked_stub_end[];
 
 namespace {
 
@@ -26,6 +32,7 @@ bool OpenClosedStandardDescriptors() {
 
 int main(int argc, char** argv) {
   if (!OpenClosedStandardDescriptors()) return dw::EXIT_REFUSED;
+  dw::SetLinkedStub({dw_linked_stub, static_cast<size_t>(dw_linked_stub_end - dw_linked_stub)});
   std::vector<std::string> args(argv, argv + argc);
   dw::ConsoleFrontEnd frontEnd;
   return frontEnd.Run(args);
