@@ -17,6 +17,7 @@ action eio:  the operation fails with EIO
              both before it arms the next hold); a process killed meanwhile
              ends only once its request is answered
        log:  "OP PATH OFFSET" is appended to CONTROL/log
+       drop: a write "succeeds" and changes nothing (a medium that loses it)
 offset for read and write: the rule applies to requests that reach or
        pass this byte offset (default 0)
 end    and that begin before this one (default: the file's end)
@@ -81,6 +82,8 @@ class FaultFs(Operations):
                     time.sleep(0.01)
             elif action == "eio":
                 raise FuseOSError(errno.EIO)
+            elif action == "drop":
+                return "dropped"
 
     # Names and attributes.
     def getattr(self, path, fh=None):
@@ -146,7 +149,8 @@ class FaultFs(Operations):
         return os.pread(fh, size, offset)
 
     def write(self, path, data, offset, fh):
-        self._apply("write", path, offset, len(data))
+        if self._apply("write", path, offset, len(data)) == "dropped":
+            return len(data)
         return os.pwrite(fh, data, offset)
 
     def fsync(self, path, datasync, fh):

@@ -64,10 +64,9 @@ int NewImageFile::Create(const std::string& target, MessageSink& sink) {
 
 int NewImageFile::Commit(MessageSink& sink) {
   if (!stream_) return -1;
-  const bool flushed = std::fflush(stream_) == 0 && FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_))));
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
-  if (!flushed || !closed) {
+  if (!closed) {
     Abandon();
     ShowStop(sink, IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
     return -1;
