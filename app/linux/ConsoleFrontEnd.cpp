@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "CommandLine.h"
+#include "LinuxOptions.h"
 #include "Containers.h"
 #include "DescriptionTrailer.h"
 #include "DriveLock.h"
@@ -89,26 +90,6 @@ class CancelSignalsBlocked {
   sigset_t previous_;
 };
 
-// `name` among the arguments ("/v" in any case, "--replace" exactly),
-// except as the text of "/d", "/w" or "/r". The switches of the Linux
-// program alone are taken out before the shared grammar sees the command
-// line, which stays that of the Windows program.
-bool TakeLinuxSwitch(std::vector<std::string>& args, const char* name) {
-  bool found = false;
-  for (size_t i = 1; i < args.size();) {
-    if (name[0] == '/' ? IsSwitch(args[i], name) : args[i] == name) {
-      args.erase(args.begin() + static_cast<long>(i));
-      found = true;
-    } else if ((IsSwitch(args[i], "/d") || IsSwitch(args[i], "/w") || IsSwitch(args[i], "/r")) &&
-               i + 1 < args.size()) {
-      i += 2;
-    } else {
-      ++i;
-    }
-  }
-  return found;
-}
-
 // One line typed on standard input, or false at its end and when a cancel
 // signal arrives. The flag is polled, so a signal that comes just before the
 // wait begins is not lost.
@@ -135,16 +116,6 @@ constexpr const char* kVersionNotice =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-bool IsHelpRequest(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
-
-// One of the program's switches. On Linux an absolute path begins with "/"
-// too: a lone argument that is no switch names an image.
-bool IsKnownSwitch(const std::string& arg) {
-  for (const char* name : {"/r", "/w", "/d", "/b", "/f", "/s", "/e", "/c", "/v"})
-    if (IsSwitch(arg, name)) return true;
-  return arg == "--replace";
-}
-
 const char* IconKind(MsgIcon icon) {
   switch (icon) {
     case MsgIcon::Stop:
@@ -162,19 +133,6 @@ const char* IconKind(MsgIcon icon) {
 std::string HexByte(unsigned char c) {
   const char* digits = "0123456789abcdef";
   return std::string{digits[c >> 4], digits[c & 15]};
-}
-
-// Tabs of the help texts line up in the dialog; on a terminal the text after
-// them starts in one column.
-std::string ExpandHelpTabs(const std::string& line) {
-  const size_t column = 24;
-  size_t tab = line.find('\t');
-  if (tab == std::string::npos) return line;
-  std::string head = line.substr(0, tab);
-  std::string rest = line.substr(line.find_first_not_of('\t', tab));
-  if (head.size() + 1 < column) head.resize(column, ' ');
-  else head += ' ';
-  return head + rest;
 }
 
 }  // namespace
@@ -200,28 +158,29 @@ std::string EscapeControlCharacters(const std::string& text) {
 }
 
 std::string UsageText() {
-  const std::vector<std::string>& lines = CommandLineHelpLines();
-  std::string text =
-      "Usage: diskwright /r <imagefile> [switches]   read the floppy into imagefile\n"
-      "       diskwright /w <imagefile> [switches]   write imagefile to the floppy\n"
-      "       diskwright <imagefile>                 show the description of imagefile\n"
-      "       diskwright --help | -h | /?            show this help\n"
-      "       diskwright --version                   show the version\n"
-      "\nSwitches:\n";
-  for (size_t i = 1; i + 1 < lines.size(); ++i) text += "  " + ExpandHelpTabs(lines[i]) + "\n";
-  text += "  " + ExpandHelpTabs("/v\t\t\tVerify the floppy after writing it") + "\n";
-  text += "  " + ExpandHelpTabs("--replace\t\tReplace an existing imagefile without asking") + "\n";
-  text += "\n" + lines.back() + "\n";
+  std::string text = OptionsUsageText();
   text +=
       "\nDrives:\n"
       "  DISKWRIGHT_DRIVE_A      device or image file of drive A: (default /dev/fd0)\n"
       "  DISKWRIGHT_DRIVE_B      device or image file of drive B: (default /dev/fd1)\n"
-      "\nExit status:\n"
-      "  0       the job ended done; one closing line on standard error says what was done\n"
-      "  1       the job failed; its message says why\n"
-      "  130     the job was cancelled (Ctrl-C, SIGTERM or SIGHUP); no partial image is left\n"
-      "  255     the command line, the image or the drive was refused before a job\n";
+      "\nExit status:\n";
+  for (const ExitStatusText& line : ExitStatusTexts()) {
+    std::string status = line.status;
+    status.resize(8, ' ');
+    text += "  " + status + line.text + "\n";
+  }
   return text;
+}
+
+const std::vector<ExitStatusText>& ExitStatusTexts() {
+  static const std::vector<ExitStatusText> texts = {
+      {"0", "the job ended done; one closing line on standard error says what was done"},
+      {"1", "the job failed; its message says why"},
+      {"2", "the command line is wrong (an unknown option, a missing value, an argument left over); nothing was touched"},
+      {"130", "the job was cancelled (Ctrl-C, SIGTERM or SIGHUP); no partial image is left"},
+      {"255", "the image or the drive was refused before a job"},
+  };
+  return texts;
 }
 
 ConsoleFrontEnd::ConsoleFrontEnd()
@@ -266,12 +225,11 @@ MsgAnswer ConsoleFrontEnd::ShowMessage(int id, const std::string& text, MsgIcon 
   return (answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes") ? MsgAnswer::Yes : MsgAnswer::No;
 }
 
-void ConsoleFrontEnd::ShowCommandLineHelp() {
+// A command line that names no job, or names it wrongly: what is wrong, and
+// where the options are told, as GNU programs say it.
+void ConsoleFrontEnd::ShowUsageError(const std::string& error) {
   std::lock_guard<std::mutex> lock(outputMutex_);
-  const std::vector<std::string>& lines = CommandLineHelpLines();
-  std::fprintf(stderr, "Commandline Help\n\nUsage:\n  %s\n\n", lines.front().c_str());
-  for (size_t i = 1; i + 1 < lines.size(); ++i) std::fprintf(stderr, "  %s\n", ExpandHelpTabs(lines[i]).c_str());
-  std::fprintf(stderr, "\n%s\n", lines.back().c_str());
+  std::fprintf(stderr, "diskwright: %s\nTry 'diskwright --help' for more information.\n", error.c_str());
 }
 
 void ConsoleFrontEnd::ShowImageDescription(const std::string& path) {
@@ -291,16 +249,14 @@ int ConsoleFrontEnd::OpenWriteImage(const std::string& path) {
   return 0;
 }
 
-int ConsoleFrontEnd::RunCommandLine(const std::vector<std::string>& args) {
-  CommandLineJob job = FindCommandLineJob(args);
-  if (job.kind == JobSwitch::Write) {
-    if (OpenWriteImage(job.imagePath) != 0) return EXIT_REFUSED;
+int ConsoleFrontEnd::RunCommandLine(const LinuxCommandLine& line) {
+  if (line.kind == LinuxCommandLine::WRITE) {
+    if (OpenWriteImage(line.imagePath) != 0) return EXIT_REFUSED;
     return OnStartWrite();
   }
-  // ParseSwitches found a job, so this one is a read.
-  state_.readImagePath = job.imagePath;
-  if (CheckReadExtension(job.imagePath, &state_.compressed, *this) != 0) return EXIT_REFUSED;
-  if (CheckStubForRead(job.imagePath) != 0) return EXIT_REFUSED;
+  state_.readImagePath = line.imagePath;
+  if (CheckReadExtension(line.imagePath, &state_.compressed, *this) != 0) return EXIT_REFUSED;
+  if (CheckStubForRead(line.imagePath) != 0) return EXIT_REFUSED;
   return OnStartRead();
 }
 
@@ -313,38 +269,46 @@ int ConsoleFrontEnd::CheckStubForRead(const std::string& path) {
   return -1;
 }
 
+// The settings of this run, from its command line alone (nothing is stored
+// on Linux).
+void ConsoleFrontEnd::ApplyOptions(const LinuxCommandLine& line) {
+  ResetForCommandLine(g_settings);
+  g_settings.Compatible = line.compatible ? 1 : 0;
+  g_settings.FDLetter = line.driveB ? "B:" : "A:";
+  g_settings.Suppress = line.force ? 1 : 0;
+  g_settings.Sound = line.bell ? 1 : 0;
+  g_settings.Emergency = line.emergency ? 1 : 0;
+  g_settings.Verify = line.verify ? 1 : 0;
+  replaceWithoutAsking_ = line.replace;
+  quiet_ = line.quiet;
+  state_.description = line.description;
+}
+
 int ConsoleFrontEnd::Run(std::vector<std::string> args) {
-  g_settings.Compatible = 0;  // no stored settings on Linux: the command line decides
-  if (args.size() >= 2 && IsHelpRequest(args[1])) {
+  const LinuxCommandLine line = ParseLinuxCommandLine(args);
+  if (line.kind == LinuxCommandLine::HELP) {
     std::fputs(UsageText().c_str(), stdout);
     return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
   }
-  if (args.size() >= 2 && args[1] == "--version") {
+  if (line.kind == LinuxCommandLine::VERSION) {
     std::printf("diskwright %s\n%s", kProgramVersion, kVersionNotice);
     return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
   }
+  if (line.kind == LinuxCommandLine::USAGE_ERROR) {
+    ShowUsageError(line.error);
+    return EXIT_USAGE;
+  }
   SignalHandlers handlers;
   g_interrupted = 0;
-  if (args.size() <= 1) {
-    ShowCommandLineHelp();
-    return EXIT_REFUSED;
-  }
-  if (args.size() == 2 && !IsKnownSwitch(args[1])) {
+  ApplyOptions(line);
+  if (line.kind == LinuxCommandLine::SHOW_DESCRIPTION) {
     // The shell's open verb: the image is chosen for writing and its
     // description shown; without a window there is nothing more to do.
-    return OpenWriteImage(args[1]) == 0 ? EXIT_DONE : EXIT_REFUSED;
+    return OpenWriteImage(line.imagePath) == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
   state_.commandLineMode = true;
   state_.cancelWaitsForOutcome = true;  // RunJob reports what the worker posted
-  ResetForCommandLine(g_settings);
-  g_settings.Verify = TakeLinuxSwitch(args, "/v") ? 1 : 0;
-  replaceWithoutAsking_ = TakeLinuxSwitch(args, "--replace");
-  state_.description.clear();
-  if (ParseSwitches(args, g_settings, &state_.description) != 0) {
-    ShowCommandLineHelp();
-    return EXIT_REFUSED;
-  }
-  return RunCommandLine(args);
+  return RunCommandLine(line);
 }
 
 // A run that stopped before its job: refused, unless a cancel signal
@@ -486,6 +450,7 @@ int ConsoleFrontEnd::RunProgress(unsigned, int statusTextId) {
 }
 
 void ConsoleFrontEnd::ShowProgressLine(int statusTextId, bool final) {
+  if (quiet_) return;
   std::lock_guard<std::mutex> lock(outputMutex_);
   int percent = state_.percent;
   const int textId = state_.verifying ? IDS_VERIFYING_FLOPPY : statusTextId;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "JobOwner.h"
+#include "LinuxOptions.h"
 
 namespace dw {
 
@@ -21,9 +22,17 @@ class DriveLock;
 enum ExitStatus {
   EXIT_DONE = 0,         // the job ended done
   EXIT_FAILED = 1,       // the job failed
+  EXIT_USAGE = 2,        // the command line is wrong; nothing was touched
   EXIT_CANCELLED = 130,  // the job was cancelled (Ctrl-C or a terminating signal)
-  EXIT_REFUSED = 255,    // the command line, the image or the drive was refused before a job
+  EXIT_REFUSED = 255,    // the image or the drive was refused before a job
 };
+
+// One line of the exit-status table of the help text and the manual.
+struct ExitStatusText {
+  const char* status;
+  const char* text;
+};
+const std::vector<ExitStatusText>& ExitStatusTexts();
 
 class ConsoleFrontEnd : public JobOwner {
  public:
@@ -41,7 +50,8 @@ class ConsoleFrontEnd : public JobOwner {
   enum ProgressResult { PROGRESS_DONE = 0, PROGRESS_FAILED = 1, PROGRESS_CANCELLED = 2, PROGRESS_INTERRUPTED = 3 };
 
   int OpenWriteImage(const std::string& path);
-  int RunCommandLine(const std::vector<std::string>& args);
+  int RunCommandLine(const LinuxCommandLine& line);
+  void ApplyOptions(const LinuxCommandLine& line);
   int CheckStubForRead(const std::string& path);
   void ShowImageDescription(const std::string& path);
   int OnStartRead();
@@ -55,7 +65,7 @@ class ConsoleFrontEnd : public JobOwner {
   void ShowProgressLine(int statusTextId, bool final);
   void ShowClosingLine(unsigned statusMessage);
   void ClearProgressLine();
-  void ShowCommandLineHelp();
+  void ShowUsageError(const std::string& error);
   std::string DriveText() const;
 
   TransferState state_;
@@ -68,6 +78,7 @@ class ConsoleFrontEnd : public JobOwner {
   int lastReportedDecile_ = -1;
   std::string lastReportedLine_;
   bool replaceWithoutAsking_ = false;  // --replace: the replace questions are answered Yes
+  bool quiet_ = false;                 // --quiet: no progress lines
   bool stderrIsTerminal_;
   bool stdinIsTerminal_;
 };
@@ -76,7 +87,7 @@ class ConsoleFrontEnd : public JobOwner {
 // backslashes shown as escapes (\x1b, \u009b, \\), for a terminal.
 std::string EscapeControlCharacters(const std::string& text);
 
-// The text of "diskwright --help": usage, switches, drive variables and
+// The text of "diskwright --help": usage, options, drive variables and
 // exit statuses, one entry a line.
 std::string UsageText();
 

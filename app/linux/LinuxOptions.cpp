@@ -6,7 +6,7 @@ namespace dw {
 
 namespace {
 
-constexpr size_t kTextColumn = 32;
+constexpr size_t kTextColumn = 35;
 
 // The Windows help line of a switch ("/w <imagefile>\t\tWrite floppy ..."),
 // without the switch and its placeholder.

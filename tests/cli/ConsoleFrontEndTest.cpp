@@ -221,8 +221,8 @@ TEST(ConsoleFrontEnd, ARefusedLineTouchesNothing) {
   setenv("DISKWRIGHT_DRIVE_A", (dir / "drive").c_str(), 1);
   auto disk = MemoryDisk::Formatted(18);
   Outcome run = RunOnMemoryDrive(disk, dir, {"/r"});
-  EXPECT_EQ(run.status, 255);
-  EXPECT_NE(run.errors.find("Commandline Help"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors, "diskwright: option '/r' needs IMAGE\nTry 'diskwright --help' for more information.\n");
   EXPECT_TRUE(disk->requests.empty());
   EXPECT_EQ(disk->opens, 0);
   unsetenv("DISKWRIGHT_DRIVE_A");

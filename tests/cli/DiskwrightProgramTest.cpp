@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,17 +206,19 @@ TEST(DiskwrightProgram, ExitCodesAndMessagesOfTheCommandLine) {
     const char* created;   // a file the run must create, or nullptr
     const char* absent;    // a file the run must not create, or nullptr
   } cases[] = {
-      {"no arguments", {}, 255, "Commandline Help", nullptr, nullptr},
+      {"no arguments", {}, 2, "diskwright: no job given: read with -r IMAGE or write with -w IMAGE\nTry 'diskwright --help' for more information.\n", nullptr, nullptr},
       {"file of another kind", {"a.txt"}, 255, "Diskwright: stop: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, nullptr},
       {"write another kind", {"/w", "a.txt"}, 255, "Diskwright: stop: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, nullptr},
       {"read into another kind", {"/r", "a.txt"}, 255, "Diskwright: stop: Only files with extensions IMG, IMZ and EXE can be created with Diskwright", nullptr, "a.txt"},
       {"switches in any case", {"/R", "a.imz", "/D", "text"}, 0, "Diskwright: done: 1440 kB read from A: ({dir}/driveA.img) into a.imz\n", "a.imz", nullptr},
-      {"sound alone", {"/s"}, 255, "Commandline Help", nullptr, nullptr},
-      {"write alone", {"/w"}, 255, "Commandline Help", nullptr, nullptr},
-      {"junk before the job", {"x", "/w", "a.img"}, 255, "Commandline Help", nullptr, nullptr},
-      {"first job wins", {"/w", "disk.img", "/r", "b.img", "/f"}, 0, "Diskwright: done: 1440 kB written to A: ({dir}/driveA.img) from disk.img\n", nullptr, "b.img"},
+      {"sound alone", {"/s"}, 2, "diskwright: no job given: read with -r IMAGE or write with -w IMAGE\n", nullptr, nullptr},
+      {"write alone", {"/w"}, 2, "diskwright: option '/w' needs IMAGE\n", nullptr, nullptr},
+      {"junk before the job", {"x", "/w", "a.img"}, 2, "diskwright: unexpected argument 'x'\n", nullptr, nullptr},
+      {"junk after the job", {"/r", "a.img", "extra", "/d", "text"}, 2, "diskwright: unexpected argument 'extra'\n", nullptr, "a.img"},
+      {"unknown option after the job", {"/w", "disk.img", "/f", "--verfy"}, 2, "diskwright: unknown option '--verfy'\n", nullptr, nullptr},
+      {"two jobs", {"/w", "disk.img", "/r", "b.img", "/f"}, 2, "diskwright: only one job at a time: a read (-r) or a write (-w)\n", nullptr, "b.img"},
       {"write and verify", {"/w", "disk.img", "/f", "/v"}, 0, "Diskwright: done: 1440 kB written to A: ({dir}/driveA.img) from disk.img and verified\n", nullptr, nullptr},
-      {"description swallowing a switch", {"/d", "/w", "/r", "a.img"}, 255, "Diskwright: stop: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, "a.img"},
+      {"description swallowing a switch", {"/d", "/w", "/r", "a.img"}, 2, "diskwright: option '/d' needs TEXT, not the option '/w'\n", nullptr, "a.img"},
       {"image that cannot be opened", {"/w", "missing.img"}, 255, "Diskwright: stop: Unable to open missing.img", nullptr, nullptr},
       {"output on the floppy", {"/r", "a:\\x.img"}, 255, "Cannot save image file to the floppy we are about to read from", nullptr, nullptr},
       {"image on the floppy", {"/w", "B:disk.img", "/f"}, 255, "Unable to open B:disk.img", nullptr, nullptr},
@@ -247,7 +250,7 @@ TEST(DiskwrightProgram, ExitCodesAndMessagesOfTheCommandLine) {
     }
     // Only the runs that say so touch the disk, and none of these writes it.
     EXPECT_TRUE(ReadFileBytes(dir / "disk.img") == image) << c.name;
-    if (std::string(c.name) != "first job wins" && std::string(c.name) != "write and verify") {
+    if (std::string(c.name) != "write and verify") {
       EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk) << c.name;
     }
   }
@@ -660,42 +663,52 @@ TEST(DiskwrightProgram, HelpVersionAndManualPage) {
             "status 0\n");
   ASSERT_NE(help.find("\nstatus 0\n"), std::string::npos) << help;
   const char* expected[] = {
-      "/w <imagefile>          Write floppy from imagefile\n",
-      "/r <imagefile>          Read floppy and save to imagefile\n",
-      "/d <description>        Add description to imagefile\n",
-      "/b                      Use B: floppy drive instead of A:\n",
-      "/f                      Force read/write without dialogs\n",
-      "/s                      Play sound when operation is done\n",
-      "/e                      Emergency read mode\n",
-      "/c                      Create compatible IMG files\n",
-      "/v                      Verify the floppy after writing it\n",
-      "--replace               Replace an existing imagefile without asking\n",
-      "DISKWRIGHT_DRIVE_A      device or image file of drive A: (default /dev/fd0)\n",
-      "DISKWRIGHT_DRIVE_B      device or image file of drive B: (default /dev/fd1)\n",
-      "0       the job ended done; one closing line on standard error says what was done\n",
-      "1       the job failed; its message says why\n",
-      "130     the job was cancelled (Ctrl-C, SIGTERM or SIGHUP); no partial image is left\n",
-      "255     the command line, the image or the drive was refused before a job\n",
+      "  -r, --read IMAGE, /r IMAGE       Read floppy and save to imagefile\n",
+      "  -w, --write IMAGE, /w IMAGE      Write floppy from imagefile\n",
+      "  -d, --description TEXT, /d TEXT  Add description to imagefile\n",
+      "  -b, --drive-b, /b                Use B: floppy drive instead of A:\n",
+      "  -f, --force, /f                  No question before a write (an existing image is still asked about)\n",
+      "  -s, --bell, /s                   Play sound when operation is done\n",
+      "  -e, --emergency, /e              Emergency read mode\n",
+      "  -c, --compatible, /c             Create compatible IMG files\n",
+      "  -v, --verify, /v                 Verify the floppy after writing it\n",
+      "      --replace                    Replace an existing imagefile without asking\n",
+      "  -q, --quiet                      Show no progress\n",
+      "  -h, --help, /?                   Show this help\n",
+      "  -V, --version                    Show the version\n",
+      "  DISKWRIGHT_DRIVE_A      device or image file of drive A: (default /dev/fd0)\n",
+      "  DISKWRIGHT_DRIVE_B      device or image file of drive B: (default /dev/fd1)\n",
   };
   for (const char* line : expected) EXPECT_NE(help.find(line), std::string::npos) << line << help;
+  EXPECT_EQ(help.find("<program>"), std::string::npos);
 
-  // The manual page renders without warnings and says the same.
+  // The manual page renders without warnings and says the same: every entry
+  // of the help's options, drives and exit statuses, its name (placeholders
+  // in italics on the page) and its text.
   const std::string manual = DISKWRIGHT_MANUAL;
   const std::string warnings = Capture("LC_ALL=C MANWIDTH=100 man --warnings -l '" + manual + "' 2>&1 >/dev/null");
   EXPECT_EQ(warnings, "");
   const std::string page = Squeezed(Capture("LC_ALL=C MANWIDTH=100 man -l '" + manual + "' 2>/dev/null"));
   ASSERT_NE(page.find("diskwright"), std::string::npos) << page;
-  for (const std::string line : expected) {
-    // An entry's name (its placeholder in italics on the page, not in <>)
-    // and its text, set apart on the page.
-    const size_t gap = line.find("  ");
-    std::string name;
-    for (char c : line.substr(0, gap))
-      if (c != '<' && c != '>') name += c;
-    const std::string text = Squeezed(line.substr(line.find_first_not_of(' ', gap)));
-    EXPECT_NE(page.find(Squeezed(name)), std::string::npos) << name << "\n" << page;
-    EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
+  size_t entries = 0;
+  for (const char* section : {"\nOptions:\n", "\nDrives:\n", "\nExit status:\n"}) {
+    const size_t start = help.find(section);
+    ASSERT_NE(start, std::string::npos) << section;
+    const size_t end = help.find("\n\n", start + 1);
+    std::istringstream lines(help.substr(start + std::string(section).size(), end - start));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  ", 0) != 0) continue;
+      const size_t nameStart = line.find_first_not_of(' ');
+      const size_t gap = line.find("  ", nameStart);
+      ASSERT_NE(gap, std::string::npos) << line;
+      const std::string name = Squeezed(line.substr(nameStart, gap - nameStart));
+      const std::string text = Squeezed(line.substr(line.find_first_not_of(' ', gap)));
+      EXPECT_NE(page.find(name), std::string::npos) << name << "\n" << page;
+      EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
+      ++entries;
+    }
   }
+  EXPECT_GE(entries, 20u);
 }
 
 }  // namespace

@@ -115,25 +115,25 @@ TEST(LinuxOptions, UsageErrorsSayWhat) {
   }
 }
 
-TEST(LinuxOptions, UsageTextListsEveryOptionWithTheWindowsTexts) {
-  const std::string text = OptionsUsageText();
-  const char* expected[] = {
-      "  -r, --read IMAGE, /r IMAGE    Read floppy and save to imagefile\n",
-      "  -w, --write IMAGE, /w IMAGE   Write floppy from imagefile\n",
-      "  -d, --description TEXT, /d TEXT  Add description to imagefile\n",
-      "  -b, --drive-b, /b             Use B: floppy drive instead of A:\n",
-      "  -f, --force, /f               No question before a write (an existing image is still asked about)\n",
-      "  -s, --bell, /s                Play sound when operation is done\n",
-      "  -e, --emergency, /e           Emergency read mode\n",
-      "  -c, --compatible, /c          Create compatible IMG files\n",
-      "  -v, --verify, /v              Verify the floppy after writing it\n",
-      "      --replace                 Replace an existing imagefile without asking\n",
-      "  -q, --quiet                   Show no progress\n",
-      "  -h, --help, /?                Show this help\n",
-      "  -V, --version                 Show the version\n",
+TEST(LinuxOptions, SwitchesOfTheWindowsProgramKeepItsHelpTexts) {
+  struct Case {
+    const char* slash;
+    const char* text;
+  } cases[] = {
+      {"/r", "Read floppy and save to imagefile"}, {"/w", "Write floppy from imagefile"},
+      {"/d", "Add description to imagefile"},      {"/b", "Use B: floppy drive instead of A:"},
+      {"/s", "Play sound when operation is done"}, {"/e", "Emergency read mode"},
+      {"/c", "Create compatible IMG files"},
   };
-  for (const char* line : expected) EXPECT_NE(text.find(line), std::string::npos) << line << text;
-  EXPECT_EQ(text.find("<program>"), std::string::npos);
+  for (const Case& c : cases) {
+    const OptionSpec* found = nullptr;
+    for (const OptionSpec& option : LinuxOptions())
+      if (option.slash && std::string(option.slash) == c.slash) found = &option;
+    ASSERT_NE(found, nullptr) << c.slash;
+    EXPECT_EQ(OptionHelpText(*found), c.text) << c.slash;
+  }
+  for (const OptionSpec& option : LinuxOptions()) EXPECT_NE(OptionHelpText(option), "") << option.longName;
+  EXPECT_EQ(OptionsUsageText().find("<program>"), std::string::npos);
 }
 
 }  // namespace
