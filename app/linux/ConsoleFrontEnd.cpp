@@ -116,16 +116,18 @@ constexpr const char* kVersionNotice =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-const char* IconKind(MsgIcon icon) {
+// The label of a message line, as careful Unix tools write it; a question
+// has none.
+const char* MessageLabel(MsgIcon icon) {
   switch (icon) {
     case MsgIcon::Stop:
-      return "stop";
+      return "error: ";
     case MsgIcon::Question:
-      return "question";
+      return "";
     case MsgIcon::Exclamation:
-      return "exclamation";
+      return "warning: ";
     case MsgIcon::Information:
-      return "information";
+      return "note: ";
   }
   return "";
 }
@@ -204,7 +206,7 @@ MsgAnswer ConsoleFrontEnd::ShowMessage(int id, const std::string& text, MsgIcon 
   if (IsImageRefusal(id) || id == IDS_NO_IMAGE_IN_EXE) imageRefused_ = true;
   std::lock_guard<std::mutex> lock(outputMutex_);
   ClearProgressLine();
-  std::fprintf(stderr, "%s: %s: %s", MessageText(IDS_APP_TITLE), IconKind(icon), text.c_str());
+  std::fprintf(stderr, "diskwright: %s%s", MessageLabel(icon), text.c_str());
   if (buttons != MsgButtons::YesNo) {
     std::fputc('\n', stderr);
     return MsgAnswer::Ok;
@@ -420,10 +422,10 @@ void ConsoleFrontEnd::ShowClosingLine(unsigned statusMessage) {
   std::lock_guard<std::mutex> lock(outputMutex_);
   const std::string amount = state_.KindText();
   if (statusMessage == WM_READ_JOB_STATUS) {
-    std::fprintf(stderr, "%s: done: %s read from %s into %s\n", MessageText(IDS_APP_TITLE), amount.c_str(),
+    std::fprintf(stderr, "diskwright: done: %s read from %s into %s\n", amount.c_str(),
                  DriveText().c_str(), state_.readImagePath.c_str());
   } else {
-    std::fprintf(stderr, "%s: done: %s written to %s from %s%s\n", MessageText(IDS_APP_TITLE), amount.c_str(),
+    std::fprintf(stderr, "diskwright: done: %s written to %s from %s%s\n", amount.c_str(),
                  DriveText().c_str(), state_.writeImagePath.c_str(), g_settings.Verify ? " and verified" : "");
   }
   std::fflush(stderr);

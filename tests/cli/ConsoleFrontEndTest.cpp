@@ -108,35 +108,35 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
     bool imageComplete;                 // /r: the image holds the disk; /w: the disk holds the image
   } cases[] = {
       {"done read", {"/r", "out.img", "/f"}, 0, NEVER, {}, {}, 0,
-       {"Diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
+       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
       {"failed read", {"/r", "out.img", "/f"}, 0, NEVER, {100}, {}, 1,
-       {"Diskwright: stop: Failed to read sector on floppy disk (error: 23)."}, false},
+       {"diskwright: error: Failed to read sector on floppy disk (error: 23)."}, false},
       {"SIGINT during a read", {"/r", "out.imz", "/f"}, SIGINT, CHUNK_10, {}, {}, 130,
-       {"Diskwright: exclamation: The operation was cancelled\n"}, false},
+       {"diskwright: warning: The operation was cancelled\n"}, false},
       {"SIGTERM during a read", {"/r", "out.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 130,
-       {"Diskwright: exclamation: The operation was cancelled\n"}, false},
+       {"diskwright: warning: The operation was cancelled\n"}, false},
       {"SIGHUP during a read", {"/r", "out.img", "/f"}, SIGHUP, CHUNK_10, {}, {}, 130,
-       {"Diskwright: exclamation: The operation was cancelled\n"}, false},
+       {"diskwright: warning: The operation was cancelled\n"}, false},
       {"SIGINT after the last chunk", {"/r", "out.imz", "/f"}, SIGINT, PAST_THE_END, {}, {}, 0,
-       {"Diskwright: done: 1440 kB read from A: ({dir}/drive) into out.imz\n"}, true},
+       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.imz\n"}, true},
       {"SIGINT during the last chunk of a read", {"/r", "out.img", "/f"}, SIGINT, LAST_CHUNK, {}, {}, 0,
-       {"Diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
+       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
       {"SIGTERM during the last chunk of a write", {"/w", "in.img", "/f"}, SIGTERM, LAST_CHUNK, {}, {}, 0,
-       {"Diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, true},
+       {"diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, true},
       {"SIGTERM during a write", {"/w", "in.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 130,
-       {"Diskwright: exclamation: The operation was cancelled\n"}, false},
+       {"diskwright: warning: The operation was cancelled\n"}, false},
       {"done write, verified", {"/w", "in.img", "/f", "/v"}, 0, NEVER, {}, {}, 0,
        {"Verifying floppy (1440 kB)  Progress [100%]  1440 kB copied",
-        "Diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img and verified\n"},
+        "diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img and verified\n"},
        true},
       {"a dropped sector fails the verify", {"/w", "in.img", "/V", "/f"}, 0, NEVER, {}, {132}, 1,
-       {"Diskwright: stop: Verification failed: the floppy disk differs from the image file at cylinder 3, head 1, "
+       {"diskwright: error: Verification failed: the floppy disk differs from the image file at cylinder 3, head 1, "
         "sector 7\n"},
        false},
       {"without /v a dropped sector goes unseen", {"/w", "in.img", "/f"}, 0, NEVER, {}, {2879}, 0,
-       {"Diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, false},
+       {"diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, false},
       {"SIGHUP during the verify", {"/w", "in.img", "/f", "/v"}, SIGHUP, VERIFY_CHUNK_10, {}, {}, 130,
-       {"Diskwright: exclamation: The operation was cancelled\n"}, true},
+       {"diskwright: warning: The operation was cancelled\n"}, true},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -166,7 +166,7 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
       if (message.find("{dir}") != std::string::npos) message.replace(message.find("{dir}"), 5, dir.path());
       EXPECT_NE(run.errors.find(message), std::string::npos) << c.name << "\n" << run.errors;
     }
-    EXPECT_EQ(run.errors.find("Diskwright: done:") != std::string::npos, c.status == 0) << c.name;
+    EXPECT_EQ(run.errors.find("diskwright: done:") != std::string::npos, c.status == 0) << c.name;
     EXPECT_EQ(run.errors.find("cancelled") != std::string::npos, c.status == 130) << c.name;
 
     if (c.args[0] == "/r") {
@@ -206,7 +206,7 @@ TEST(ConsoleFrontEnd, ACancelledReadKeepsTheImageItWasToReplace) {
     close(slave);
     EXPECT_EQ(run.status, 130) << signal << "\n" << run.errors;
     EXPECT_NE(run.errors.find("Do you want to replace it? [y/N] "), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find("Diskwright: exclamation: The operation was cancelled\n"), std::string::npos);
+    EXPECT_NE(run.errors.find("diskwright: warning: The operation was cancelled\n"), std::string::npos);
     EXPECT_TRUE(ReadFileBytes(dir / "old.img") == old) << signal;
     // Nothing else is left behind: the drive, the old image and the captured stderr.
     size_t files = 0;
