@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -237,10 +238,12 @@ void ConsoleFrontEnd::ShowUsageError(const std::string& error) {
 void ConsoleFrontEnd::ShowImageDescription(const std::string& path) {
   std::string description;
   if (ReadDescriptionTrailer(path, &description, &state_.imageSectorsPerTrack, *this) != TRAILER_OK) return;
-  // An image is untrusted: on a terminal its text must not act as commands.
-  if (stderrIsTerminal_) description = EscapeControlCharacters(description);
+  // A query's answer, for scripts on standard output. An image is
+  // untrusted: on a terminal its text must not act as commands.
+  if (isatty(STDOUT_FILENO)) description = EscapeControlCharacters(description);
   std::lock_guard<std::mutex> lock(outputMutex_);
-  std::fprintf(stderr, "%s: %s\n", path.c_str(), description.c_str());
+  std::printf("%s: %s\n", path.c_str(), description.c_str());
+  std::fflush(stdout);
 }
 
 int ConsoleFrontEnd::OpenWriteImage(const std::string& path) {
@@ -373,6 +376,8 @@ int ConsoleFrontEnd::RunJob(ThreadProc proc, unsigned statusMessage, int statusT
   imageRefused_ = false;
   lastReportedDecile_ = -1;
   lastReportedLine_.clear();
+  timingStart_ = std::chrono::steady_clock::now();
+  timingVerify_ = false;
 
   std::thread worker;
   {
@@ -451,15 +456,40 @@ int ConsoleFrontEnd::RunProgress(unsigned, int statusTextId) {
   }
 }
 
+// "  0:17 left" from the pace so far of the read, write or verify that
+// `percent` counts; empty until that pace is known.
+std::string ConsoleFrontEnd::TimeLeftText(int percent, bool verifying) {
+  const auto now = std::chrono::steady_clock::now();
+  if (verifying != timingVerify_) {
+    timingVerify_ = verifying;
+    timingStart_ = now;
+  }
+  const long long elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - timingStart_).count();
+  if (percent <= 0 || percent >= 100 || elapsed < 1) return std::string();
+  const long long left = elapsed * (100 - percent) / percent;
+  const long seconds = static_cast<long>(left % 60);
+  return FormatText("  %d:%s%d left", {static_cast<long>(left / 60), seconds < 10 ? "0" : "", seconds});
+}
+
 void ConsoleFrontEnd::ShowProgressLine(int statusTextId, bool final) {
   if (quiet_) return;
   std::lock_guard<std::mutex> lock(outputMutex_);
   int percent = state_.percent;
   const int textId = state_.verifying ? IDS_VERIFYING_FLOPPY : statusTextId;
-  std::string line = FormatMessageId(textId, {state_.KindText()}) + "  " +
-                     FormatText("Progress [%d%%]", {percent}) + "  " +
-                     FormatMessageId(IDS_AMOUNT_AND_RATE, {static_cast<long>(state_.kBCopied), state_.RateText()});
+  const std::string what = FormatMessageId(textId, {state_.KindText()});
+  const std::string progress = FormatText("Progress [%d%%]", {percent});
+  const std::string amount =
+      FormatMessageId(IDS_AMOUNT_AND_RATE, {static_cast<long>(state_.kBCopied), state_.RateText()});
+  const std::string left = final ? std::string() : TimeLeftText(percent, state_.verifying != 0);
+  std::string line = what + "  " + progress + "  " + amount + left;
   if (stderrIsTerminal_) {
+    // One line that never wraps, or rewriting it would leave its start
+    // behind: on a narrow terminal the percentage and the time left stay.
+    struct winsize size = {};
+    const size_t width = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1u : 0;
+    if (width && line.size() > width) line = progress + "  " + amount + left;
+    if (width && line.size() > width) line = progress + left;
+    if (width && line.size() > width) line.resize(width);
     std::fprintf(stderr, "\r\033[K%s", line.c_str());
     progressShown_ = true;
     if (final) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -63,6 +64,7 @@ class ConsoleFrontEnd : public JobOwner {
   int RunProgress(unsigned statusMessage, int statusTextId);
   int OutcomeAfterCancel(int statusTextId);
   void ShowProgressLine(int statusTextId, bool final);
+  std::string TimeLeftText(int percent, bool verifying);
   void ShowClosingLine(unsigned statusMessage);
   void ClearProgressLine();
   void ShowUsageError(const std::string& error);
@@ -77,6 +79,8 @@ class ConsoleFrontEnd : public JobOwner {
   std::atomic<bool> imageRefused_{false};  // the job refused its image (shown from the worker)
   int lastReportedDecile_ = -1;
   std::string lastReportedLine_;
+  std::chrono::steady_clock::time_point timingStart_;  // of the transfer the progress counts
+  bool timingVerify_ = false;
   bool replaceWithoutAsking_ = false;  // --replace: the replace questions are answered Yes
   bool quiet_ = false;                 // --quiet: no progress lines
   bool stderrIsTerminal_;

@@ -9,13 +9,18 @@ compares the bytes of the disk and of the files with what they must be.
 
     DISKWRIGHT_PROGRAM=build/bin/diskwright tests/cli/hostile_test.py [-v] [NAME...]
 """
+import fcntl
 import os
+import re
 import resource
 import shutil
 import signal
 import stat
+import struct
 import subprocess
 import tempfile
+import termios
+import time
 import unittest
 
 from userruns import (DEADLINE, DISK, IS_ROOT, NOBODY_GID, NOBODY_UID, PROGRAM, FaultyFolder, Terminal,
@@ -434,11 +439,58 @@ class Hostile(unittest.TestCase):
         self.assertIn(b"d.img: \\x1b[2J\\x1b]0;owned\\x07\\u009b31mfake\\\\x\r\n", t.seen)
         self.assertNotIn(b"\x1b", t.seen)
         self.assertNotIn(b"\xc2\x9b", t.seen)
-        # In a pipe a script gets the text as it is.
-        self.assertIn(b"d.img: " + hostile + b"\n", subprocess.run(
-            [PROGRAM, "d.img"], cwd=d, env=drive_env(d), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-            stderr=subprocess.STDOUT).stdout)
+        # In a pipe a script gets the text as it is, on standard output.
+        p = subprocess.run([PROGRAM, "d.img"], cwd=d, env=drive_env(d), stdin=subprocess.DEVNULL,
+                           capture_output=True)
+        self.assertEqual((p.returncode, p.stdout, p.stderr), (DONE, b"d.img: " + hostile + b"\n", b""))
 
+
+
+class Progress(unittest.TestCase):
+    """Progress: one rewritten line on a terminal, never wider than it, with
+    the time left once the pace is known; plain lines in a pipe; none with
+    --quiet."""
+
+    def test_progress_on_a_terminal_and_in_a_pipe(self):
+        if not fuse_available():
+            self.skipTest("no FUSE on this machine")
+        d = tempfile.mkdtemp(prefix="dw-progress-")
+        self.addCleanup(shutil.rmtree, d, True)
+        f = FaultyFolder([hold_reads("/driveA.img", DISK // 2)])
+        self.addCleanup(f.close)
+        disk = disk_bytes(51)
+        put(os.path.join(f.backing, "driveA.img"), disk)
+        drive = os.path.join(f.path, "driveA.img")
+
+        def narrow():
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 40, 0, 0))
+
+        t = Terminal(d, ["-r", "x.img", "-f"], drive_a=drive, preexec=narrow)
+        self.assertTrue(f.wait_held())
+        # The pace is known after a second of the transfer.
+        deadline = time.monotonic() + 1.2
+        while time.monotonic() < deadline:
+            time.sleep(0.05)
+        f.release()
+        self.assertEqual(t.finish(), DONE, t.text())
+        shown = t.text().replace("\r\n", "\n")
+        lines = [part for line in shown.split("\n") for part in line.split("\r\x1b[K")
+                 if part and not part.startswith("diskwright: ")]
+        self.assertTrue(lines)
+        self.assertTrue(all(len(part) <= 39 for part in lines), lines)
+        self.assertTrue(any(re.search(r"left$", part) for part in lines), lines)
+        self.assertIn("diskwright: done: 1440 kB read from A: (%s) into x.img\n" % drive, shown)
+        self.assertEqual(get(os.path.join(d, "x.img"))[:DISK], disk)
+        # In a pipe: whole lines, no terminal control.
+        f.set_rules([])
+        r = run(d, ["-r", "y.img", "-f"], drive_a=drive)
+        self.assertEqual(r.status, DONE, r)
+        self.assertNotIn("\r", r.errors)
+        self.assertNotIn("\x1b", r.errors)
+        self.assertIn("Reading floppy (1440 kB)  Progress [100%]  1440 kB copied", r.errors)
+        r = run(d, ["-r", "z.img", "-f", "--quiet"], drive_a=drive)
+        self.assertEqual(r.status, DONE, r)
+        self.assertEqual(r.errors, "diskwright: done: 1440 kB read from A: (%s) into z.img\n" % drive)
 
 
 class Questions(unittest.TestCase):
