@@ -493,6 +493,44 @@ class Progress(unittest.TestCase):
         self.assertEqual(r.errors, "diskwright: done: 1440 kB read from A: (%s) into z.img\n" % drive)
 
 
+class OptionForms(unittest.TestCase):
+    """Each GNU option and its slash switch give the same result: status,
+    image bytes and disk bytes."""
+
+    ROWS = (
+        ("/r x.imz /d text /f", "--read x.imz --description text --force"),
+        ("/r x.imz /d text /f", "-r x.imz -d text -f"),
+        ("/r x.imz /d text /f", "-fdtext -rx.imz"),
+        ("/r x.imz /d text /f", "--read=x.imz --description=text --force"),
+        ("/r x.img /c /f", "-r x.img --compatible -f"),
+        ("/r x.img /e /f", "-r x.img --emergency -f"),
+        ("/r x.img /b /f", "-r x.img --drive-b -f"),
+        ("/R x.img /F /S", "-r x.img -f --bell"),
+        ("/w in.img /f", "--write in.img --force"),
+        ("/w in.img /f /v", "-w in.img -f --verify"),
+        ("/w in.img /b /f", "-w in.img -b -f"),
+        ("/w in.img", "-w in.img"),  # asked, no terminal: refused
+    )
+
+    def outcome(self, command):
+        d = tempfile.mkdtemp(prefix="dw-forms-")
+        self.addCleanup(shutil.rmtree, d, True)
+        put(os.path.join(d, "driveA.img"), disk_bytes(61))
+        put(os.path.join(d, "driveB.img"), disk_bytes(62))
+        put(os.path.join(d, "in.img"), disk_bytes(63))
+        r = run(d, command.split())
+        files = {name: get(os.path.join(d, name)) for name in sorted(os.listdir(d))}
+        return r.status, files
+
+    def test_each_option_does_what_its_switch_does(self):
+        for slash, gnu in self.ROWS:
+            with self.subTest(slash=slash, gnu=gnu):
+                status, files = self.outcome(slash)
+                self.assertEqual(status, REFUSED if slash == "/w in.img" else DONE)
+                self.assertEqual(len(files), 4 if slash.startswith("/r") or slash.startswith("/R") else 3)
+                self.assertEqual(self.outcome(gnu), (status, files))
+
+
 class Questions(unittest.TestCase):
     """Both questions on a terminal: only y or yes says Yes; every other
     answer leaves the disk and the files as they were."""
