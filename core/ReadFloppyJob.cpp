@@ -204,7 +204,8 @@ int CReadFloppyJob::Run() {
     if (readResult != 0 && !emergency_) {
       device_->Close();
       AbandonOutput();
-      Fail(IDS_READ_SECTOR_FAILED, FormatMessageId(IDS_READ_SECTOR_FAILED, {error.code}));
+      const MessageToShow failure = SectorFailure(IDS_READ_SECTOR_FAILED, error, drive_, owner_);
+      Fail(failure.id, failure.text);
       owner_.PostJobStatus(WM_READ_JOB_STATUS, JOB_FAILED);
       return -1;
     }

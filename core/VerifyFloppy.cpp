@@ -84,7 +84,8 @@ int VerifyWrittenFloppy(FloppyDevice& device, const std::string& imagePath, bool
     }
     if (device.ReadChunk(position, onDisk.data(), bytes, &error) != 0) {
       device.Close();
-      return Failed(owner, IDS_READ_SECTOR_FAILED, FormatMessageId(IDS_READ_SECTOR_FAILED, {error.code}));
+      const MessageToShow failure = SectorFailure(IDS_READ_SECTOR_FAILED, error, drive, owner);
+      return Failed(owner, failure.id, failure.text);
     }
     for (uint32_t offset = 0; offset < bytes; offset += kSectorSize) {
       if (std::memcmp(expected.data() + offset, onDisk.data() + offset, kSectorSize) == 0) continue;

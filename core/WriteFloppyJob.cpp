@@ -133,8 +133,9 @@ void CWriteFloppyJob::ShowWriteFailure(const DeviceError& error) {
     ShowStop(IDS_WRITE_PROTECTED, MessageText(IDS_WRITE_PROTECTED));
     return;
   }
-  int id = imageSectorsPerTrack_ != 0 ? IDS_WRITE_SECTOR_FAILED : IDS_WRITE_SECTOR_CHECK;
-  ShowStop(id, FormatMessageId(id, {error.code}));
+  const int id = imageSectorsPerTrack_ != 0 ? IDS_WRITE_SECTOR_FAILED : IDS_WRITE_SECTOR_CHECK;
+  const MessageToShow failure = SectorFailure(id, error, drive_, owner_);
+  ShowStop(failure.id, failure.text);
 }
 
 int CWriteFloppyJob::FailJob() {

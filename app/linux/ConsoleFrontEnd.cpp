@@ -1,14 +1,18 @@
 #include "ConsoleFrontEnd.h"
 
 #include <errno.h>
+#include <grp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "CommandLine.h"
@@ -324,8 +328,28 @@ int ConsoleFrontEnd::RefusedOrCancelled() {
   return EXIT_CANCELLED;
 }
 
-std::string ConsoleFrontEnd::DriveText() const {
-  return g_settings.FDLetter + " (" + LinuxFloppyDevice::PathForDrive(g_settings.FDLetter) + ")";
+std::string ConsoleFrontEnd::DriveDisplayName(const std::string& drive) {
+  return drive + " (" + LinuxFloppyDevice::PathForDrive(drive) + ")";
+}
+
+std::string ConsoleFrontEnd::DeviceErrorReason(uint32_t code) { return std::strerror(static_cast<int>(code)); }
+
+// /dev/fd0 is root:floppy 0660 on Debian, a USB drive root:disk 0660: a
+// user outside the group is refused.
+std::string ConsoleFrontEnd::DeviceAccessHint(const std::string& drive, uint32_t code) {
+  if (code != EACCES && code != EPERM) return std::string();
+  const std::string path = LinuxFloppyDevice::PathForDrive(drive);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || (st.st_mode & S_IRWXG) == 0 || st.st_gid == 0) return std::string();
+  const struct group* owners = getgrgid(st.st_gid);
+  if (!owners) return std::string();
+  const struct passwd* me = getpwuid(geteuid());
+  const std::string user = me ? me->pw_name : "$USER";
+  return FormatMessageId(IDS_JOIN_GROUP, {path, owners->gr_name, user, owners->gr_name});
+}
+
+std::string ConsoleFrontEnd::DriveText() {
+  return DriveDisplayName(g_settings.FDLetter);
 }
 
 // Before a job: an image file that is the drive's own device or file (through

@@ -46,6 +46,9 @@ class ConsoleFrontEnd : public JobOwner {
   void PostJobStatus(unsigned message, int status) override;
   TransferState& Transfer() override { return state_; }
   MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) override;
+  std::string DriveDisplayName(const std::string& drive) override;
+  std::string DeviceErrorReason(uint32_t code) override;
+  std::string DeviceAccessHint(const std::string& drive, uint32_t code) override;
 
  private:
   enum ProgressResult { PROGRESS_DONE = 0, PROGRESS_FAILED = 1, PROGRESS_CANCELLED = 2, PROGRESS_INTERRUPTED = 3 };
@@ -68,7 +71,7 @@ class ConsoleFrontEnd : public JobOwner {
   void ShowClosingLine(unsigned statusMessage);
   void ClearProgressLine();
   void ShowUsageError(const std::string& error);
-  std::string DriveText() const;
+  std::string DriveText();
 
   TransferState state_;
   std::mutex queueMutex_;

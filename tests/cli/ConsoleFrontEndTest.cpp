@@ -110,7 +110,8 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
       {"done read", {"/r", "out.img", "/f"}, 0, NEVER, {}, {}, 0,
        {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
       {"failed read", {"/r", "out.img", "/f"}, 0, NEVER, {100}, {}, 1,
-       {"diskwright: error: Failed to read sector on floppy disk (error: 23)."}, false},
+       {"diskwright: error: Failed to read sector on floppy disk A: ({dir}/drive): Too many open files in system "
+        "(error: 23).\nThe disk is probably bad and should be replaced.\n"}, false},
       {"SIGINT during a read", {"/r", "out.imz", "/f"}, SIGINT, CHUNK_10, {}, {}, 130,
        {"diskwright: warning: The operation was cancelled\n"}, false},
       {"SIGTERM during a read", {"/r", "out.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 130,

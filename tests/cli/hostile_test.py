@@ -10,6 +10,7 @@ compares the bytes of the disk and of the files with what they must be.
     DISKWRIGHT_PROGRAM=build/bin/diskwright tests/cli/hostile_test.py [-v] [NAME...]
 """
 import fcntl
+import grp
 import os
 import re
 import resource
@@ -148,7 +149,8 @@ class Hostile(unittest.TestCase):
                 put(os.path.join(f.backing, "driveA.img"), disk_bytes(8))
                 r = run(d, ["/w", "in.img", "/f"], drive_a=os.path.join(f.path, "driveA.img"))
                 self.assertEqual(r.status, FAILED, r)
-                self.assertIn("Failed to write sector on floppy disk (error: 5)", r.errors)
+                self.assertIn("diskwright: error: Failed to write sector on floppy disk A: (%s/driveA.img): "
+                              "Input/output error (error: 5)." % f.path, r.errors)
                 self.assertNotIn("done:", r.errors)
             with self.subTest("image " + op):
                 f = self.faulty([{"path": "/.diskwright-*", "op": op, "action": "eio"}])
@@ -305,7 +307,8 @@ class Hostile(unittest.TestCase):
             os.unlink(os.path.join(d, "in.img"))
             put(os.path.join(d, "driveA.img"), disk)
             self.assertEqual(r.status, FAILED, r)
-            self.assertIn("Failed to write sector on floppy disk (error: 27)", r.errors)
+            self.assertIn("Failed to write sector on floppy disk A: (%s/driveA.img): File too large (error: 27)." % d,
+                          r.errors)
         for where in ("anonymous", "named"):
             with self.subTest("names of 251 bytes, " + where):
                 folder = d if where == "anonymous" else self.faulty().path
@@ -425,6 +428,26 @@ class Hostile(unittest.TestCase):
                       r.errors)
         self.assertEqual(get(os.path.join(d, "rescue.img")),
                          disk[:1000 * 512] + bytes(150 * 512) + disk[1150 * 512:])
+
+    # Device failures name the device and the system's reason; a refused
+    # permission says which group may use the drive.
+    def test_device_failures_name_device_and_reason(self):
+        self.need_second_user()
+        d = self.folder(0o755)
+        drive = os.path.join(d, "driveA.img")
+        put(drive, disk_bytes(26), 0o660)
+        os.chown(drive, 0, grp.getgrnam("floppy").gr_gid)
+        missing = os.path.join(d, "driveB.img")
+        r = run(d, ["-r", "never.img", "-f"], as_nobody=True)
+        self.assertEqual(r.status, FAILED, r)
+        self.assertEqual(r.errors,
+                         "diskwright: error: Unable to open A: (%s): Permission denied\n"
+                         "diskwright: note: %s may be used by the members of the group floppy: join it "
+                         "(adduser nobody floppy) and log in again, or run diskwright as root\n" % (drive, drive))
+        r = run(d, ["-r", "never.img", "-f", "-b"], as_nobody=True)
+        self.assertEqual(r.status, FAILED, r)
+        self.assertEqual(r.errors, "diskwright: error: Unable to open B: (%s): No such file or directory\n" % missing)
+        self.assertFalse(os.path.exists(os.path.join(d, "never.img")))
 
     # 14. An image's description cannot act on the terminal.
     def test_14_descriptions_escaped_on_a_terminal(self):
