@@ -433,7 +433,7 @@ class Hostile(unittest.TestCase):
     # permission says which group may use the drive.
     def test_device_failures_name_device_and_reason(self):
         self.need_second_user()
-        d = self.folder(0o755)
+        d = self.folder(0o777)
         drive = os.path.join(d, "driveA.img")
         put(drive, disk_bytes(26), 0o660)
         os.chown(drive, 0, grp.getgrnam("floppy").gr_gid)
