@@ -35,6 +35,10 @@ class NewImageFile {
   // replaces it.
   bool Replacing() const { return replacing_; }
 
+  // Takes everything from byte `size` on off the file again, whatever the
+  // stream still held unwritten. 0, or -1.
+  int CutTo(uint64_t size);
+
   // Puts the complete file durably in the target's place (flushed and
   // synced before, the folder synced after) and closes it. A replaced
   // file's permissions, owner (where allowed) and ACL carry over. 0, or -1

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "FileNames.h"
 #include "FileReplace.h"
 #include "FloppyPath.h"
-#include "Jobs.h"
 #include "Messages.h"
 #include "Platform.h"
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "InstanceChecker.h"
+#include "JobDescription.h"
+#include "JobOutcome.h"
 #include "JobOwner.h"
 #include "MyDialog.h"
 #include "ProgressDialog.h"
@@ -61,6 +63,8 @@ class CDiskhatchDlg : public CMyDialog, public JobOwner {
   class RecordingDevice;
   static unsigned JobThread(void* dialog);
   void WaitForWorker();
+  JobDescription DescribeJob() const;
+  void ReportOutcome(JobOutcome outcome);
 
   std::vector<std::string> args_;
   std::string imagePath_;
@@ -68,6 +72,8 @@ class CDiskhatchDlg : public CMyDialog, public JobOwner {
   std::string description_;
   int32_t trailerSectorsPerTrack_ = 0;
   TransferState transfer_;
+  JobDescription job_;                        // of the running job; set while no worker runs
+  JobOutcome outcome_ = JobOutcome::Failed;  // written by the worker, read after it has ended
   CProgressDialog* progress_ = nullptr;
   CInstanceChecker instanceChecker_;
   HICON icon_ = nullptr;

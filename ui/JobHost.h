@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "JobDescription.h"
+#include "JobOutcome.h"
 #include "JobOwner.h"
 #include "ProgressDialog.h"
 
@@ -23,14 +25,15 @@ class CJobHost : public JobOwner {
   CJobHost& operator=(const CJobHost&) = delete;
 
   // Waits for the previous worker, drops its queued status messages, resets
-  // the progress, starts the job and runs the progress window modally:
-  // kProgressDone, kProgressFailed or kProgressCancelled (-1 when nothing
-  // could be started). After a cancel the cancel flag is set; the worker
-  // stops after its current chunk. Callers set up Transfer() only while no
-  // worker runs (after WaitForWorker).
-  INT_PTR RunJob(JobKind kind);
+  // the progress, starts the job described by `job` and runs the progress
+  // window modally: kProgressDone, kProgressFailed or kProgressCancelled (-1
+  // when nothing could be started). After a cancel the cancel flag is set;
+  // the worker stops after its current chunk.
+  INT_PTR RunJob(JobKind kind, const JobDescription& job);
   // Waits until the worker of the last job has ended.
   void WaitForWorker();
+  // How the last job ended; read after WaitForWorker.
+  JobOutcome Outcome() const { return outcome_; }
 
   void PostJobStatus(unsigned message, int status) override;
   TransferState& Transfer() override { return transfer_; }
@@ -47,6 +50,8 @@ class CJobHost : public JobOwner {
   TransferState transfer_;
   CProgressDialog* progress_ = nullptr;
   JobKind kind_ = JobKind::Read;
+  JobDescription job_;  // of the running job; set while no worker runs
+  JobOutcome outcome_ = JobOutcome::Failed;
   HANDLE workerDone_;
 };
 

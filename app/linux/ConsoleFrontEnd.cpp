@@ -20,22 +20,23 @@
 #include "Containers.h"
 #include "DescriptionTrailer.h"
 #include "DriveLock.h"
+#include "FileNames.h"
 #include "ImageNameChecks.h"
 #include "Jobs.h"
 #include "LinuxFloppyDevice.h"
 #include "Messages.h"
 #include "ProgramVersion.h"
-#include "Settings.h"
 #include "StartChecks.h"
 
 namespace dw {
 
 namespace {
 
-// Set by SIGINT, SIGTERM and SIGHUP alike: each is Cancel.
+// The number of the cancel signal that arrived (SIGINT, SIGTERM and SIGHUP
+// alike are Cancel), or 0.
 volatile sig_atomic_t g_interrupted = 0;
 
-void OnInterrupt(int) { g_interrupted = 1; }
+void OnInterrupt(int signal) { g_interrupted = signal; }
 
 constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr size_t kCancelSignalCount = sizeof kCancelSignals / sizeof kCancelSignals[0];
@@ -181,13 +182,34 @@ std::string UsageText() {
 
 const std::vector<ExitStatusText>& ExitStatusTexts() {
   static const std::vector<ExitStatusText> texts = {
-      {"0", "the job ended done; one closing line on standard error says what was done"},
-      {"1", "the job failed; its message says why"},
-      {"2", "the command line is wrong (an unknown option, a missing value, an argument left over); nothing was touched"},
-      {"130", "the job was cancelled (Ctrl-C, SIGTERM or SIGHUP); no partial image is left"},
-      {"255", "the image or the drive was refused before a job"},
+      {"0", "done exactly: the image or the disk holds exactly what was read or written"},
+      {"1", "failed: the transfer had begun and failed (a write may have left the disk partly written; a read "
+            "leaves no new image, and an older image of that name as it was)"},
+      {"2", "usage error: an unknown option, a missing value or an argument left over; nothing was touched"},
+      {"3", "done with unreadable sectors: an emergency read completed, with zeros where sectors could not be read"},
+      {"4", "refused: nothing on the disk or in the image changed (a refused image or target, a question "
+            "answered No, a busy drive, no disk, an unknown medium, a mismatch, write protection, a drive that "
+            "cannot be opened)"},
+      {"128+N", "cancelled by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP); a partly read image is removed, an "
+                "older image stays as it was, a write leaves the disk partly written"},
   };
   return texts;
+}
+
+int ExitStatusFor(JobOutcome outcome, int cancelSignal) {
+  switch (outcome) {
+    case JobOutcome::Done:
+      return EXIT_DONE;
+    case JobOutcome::DoneWithLosses:
+      return EXIT_DONE_WITH_LOSSES;
+    case JobOutcome::Refused:
+      return EXIT_REFUSED;
+    case JobOutcome::Failed:
+      return EXIT_FAILED;
+    case JobOutcome::Cancelled:
+      return EXIT_SIGNALLED + cancelSignal;
+  }
+  return EXIT_FAILED;
 }
 
 ConsoleFrontEnd::ConsoleFrontEnd()
@@ -207,8 +229,6 @@ void ConsoleFrontEnd::ClearProgressLine() {
 }
 
 MsgAnswer ConsoleFrontEnd::ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) {
-  // The write job's refusals of its image: before anything is written.
-  if (IsImageRefusal(id) || id == IDS_NO_IMAGE_IN_EXE) imageRefused_ = true;
   std::lock_guard<std::mutex> lock(outputMutex_);
   ClearProgressLine();
   std::fprintf(stderr, "diskwright: %s%s", MessageLabel(icon), text.c_str());
@@ -241,7 +261,7 @@ void ConsoleFrontEnd::ShowUsageError(const std::string& error) {
 
 void ConsoleFrontEnd::ShowImageDescription(const std::string& path) {
   std::string description;
-  if (ReadDescriptionTrailer(path, &description, &state_.imageSectorsPerTrack, *this) != TRAILER_OK) return;
+  if (ReadDescriptionTrailer(path, &description, &imageSectorsPerTrack_, *this) != TRAILER_OK) return;
   // A query's answer, for scripts on standard output. An image is
   // untrusted: on a terminal its text must not act as commands.
   if (isatty(STDOUT_FILENO)) description = EscapeControlCharacters(description);
@@ -251,8 +271,8 @@ void ConsoleFrontEnd::ShowImageDescription(const std::string& path) {
 }
 
 int ConsoleFrontEnd::OpenWriteImage(const std::string& path) {
-  state_.writeImagePath = path;
-  if (CheckWriteExtensionWithExe(path, &state_.compressed, *this) != 0) return -1;
+  imagePath_ = path;
+  if (CheckWriteExtensionWithExe(path, &compressed_, *this) != 0) return -1;
   if (CheckFileOpens(path, *this) != 0) return -1;
   ShowImageDescription(path);  // the trailer reader clears the sectors per track first
   return 0;
@@ -263,8 +283,8 @@ int ConsoleFrontEnd::RunCommandLine(const LinuxCommandLine& line) {
     if (OpenWriteImage(line.imagePath) != 0) return EXIT_REFUSED;
     return OnStartWrite();
   }
-  state_.readImagePath = line.imagePath;
-  if (CheckReadExtension(line.imagePath, &state_.compressed, *this) != 0) return EXIT_REFUSED;
+  imagePath_ = line.imagePath;
+  if (CheckReadExtension(line.imagePath, &compressed_, *this) != 0) return EXIT_REFUSED;
   if (CheckStubForRead(line.imagePath) != 0) return EXIT_REFUSED;
   return OnStartRead();
 }
@@ -281,16 +301,17 @@ int ConsoleFrontEnd::CheckStubForRead(const std::string& path) {
 // The settings of this run, from its command line alone (nothing is stored
 // on Linux).
 void ConsoleFrontEnd::ApplyOptions(const LinuxCommandLine& line) {
-  ResetForCommandLine(g_settings);
-  g_settings.Compatible = line.compatible ? 1 : 0;
-  g_settings.FDLetter = line.driveB ? "B:" : "A:";
-  g_settings.Suppress = line.force ? 1 : 0;
-  g_settings.Sound = line.bell ? 1 : 0;
-  g_settings.Emergency = line.emergency ? 1 : 0;
-  g_settings.Verify = line.verify ? 1 : 0;
+  settings_ = Settings();
+  ResetForCommandLine(settings_);
+  settings_.Compatible = line.compatible ? 1 : 0;
+  settings_.FDLetter = line.driveB ? "B:" : "A:";
+  settings_.Suppress = line.force ? 1 : 0;
+  settings_.Sound = line.bell ? 1 : 0;
+  settings_.Emergency = line.emergency ? 1 : 0;
+  verify_ = line.verify;
   replaceWithoutAsking_ = line.replace;
   quiet_ = line.quiet;
-  state_.description = line.description;
+  description_ = line.description;
 }
 
 int ConsoleFrontEnd::Run(std::vector<std::string> args) {
@@ -315,8 +336,6 @@ int ConsoleFrontEnd::Run(std::vector<std::string> args) {
     // description shown; without a window there is nothing more to do.
     return OpenWriteImage(line.imagePath) == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
-  state_.commandLineMode = true;
-  state_.cancelWaitsForOutcome = true;  // RunJob reports what the worker posted
   return RunCommandLine(line);
 }
 
@@ -325,7 +344,7 @@ int ConsoleFrontEnd::Run(std::vector<std::string> args) {
 int ConsoleFrontEnd::RefusedOrCancelled() {
   if (!g_interrupted) return EXIT_REFUSED;
   ShowCancelled(*this);
-  return EXIT_CANCELLED;
+  return EXIT_SIGNALLED + g_interrupted;
 }
 
 std::string ConsoleFrontEnd::DriveDisplayName(const std::string& drive) {
@@ -349,7 +368,7 @@ std::string ConsoleFrontEnd::DeviceAccessHint(const std::string& drive, uint32_t
 }
 
 std::string ConsoleFrontEnd::DriveText() {
-  return DriveDisplayName(g_settings.FDLetter);
+  return DriveDisplayName(settings_.FDLetter);
 }
 
 // Before a job: an image file that is the drive's own device or file (through
@@ -357,7 +376,7 @@ std::string ConsoleFrontEnd::DriveText() {
 // writing, and the drive is claimed for the whole job. 0, or -1 after the
 // message.
 int ConsoleFrontEnd::ClaimDrive(const std::string& imagePath, int sameFileId, DriveLock& lock) {
-  const std::string drivePath = LinuxFloppyDevice::PathForDrive(g_settings.FDLetter);
+  const std::string drivePath = LinuxFloppyDevice::PathForDrive(settings_.FDLetter);
   if (IsSameDriveFile(imagePath, drivePath)) {
     ShowMessage(sameFileId, MessageText(sameFileId), MsgIcon::Stop, MsgButtons::Ok);
     return -1;
@@ -372,90 +391,93 @@ int ConsoleFrontEnd::ClaimDrive(const std::string& imagePath, int sameFileId, Dr
 int ConsoleFrontEnd::OnStartRead() {
   // Reading onto the drive being read destroys the source disk.
   DriveLock lock;
-  if (ClaimDrive(state_.readImagePath, IDS_OUTPUT_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
-  if (CheckStartRead(state_.readImagePath, g_settings, *this) != 0) return RefusedOrCancelled();
+  if (ClaimDrive(imagePath_, IDS_OUTPUT_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
+  if (CheckStartRead(imagePath_, settings_, *this) != 0) return RefusedOrCancelled();
   return RunJob(ReadFloppyThread, WM_READ_JOB_STATUS, IDS_READING_FLOPPY);
 }
 
 int ConsoleFrontEnd::OnStartWrite() {
   DriveLock lock;
-  if (ClaimDrive(state_.writeImagePath, IDS_IMAGE_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
+  if (ClaimDrive(imagePath_, IDS_IMAGE_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
   // The image is read while no job may use it as its drive.
   DriveLock imageLock;
-  if (imageLock.AcquireShared(state_.writeImagePath) == DriveLock::BUSY) {
-    ShowMessage(IDS_IMAGE_BUSY, FormatMessageId(IDS_IMAGE_BUSY, {state_.writeImagePath}), MsgIcon::Stop,
-                MsgButtons::Ok);
+  if (imageLock.AcquireShared(imagePath_) == DriveLock::BUSY) {
+    ShowMessage(IDS_IMAGE_BUSY, FormatMessageId(IDS_IMAGE_BUSY, {imagePath_}), MsgIcon::Stop, MsgButtons::Ok);
     return EXIT_REFUSED;
   }
-  if (CheckStartWrite(state_.writeImagePath, g_settings, *this) != 0) return RefusedOrCancelled();
+  if (CheckStartWrite(imagePath_, settings_, *this) != 0) return RefusedOrCancelled();
   return RunJob(WriteFloppyThread, WM_WRITE_JOB_STATUS, IDS_WRITING_FLOPPY);
 }
 
-template <typename ThreadProc>
-int ConsoleFrontEnd::RunJob(ThreadProc proc, unsigned statusMessage, int statusTextId) {
+// What the job is to do, from the command line's choices. The front end
+// waits for the worker after a cancel and reports its outcome.
+JobDescription ConsoleFrontEnd::DescribeJob() const {
+  JobDescription job;
+  job.drive = settings_.FDLetter;
+  job.imagePath = imagePath_;
+  job.description = description_;
+  job.compressed = compressed_ != 0;
+  job.imageSectorsPerTrack = imageSectorsPerTrack_;
+  job.emergency = settings_.Emergency != 0;
+  job.compatible = settings_.Compatible != 0;
+  job.verify = verify_;
+  job.commandLineMode = true;
+  job.cancelWaitsForOutcome = true;
+  return job;
+}
+
+int ConsoleFrontEnd::RunJob(JobThread thread, unsigned statusMessage, int statusTextId) {
   if (g_interrupted) return RefusedOrCancelled();  // cancelled before the job began: nothing touched
   state_.ResetProgress();
   state_.SetKindText("");
   statuses_.clear();
-  imageRefused_ = false;
   lastReportedDecile_ = -1;
   lastReportedLine_.clear();
   timingStart_ = std::chrono::steady_clock::now();
   timingVerify_ = false;
 
+  const JobDescription job = DescribeJob();
   std::thread worker;
   {
     CancelSignalsBlocked blocked;
-    worker = std::thread(proc, this);
+    worker = std::thread([this, thread, job] { outcome_ = thread(*this, job); });
   }
-  int result = RunProgress(statusMessage, statusTextId);
-  if (result == PROGRESS_INTERRUPTED) {
-    // The worker stops after its current chunk, or finishes when the cancel
-    // came too late for it; waiting for it lets a cancelled read delete its
-    // partial file before the process ends.
-    state_.cancel = 1;
-    worker.join();
-    result = OutcomeAfterCancel(statusTextId);
-  } else {
-    worker.join();
-  }
-  if (result == PROGRESS_CANCELLED) {
-    ShowCancelled(*this);
-    return EXIT_CANCELLED;
-  }
-  // A write job that refused its image before writing anything: refused.
-  if (result == PROGRESS_FAILED) return imageRefused_ ? EXIT_REFUSED : EXIT_FAILED;
+  const int result = RunProgress(statusMessage, statusTextId);
+  // After a cancel the worker stops after its current chunk, or finishes
+  // when the cancel came too late for it; waiting for it lets a cancelled
+  // read delete its partial file before the process ends.
+  if (result == PROGRESS_INTERRUPTED) state_.cancel = 1;
+  worker.join();
+  const bool done = outcome_ == JobOutcome::Done || outcome_ == JobOutcome::DoneWithLosses;
+  if (result == PROGRESS_INTERRUPTED && done) ShowProgressLine(statusTextId, true);
+  return ReportOutcome(outcome_, statusMessage);
+}
+
+// The job's outcome on the terminal: the closing line and the bell when it
+// is done, the cancel notice when it was cancelled (a failure or refusal has
+// shown its message); its exit status.
+int ConsoleFrontEnd::ReportOutcome(JobOutcome outcome, unsigned statusMessage) {
+  // Only a signal cancels on Linux.
+  const int status = ExitStatusFor(outcome, g_interrupted ? g_interrupted : SIGINT);
+  if (outcome == JobOutcome::Cancelled) ShowCancelled(*this);
+  if (status != EXIT_DONE && status != EXIT_DONE_WITH_LOSSES) return status;
   ShowClosingLine(statusMessage);
-  if (g_settings.Sound) {
+  if (settings_.Sound) {
     std::fputc('\a', stderr);
     std::fflush(stderr);
   }
-  return EXIT_DONE;
-}
-
-// After a cancel and the worker's end: the job's own last status, if it
-// posted one (it finished done or failed), else it stopped early.
-int ConsoleFrontEnd::OutcomeAfterCancel(int statusTextId) {
-  std::lock_guard<std::mutex> lock(queueMutex_);
-  for (int status : statuses_) {
-    if (status == JOB_DONE) {
-      ShowProgressLine(statusTextId, true);
-      return PROGRESS_DONE;
-    }
-    if (status == JOB_FAILED) return PROGRESS_FAILED;
-  }
-  return PROGRESS_CANCELLED;
+  return status;
 }
 
 void ConsoleFrontEnd::ShowClosingLine(unsigned statusMessage) {
   std::lock_guard<std::mutex> lock(outputMutex_);
   const std::string amount = state_.KindText();
   if (statusMessage == WM_READ_JOB_STATUS) {
-    std::fprintf(stderr, "diskwright: done: %s read from %s into %s\n", amount.c_str(),
-                 DriveText().c_str(), state_.readImagePath.c_str());
+    std::fprintf(stderr, "diskwright: done: %s read from %s into %s\n", amount.c_str(), DriveText().c_str(),
+                 imagePath_.c_str());
   } else {
-    std::fprintf(stderr, "diskwright: done: %s written to %s from %s%s\n", amount.c_str(),
-                 DriveText().c_str(), state_.writeImagePath.c_str(), g_settings.Verify ? " and verified" : "");
+    std::fprintf(stderr, "diskwright: done: %s written to %s from %s%s\n", amount.c_str(), DriveText().c_str(),
+                 imagePath_.c_str(), verify_ ? " and verified" : "");
   }
   std::fflush(stderr);
 }

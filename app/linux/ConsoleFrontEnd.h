@@ -4,7 +4,6 @@
 // SIGHUP are Cancel. The exit status tells a script how the run ended.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -12,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "JobDescription.h"
+#include "JobOutcome.h"
 #include "JobOwner.h"
 #include "LinuxOptions.h"
+#include "Settings.h"
 
 namespace dw {
 
@@ -21,12 +23,17 @@ class DriveLock;
 
 // Exit statuses of the Linux program.
 enum ExitStatus {
-  EXIT_DONE = 0,         // the job ended done
-  EXIT_FAILED = 1,       // the job failed
-  EXIT_USAGE = 2,        // the command line is wrong; nothing was touched
-  EXIT_CANCELLED = 130,  // the job was cancelled (Ctrl-C or a terminating signal)
-  EXIT_REFUSED = 255,    // the image or the drive was refused before a job
+  EXIT_DONE = 0,              // done exactly: the image or the disk holds what was read or written
+  EXIT_FAILED = 1,            // the transfer had begun and failed
+  EXIT_USAGE = 2,             // the command line is wrong; nothing was touched
+  EXIT_DONE_WITH_LOSSES = 3,  // an emergency read completed with unreadable sectors saved as zeros
+  EXIT_REFUSED = 4,           // refused: nothing on the disk or in the image changed
+  EXIT_SIGNALLED = 128,       // plus the signal's number: cancelled by that signal
 };
+
+// The exit status of a job that ended with `outcome`; a cancel is told by
+// the signal that asked for it.
+int ExitStatusFor(JobOutcome outcome, int cancelSignal);
 
 // One line of the exit-status table of the help text and the manual.
 struct ExitStatusText {
@@ -51,7 +58,8 @@ class ConsoleFrontEnd : public JobOwner {
   std::string DeviceAccessHint(const std::string& drive, uint32_t code) override;
 
  private:
-  enum ProgressResult { PROGRESS_DONE = 0, PROGRESS_FAILED = 1, PROGRESS_CANCELLED = 2, PROGRESS_INTERRUPTED = 3 };
+  enum ProgressResult { PROGRESS_DONE = 0, PROGRESS_FAILED = 1, PROGRESS_INTERRUPTED = 3 };
+  using JobThread = JobOutcome (*)(JobOwner& owner, const JobDescription& job);
 
   int OpenWriteImage(const std::string& path);
   int RunCommandLine(const LinuxCommandLine& line);
@@ -62,10 +70,10 @@ class ConsoleFrontEnd : public JobOwner {
   int OnStartWrite();
   int ClaimDrive(const std::string& imagePath, int sameFileId, DriveLock& lock);
   int RefusedOrCancelled();
-  template <typename ThreadProc>
-  int RunJob(ThreadProc proc, unsigned statusMessage, int statusTextId);
+  JobDescription DescribeJob() const;
+  int RunJob(JobThread thread, unsigned statusMessage, int statusTextId);
   int RunProgress(unsigned statusMessage, int statusTextId);
-  int OutcomeAfterCancel(int statusTextId);
+  int ReportOutcome(JobOutcome outcome, unsigned statusMessage);
   void ShowProgressLine(int statusTextId, bool final);
   std::string TimeLeftText(int percent, bool verifying);
   void ShowClosingLine(unsigned statusMessage);
@@ -73,13 +81,22 @@ class ConsoleFrontEnd : public JobOwner {
   void ShowUsageError(const std::string& error);
   std::string DriveText();
 
+  // The choices the job is described from: no stored settings on Linux,
+  // the command line decides.
+  Settings settings_;
+  bool verify_ = false;
+  std::string imagePath_;
+  int compressed_ = 0;
+  int imageSectorsPerTrack_ = 0;
+  std::string description_;
+
   TransferState state_;
+  JobOutcome outcome_ = JobOutcome::Failed;  // written by the worker, read after it has ended
   std::mutex queueMutex_;
   std::condition_variable queueSignal_;
   std::deque<int> statuses_;
   std::mutex outputMutex_;  // message lines and the progress line share stderr
   bool progressShown_ = false;
-  std::atomic<bool> imageRefused_{false};  // the job refused its image (shown from the worker)
   int lastReportedDecile_ = -1;
   std::string lastReportedLine_;
   std::chrono::steady_clock::time_point timingStart_;  // of the transfer the progress counts

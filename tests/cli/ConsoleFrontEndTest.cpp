@@ -112,11 +112,15 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
       {"failed read", {"/r", "out.img", "/f"}, 0, NEVER, {100}, {}, 1,
        {"diskwright: error: Failed to read sector on floppy disk A: ({dir}/drive): Too many open files in system "
         "(error: 23).\nThe disk is probably bad and should be replaced.\n"}, false},
+      {"emergency read with an unreadable sector", {"/r", "rescue.img", "/f", "/e"}, 0, NEVER, {100}, {}, 3,
+       {"diskwright: note: Unreadable sectors saved as zeros: 1 (cylinder/head/sector: 2/1/11)\n",
+        "diskwright: done: 1440 kB read from A: ({dir}/drive) into rescue.img\n"},
+       true},
       {"SIGINT during a read", {"/r", "out.imz", "/f"}, SIGINT, CHUNK_10, {}, {}, 130,
        {"diskwright: warning: The operation was cancelled\n"}, false},
-      {"SIGTERM during a read", {"/r", "out.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 130,
+      {"SIGTERM during a read", {"/r", "out.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 143,
        {"diskwright: warning: The operation was cancelled\n"}, false},
-      {"SIGHUP during a read", {"/r", "out.img", "/f"}, SIGHUP, CHUNK_10, {}, {}, 130,
+      {"SIGHUP during a read", {"/r", "out.img", "/f"}, SIGHUP, CHUNK_10, {}, {}, 129,
        {"diskwright: warning: The operation was cancelled\n"}, false},
       {"SIGINT after the last chunk", {"/r", "out.imz", "/f"}, SIGINT, PAST_THE_END, {}, {}, 0,
        {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.imz\n"}, true},
@@ -124,7 +128,7 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
        {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
       {"SIGTERM during the last chunk of a write", {"/w", "in.img", "/f"}, SIGTERM, LAST_CHUNK, {}, {}, 0,
        {"diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, true},
-      {"SIGTERM during a write", {"/w", "in.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 130,
+      {"SIGTERM during a write", {"/w", "in.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 143,
        {"diskwright: warning: The operation was cancelled\n"}, false},
       {"done write, verified", {"/w", "in.img", "/f", "/v"}, 0, NEVER, {}, {}, 0,
        {"Verifying floppy (1440 kB)  Progress [100%]  1440 kB copied",
@@ -136,7 +140,7 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
        false},
       {"without /v a dropped sector goes unseen", {"/w", "in.img", "/f"}, 0, NEVER, {}, {2879}, 0,
        {"diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, false},
-      {"SIGHUP during the verify", {"/w", "in.img", "/f", "/v"}, SIGHUP, VERIFY_CHUNK_10, {}, {}, 130,
+      {"SIGHUP during the verify", {"/w", "in.img", "/f", "/v"}, SIGHUP, VERIFY_CHUNK_10, {}, {}, 129,
        {"diskwright: warning: The operation was cancelled\n"}, true},
   };
   for (const Case& c : cases) {
@@ -167,8 +171,8 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
       if (message.find("{dir}") != std::string::npos) message.replace(message.find("{dir}"), 5, dir.path());
       EXPECT_NE(run.errors.find(message), std::string::npos) << c.name << "\n" << run.errors;
     }
-    EXPECT_EQ(run.errors.find("diskwright: done:") != std::string::npos, c.status == 0) << c.name;
-    EXPECT_EQ(run.errors.find("cancelled") != std::string::npos, c.status == 130) << c.name;
+    EXPECT_EQ(run.errors.find("diskwright: done:") != std::string::npos, c.status == 0 || c.status == 3) << c.name;
+    EXPECT_EQ(run.errors.find("cancelled") != std::string::npos, c.status > 128) << c.name;
 
     if (c.args[0] == "/r") {
       const std::string out = dir / c.args[1];
@@ -205,7 +209,7 @@ TEST(ConsoleFrontEnd, ACancelledReadKeepsTheImageItWasToReplace) {
     Outcome run = RunOnMemoryDrive(disk, dir, {"/r", "old.img", "/f"}, &running, slave);
     close(master);
     close(slave);
-    EXPECT_EQ(run.status, 130) << signal << "\n" << run.errors;
+    EXPECT_EQ(run.status, 128 + signal) << signal << "\n" << run.errors;
     EXPECT_NE(run.errors.find("Do you want to replace it? [y/N] "), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("diskwright: warning: The operation was cancelled\n"), std::string::npos);
     EXPECT_TRUE(ReadFileBytes(dir / "old.img") == old) << signal;
@@ -215,6 +219,20 @@ TEST(ConsoleFrontEnd, ACancelledReadKeepsTheImageItWasToReplace) {
     EXPECT_EQ(files, 3u) << signal;
   }
   unsetenv("DISKWRIGHT_DRIVE_A");
+}
+
+TEST(ConsoleFrontEnd, EachOutcomeHasItsExitStatus) {
+  struct Case {
+    JobOutcome outcome;
+    int status;
+    int signal;
+  } cases[] = {
+      {JobOutcome::Done, 0, 0},        {JobOutcome::DoneWithLosses, 3, 0}, {JobOutcome::Refused, 4, 0},
+      {JobOutcome::Failed, 1, 0},      {JobOutcome::Cancelled, 130, SIGINT}, {JobOutcome::Cancelled, 143, SIGTERM},
+      {JobOutcome::Cancelled, 129, SIGHUP},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ExitStatusFor(c.outcome, c.signal), c.status) << static_cast<int>(c.outcome);
 }
 
 TEST(ConsoleFrontEnd, ARefusedLineTouchesNothing) {

@@ -175,7 +175,7 @@ TEST(DiskwrightProgram, ExeWithoutImageOrWithADamagedOneIsRefusedAndTheDiskKept)
   program.resize(program.size() + 40000, 'x');  // a program, but no image behind it
   WriteFileBytes(dir / "plain.exe", program);
   RunResult write = RunProgram(dir.path(), {"/w", "plain.exe", "/f"});
-  EXPECT_EQ(write.exitCode, 255);
+  EXPECT_EQ(write.exitCode, 4);
   EXPECT_NE(write.errors.find("diskwright: error: This EXE file does not contain any image file"), std::string::npos)
       << write.errors;
   EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == blank);
@@ -191,7 +191,7 @@ TEST(DiskwrightProgram, ExeWithoutImageOrWithADamagedOneIsRefusedAndTheDiskKept)
   WriteFileBytes(dir / "damaged.exe", image);
   WriteFileBytes(dir / "driveA.img", blank);
   write = RunProgram(dir.path(), {"/w", "damaged.exe", "/f"});
-  EXPECT_EQ(write.exitCode, 255);
+  EXPECT_EQ(write.exitCode, 4);
   EXPECT_NE(write.errors.find("The image file is damaged or incomplete."), std::string::npos) << write.errors;
   EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == blank);
 }
@@ -206,9 +206,9 @@ TEST(DiskwrightProgram, ExitCodesAndMessagesOfTheCommandLine) {
     const char* absent;    // a file the run must not create, or nullptr
   } cases[] = {
       {"no arguments", {}, 2, "diskwright: no job given: read with -r IMAGE or write with -w IMAGE\nTry 'diskwright --help' for more information.\n", nullptr, nullptr},
-      {"file of another kind", {"a.txt"}, 255, "diskwright: error: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, nullptr},
-      {"write another kind", {"/w", "a.txt"}, 255, "diskwright: error: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, nullptr},
-      {"read into another kind", {"/r", "a.txt"}, 255, "diskwright: error: Only files with extensions IMG, IMZ and EXE can be created with Diskwright", nullptr, "a.txt"},
+      {"file of another kind", {"a.txt"}, 4, "diskwright: error: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, nullptr},
+      {"write another kind", {"/w", "a.txt"}, 4, "diskwright: error: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, nullptr},
+      {"read into another kind", {"/r", "a.txt"}, 4, "diskwright: error: Only files with extensions IMG, IMZ and EXE can be created with Diskwright", nullptr, "a.txt"},
       {"switches in any case", {"/R", "a.imz", "/D", "text"}, 0, "diskwright: done: 1440 kB read from A: ({dir}/driveA.img) into a.imz\n", "a.imz", nullptr},
       {"sound alone", {"/s"}, 2, "diskwright: no job given: read with -r IMAGE or write with -w IMAGE\n", nullptr, nullptr},
       {"write alone", {"/w"}, 2, "diskwright: option '/w' needs IMAGE\n", nullptr, nullptr},
@@ -218,15 +218,15 @@ TEST(DiskwrightProgram, ExitCodesAndMessagesOfTheCommandLine) {
       {"two jobs", {"/w", "disk.img", "/r", "b.img", "/f"}, 2, "diskwright: only one job at a time: a read (-r) or a write (-w)\n", nullptr, "b.img"},
       {"write and verify", {"/w", "disk.img", "/f", "/v"}, 0, "diskwright: done: 1440 kB written to A: ({dir}/driveA.img) from disk.img and verified\n", nullptr, nullptr},
       {"description swallowing a switch", {"/d", "/w", "/r", "a.img"}, 2, "diskwright: option '/d' needs TEXT, not the option '/w'\n", nullptr, "a.img"},
-      {"image that cannot be opened", {"/w", "missing.img"}, 255, "diskwright: error: Unable to open missing.img", nullptr, nullptr},
-      {"output on the floppy", {"/r", "a:\\x.img"}, 255, "Cannot save image file to the floppy we are about to read from", nullptr, nullptr},
-      {"image on the floppy", {"/w", "B:disk.img", "/f"}, 255, "Unable to open B:disk.img", nullptr, nullptr},
-      {"emergency with .imz", {"/r", "x.imz", "/e"}, 255, "diskwright: error: You can only save image file as IMG when emergency read mode is active", nullptr, "x.imz"},
+      {"image that cannot be opened", {"/w", "missing.img"}, 4, "diskwright: error: Unable to open missing.img", nullptr, nullptr},
+      {"output on the floppy", {"/r", "a:\\x.img"}, 4, "Cannot save image file to the floppy we are about to read from", nullptr, nullptr},
+      {"image on the floppy", {"/w", "B:disk.img", "/f"}, 4, "Unable to open B:disk.img", nullptr, nullptr},
+      {"emergency with .imz", {"/r", "x.imz", "/e"}, 4, "diskwright: error: You can only save image file as IMG when emergency read mode is active", nullptr, "x.imz"},
       {"emergency with .img", {"/r", "x.img", "/e"}, 0, "diskwright: done: 1440 kB read from A: ({dir}/driveA.img) into x.img\n", "x.img", nullptr},
-      {"compatible asks, no terminal answers No", {"/r", "x.img", "/c"}, 255, "Compatible IMG mode is active", nullptr, "x.img"},
-      {"write asks, no terminal answers No", {"/w", "disk.img"}, 255, "This will overwrite the content", nullptr, nullptr},
-      {"existing file is not replaced unasked", {"/r", "disk.img", "/f"}, 255, "disk.img already exists.\nDo you want to replace it? [y/N] no", nullptr, nullptr},
-      {"empty drive B", {"/r", "x.img", "/b"}, 1, "diskwright: error: Unable to open B:", nullptr, "x.img"},
+      {"compatible asks, no terminal answers No", {"/r", "x.img", "/c"}, 4, "Compatible IMG mode is active", nullptr, "x.img"},
+      {"write asks, no terminal answers No", {"/w", "disk.img"}, 4, "This will overwrite the content", nullptr, nullptr},
+      {"existing file is not replaced unasked", {"/r", "disk.img", "/f"}, 4, "disk.img already exists.\nDo you want to replace it? [y/N] no", nullptr, nullptr},
+      {"empty drive B", {"/r", "x.img", "/b"}, 4, "diskwright: error: Unable to open B:", nullptr, "x.img"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -279,7 +279,7 @@ TEST(DiskwrightProgram, RefusedDisksStayUnchanged) {
     RunResult made = RunProgram(dir.path(), {"/r", "x.img", "/f"}, {"DISKWRIGHT_DRIVE_A=" + (dir / "src.img")});
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     RunResult run = RunProgram(dir.path(), {"/w", "x.img", "/f"});
-    EXPECT_EQ(run.exitCode, 1) << c.name;
+    EXPECT_EQ(run.exitCode, 4) << c.name;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.name << "\n" << run.errors;
     EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk) << c.name;
   }
@@ -306,7 +306,7 @@ TEST(DiskwrightProgram, APartialImageIsNotWrittenBack) {
     std::vector<unsigned char> disk = Disk(1474560, 72);
     WriteFileBytes(dir / "driveA.img", disk);
     RunResult run = RunProgram(dir.path(), {"/w", c.image, "/f", "/v"});
-    EXPECT_EQ(run.exitCode, 255) << c.image << "\n" << run.errors;
+    EXPECT_EQ(run.exitCode, 4) << c.image << "\n" << run.errors;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.image << "\n" << run.errors;
     EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk) << c.image;
   }
@@ -318,7 +318,7 @@ TEST(DiskwrightProgram, ReadOnlyOutputIsRefusedWithoutTheReplaceQuestion) {
   WriteFileBytes(dir / "old.imz", "old", 3);
   chmod((dir / "old.imz").c_str(), 0444);
   RunResult run = RunProgram(dir.path(), {"/r", "old.imz", "/f"});
-  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.exitCode, 4);
   EXPECT_NE(run.errors.find("diskwright: error: old.imz is read only"), std::string::npos) << run.errors;
   EXPECT_EQ(run.errors.find("replace"), std::string::npos);
   EXPECT_EQ(ReadFileBytes(dir / "old.imz").size(), 3u);
@@ -361,7 +361,7 @@ TEST(DiskwrightProgram, ReadingOntoTheDrivesOwnFileIsRefused) {
     }
     ASSERT_EQ(symlink((dir / "driveA.img").c_str(), (dir / "drive-link").c_str()), 0);
     RunResult run = RunProgram(dir.path(), {"/r", c.output, "/d", "x"}, {"DISKWRIGHT_DRIVE_A=" + (dir / c.drive)});
-    EXPECT_EQ(run.exitCode, 255) << c.name;
+    EXPECT_EQ(run.exitCode, 4) << c.name;
     EXPECT_NE(run.errors.find("diskwright: error: Cannot save image file to the floppy we are about to read from\n"),
               std::string::npos)
         << c.name << "\n" << run.errors;
@@ -374,7 +374,7 @@ TEST(DiskwrightProgram, ReadingOntoTheDrivesOwnFileIsRefused) {
   WriteFileBytes(dir / "driveA.img", disk);
   ASSERT_EQ(symlink((dir / "driveA.img").c_str(), (dir / "self.img").c_str()), 0);
   RunResult run = RunProgram(dir.path(), {"/w", "self.img", "/f"});
-  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.exitCode, 4);
   EXPECT_NE(run.errors.find("diskwright: error: Copy the image file to the harddrive first"), std::string::npos)
       << run.errors;
   EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk);
@@ -394,7 +394,7 @@ TEST(DiskwrightProgram, ABusyDriveIsRefusedAtOnce) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"/r", "out.img", "/f"},
                                                 std::vector<std::string>{"/w", "in.img", "/f"}}) {
     RunResult run = RunProgram(dir.path(), args);
-    EXPECT_EQ(run.exitCode, 255) << args[0];
+    EXPECT_EQ(run.exitCode, 4) << args[0];
     EXPECT_NE(run.errors.find(busy), std::string::npos) << run.errors;
     EXPECT_FALSE(FileExists(dir / "out.img"));
     EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk);
@@ -444,7 +444,7 @@ TEST(DiskwrightProgram, TwoProcessesOnOneVirtualFloppy) {
   ASSERT_GT(pid, 0) << seen;
 
   RunResult second = RunProgram(dir.path(), {"/w", "second.img", "/f"});
-  EXPECT_EQ(second.exitCode, 255);
+  EXPECT_EQ(second.exitCode, 4);
   EXPECT_NE(second.errors.find("diskwright: error: The floppy drive A: (" + dir.path() + "/driveA.img) is busy"),
             std::string::npos)
       << second.errors;
@@ -472,7 +472,7 @@ TEST(DiskwrightProgram, ACancelSignalDuringAQuestionTouchesNothing) {
   const bool cancelled = WaitForOutput(pty, "diskwright: warning: The operation was cancelled", &seen);
   EXPECT_TRUE(cancelled) << seen;
   if (!cancelled) kill(pid, SIGKILL);
-  EXPECT_EQ(WaitForExit(pid), 130) << seen;
+  EXPECT_EQ(WaitForExit(pid), 143) << seen;
   close(pty);
   EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk);
 }
@@ -569,7 +569,7 @@ TEST(DiskwrightProgram, AProgramWithoutTheStubRefusesExeBeforeTouchingTheDrive) 
     const char* image = c.args[c.args[0] == "/b" ? 2 : 1].c_str();
     if (c.oldImage) WriteFileBytes(dir / image, "old", 3);
     RunResult run = RunProgram(dir.path(), c.args, {}, program);
-    EXPECT_EQ(run.exitCode, 255) << c.name;
+    EXPECT_EQ(run.exitCode, 4) << c.name;
     // The refusal alone: no question, nothing about the drive.
     EXPECT_EQ(run.errors, refusal) << c.name;
     if (c.driveThere) {

@@ -28,7 +28,7 @@ from userruns import (DEADLINE, DISK, IS_ROOT, NOBODY_GID, NOBODY_UID, PROGRAM, 
                       can_switch_user, disk_bytes, drive_env, fuse_available, get, hold_reads, put, run, trailer)
 
 # Exit statuses of the program.
-DONE, FAILED, REFUSED = 0, 1, 255
+DONE, FAILED, DONE_WITH_LOSSES, REFUSED = 0, 1, 3, 4
 
 
 class Hostile(unittest.TestCase):
@@ -281,7 +281,7 @@ class Hostile(unittest.TestCase):
         put(os.path.join(d, "in.img"), disk_bytes(18))
         device = self.loop_device(backing, read_only=True)
         r = run(d, ["/w", "in.img", "/f"], drive_a=device)
-        self.assertEqual(r.status, FAILED, r)
+        self.assertEqual(r.status, REFUSED, r)
         self.assertIn("The floppy disk is write protected\n", r.errors)
         self.assertNotIn("Failed to write sector", r.errors)
         self.assertEqual(get(backing), disk)
@@ -419,7 +419,7 @@ class Hostile(unittest.TestCase):
         put(os.path.join(f.backing, "driveA.img"), disk)
         d = self.folder()
         r = run(d, ["/r", "rescue.img", "/e", "/c", "/f"], drive_a=os.path.join(f.path, "driveA.img"))
-        self.assertEqual(r.status, DONE, r)
+        self.assertEqual(r.status, DONE_WITH_LOSSES, r)
 
         def chs(s):
             return "%d/%d/%d" % (s // 36, s // 18 % 2, s % 18 + 1)
@@ -439,13 +439,13 @@ class Hostile(unittest.TestCase):
         os.chown(drive, 0, grp.getgrnam("floppy").gr_gid)
         missing = os.path.join(d, "driveB.img")
         r = run(d, ["-r", "never.img", "-f"], as_nobody=True)
-        self.assertEqual(r.status, FAILED, r)
+        self.assertEqual(r.status, REFUSED, r)
         self.assertEqual(r.errors,
                          "diskwright: error: Unable to open A: (%s): Permission denied\n"
                          "diskwright: note: %s may be used by the members of the group floppy: join it "
                          "(adduser nobody floppy) and log in again, or run diskwright as root\n" % (drive, drive))
         r = run(d, ["-r", "never.img", "-f", "-b"], as_nobody=True)
-        self.assertEqual(r.status, FAILED, r)
+        self.assertEqual(r.status, REFUSED, r)
         self.assertEqual(r.errors, "diskwright: error: Unable to open B: (%s): No such file or directory\n" % missing)
         self.assertFalse(os.path.exists(os.path.join(d, "never.img")))
 

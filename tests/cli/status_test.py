@@ -132,8 +132,7 @@ class StatusTable(unittest.TestCase):
         os.unlink(drive)
         return os.path.join(f.path, "driveA.img"), f
 
-    def run_row(self, d, setting, command):
-        drive, faulty = self.drive_for(d, setting)
+    def run_row(self, d, setting, command, drive, faulty):
         env = drive_env(d, drive)
         preexec = limit_file_size if setting == "fsize" else foreground_signals
         holder = None
@@ -156,9 +155,10 @@ class StatusTable(unittest.TestCase):
         for what, setting, command, status in ROWS:
             with self.subTest(what, command=command):
                 d = self.folder_with_images()
+                drive, faulty = self.drive_for(d, setting)
                 before = {name: get(os.path.join(d, name)) for name in os.listdir(d)
                           if os.path.isfile(os.path.join(d, name))}
-                got, out, disk = self.run_row(d, setting, command)
+                got, out, disk = self.run_row(d, setting, command, drive, faulty)
                 self.assertEqual(got, status, out)
                 after = {name: get(os.path.join(d, name)) for name in os.listdir(d)
                          if os.path.isfile(os.path.join(d, name))}

@@ -12,7 +12,6 @@
 #include "Jobs.h"
 #include "Messages.h"
 #include "RecordingOwner.h"
-#include "Settings.h"
 #include "WinFloppyDevice.h"
 #include "WinPlatformFlags.h"
 
@@ -375,12 +374,7 @@ TEST(Win9xDevice, CarryGivesTheServiceErrorAndWriteProtect) {
 
 class JobOnSeam : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = g_settings;
-    g_settings = Settings();
-  }
   void TearDown() override {
-    g_settings = saved_;
     for (const std::string& p : paths_) DeleteFileA(p.c_str());
   }
   std::string Path(const char* name) {
@@ -388,7 +382,6 @@ class JobOnSeam : public ::testing::Test {
     DeleteFileA(paths_.back().c_str());
     return paths_.back();
   }
-  Settings saved_;
   std::vector<std::string> paths_;
 };
 
@@ -396,11 +389,12 @@ TEST_F(JobOnSeam, A1440kBReadOn9xIssues145RequestsOf20Sectors) {
   PlatformScope platform(0);
   FakeDeviceApi api;
   RecordingOwner owner(api);
-  owner.transfer.readImagePath = Path("dw_seam_read.img");
-  owner.transfer.compressed = 0;
-  owner.transfer.description = "seam";
-  g_settings.FDLetter = "A:";
-  CReadFloppyJob(owner).Run();
+  JobDescription job;
+  job.imagePath = Path("dw_seam_read.img");
+  job.compressed = false;
+  job.description = "seam";
+  job.drive = "A:";
+  CReadFloppyJob(owner, job).Run();
   ASSERT_EQ(owner.LastStatus(), JOB_DONE) << (owner.messages.empty() ? "" : owner.messages[0].second);
 
   std::vector<DWORD> starts;
@@ -415,7 +409,7 @@ TEST_F(JobOnSeam, A1440kBReadOn9xIssues145RequestsOf20Sectors) {
   EXPECT_EQ(starts.back(), 2880u);  // past the end: its failure is dropped
   EXPECT_EQ(api.openHandles, 0);
 
-  FILE* f = std::fopen(owner.transfer.readImagePath.c_str(), "rb");
+  FILE* f = std::fopen(job.imagePath.c_str(), "rb");
   ASSERT_TRUE(f);
   std::vector<unsigned char> image(1474560 + 1024);
   EXPECT_EQ(std::fread(image.data(), 1, image.size() + 1, f), image.size());
@@ -427,9 +421,10 @@ TEST_F(JobOnSeam, DriveBOn9xAddressesDriveNumber2) {
   PlatformScope platform(0);
   FakeDeviceApi api(737280, 9);
   RecordingOwner owner(api);
-  owner.transfer.readImagePath = Path("dw_seam_b.img");
-  g_settings.FDLetter = "b:";
-  CReadFloppyJob(owner).Run();
+  JobDescription job;
+  job.imagePath = Path("dw_seam_b.img");
+  job.drive = "b:";
+  CReadFloppyJob(owner, job).Run();
   ASSERT_EQ(owner.LastStatus(), JOB_DONE);
   for (const DeviceCall& call : api.calls) {
     if (call.code == 1) {
@@ -445,9 +440,10 @@ TEST_F(JobOnSeam, DriveBOnNtOpensItsDevicePath) {
   PlatformScope platform(5);
   FakeDeviceApi api;
   RecordingOwner owner(api);
-  owner.transfer.readImagePath = Path("dw_seam_nt.img");
-  g_settings.FDLetter = "b:";
-  CReadFloppyJob(owner).Run();
+  JobDescription job;
+  job.imagePath = Path("dw_seam_nt.img");
+  job.drive = "b:";
+  CReadFloppyJob(owner, job).Run();
   ASSERT_EQ(owner.LastStatus(), JOB_DONE);
   for (const DeviceCall& call : api.calls)
     if (call.function == "CreateFileA") {
@@ -471,13 +467,14 @@ TEST_F(JobOnSeam, NtWithoutTheGeometryRequestReadsEachKindBySize) {
     FakeDeviceApi api(c.bytes);
     api.failControl = true;
     RecordingOwner owner(api);
-    owner.transfer.readImagePath = Path("dw_seam_size.img");
-    owner.transfer.compressed = 0;
-    g_settings.FDLetter = "A:";
-    CReadFloppyJob(owner).Run();
+    JobDescription job;
+    job.imagePath = Path("dw_seam_size.img");
+    job.compressed = false;
+    job.drive = "A:";
+    CReadFloppyJob(owner, job).Run();
     ASSERT_EQ(owner.LastStatus(), JOB_DONE) << c.kind;
     EXPECT_EQ(owner.transfer.KindText(), c.kind);
-    FILE* f = std::fopen(owner.transfer.readImagePath.c_str(), "rb");
+    FILE* f = std::fopen(job.imagePath.c_str(), "rb");
     ASSERT_TRUE(f);
     std::vector<unsigned char> image(c.bytes + 1024);
     EXPECT_EQ(std::fread(image.data(), 1, image.size() + 1, f), image.size()) << c.kind;
@@ -507,9 +504,10 @@ TEST_F(JobOnSeam, WriteProtectedDiskShows57668OnBothPaths) {
     api.failTransferAt = 1;
     api.transferEax = kDosWriteProtect;
     RecordingOwner owner(api);
-    owner.transfer.writeImagePath = image;
-    owner.transfer.compressed = 0;
-    CWriteFloppyJob(owner).Run();
+    JobDescription job;
+    job.imagePath = image;
+    job.compressed = false;
+    CWriteFloppyJob(owner, job).Run();
     EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
     EXPECT_EQ(owner.MessageIds(), std::vector<int>{IDS_WRITE_PROTECTED}) << "NT major " << ntMajor;
     EXPECT_EQ(api.openHandles, 0);
@@ -528,12 +526,13 @@ TEST_F(JobOnSeam, FailedGeometryShows57667AfterClosingTheDevice) {
     api.failControl = true;
     api.controlError = c.geometryError;
     RecordingOwner owner(api);
-    owner.transfer.readImagePath = Path("dw_seam_nogeo.img");
-    CReadFloppyJob(owner).Run();
+    JobDescription job;
+    job.imagePath = Path("dw_seam_nogeo.img");
+    CReadFloppyJob(owner, job).Run();
     EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
     EXPECT_EQ(owner.MessageIds(), std::vector<int>{IDS_UNKNOWN_MEDIUM});
     EXPECT_EQ(api.openHandles, 0);
-    EXPECT_EQ(GetFileAttributesA(owner.transfer.readImagePath.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA(job.imagePath.c_str()), INVALID_FILE_ATTRIBUTES);
   }
 }
 
@@ -550,12 +549,13 @@ TEST_F(JobOnSeam, ReadErrorCarriesThePathsErrorCode) {
     api.failNtErrorAt = 2;
     api.ntError = c.code;
     RecordingOwner owner(api);
-    owner.transfer.readImagePath = Path("dw_seam_bad.img");
-    CReadFloppyJob(owner).Run();
+    JobDescription job;
+    job.imagePath = Path("dw_seam_bad.img");
+    CReadFloppyJob(owner, job).Run();
     EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
     ASSERT_EQ(owner.MessageIds(), std::vector<int>{IDS_READ_SECTOR_FAILED});
     EXPECT_EQ(owner.messages[0].second, FormatMessageId(IDS_READ_SECTOR_FAILED, {static_cast<unsigned>(c.code)}));
-    EXPECT_EQ(GetFileAttributesA(owner.transfer.readImagePath.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA(job.imagePath.c_str()), INVALID_FILE_ATTRIBUTES);
   }
 }
 

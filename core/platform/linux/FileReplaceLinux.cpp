@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <stdio_ext.h>
 #include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -365,6 +366,14 @@ int NewImageFile::FailWrite(MessageSink& sink) {
   Abandon();
   Refuse(sink, IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
   return -1;
+}
+
+int NewImageFile::CutTo(uint64_t size) {
+  if (!stream_) return -1;
+  __fpurge(stream_);  // what a failed flush left in the buffer is dropped
+  if (ftruncate(fileno(stream_), static_cast<off_t>(size)) != 0) return -1;
+  clearerr(stream_);
+  return std::fseek(stream_, static_cast<long>(size), SEEK_SET) == 0 ? 0 : -1;
 }
 
 void NewImageFile::Abandon() {

@@ -80,6 +80,9 @@ int NewImageFile::Commit(MessageSink& sink) {
   return 0;
 }
 
+// Not available here: a cut trailer stays as it was written.
+int NewImageFile::CutTo(uint64_t) { return -1; }
+
 void NewImageFile::Abandon() {
   if (stream_) std::fclose(stream_);
   stream_ = nullptr;
