@@ -18,16 +18,16 @@ JobOutcome Fail(JobResources<CImageReader>& open, JobOwner& owner, int id, const
   return JobOutcome::Failed;
 }
 
-// The image for reading and the device opened for reading. 0, or -1 after the message.
+// The written image from its start again and the device opened for
+// reading. 0, or -1 after the message.
 int OpenBoth(JobResources<CImageReader>& open, const JobDescription& job, JobOwner& owner) {
-  const int opened = open.image.Open(job.imagePath, job.compressed, owner);
-  if (opened == IMAGE_NOT_REGULAR) {
-    Fail(open, owner, IDS_OPEN_FAILED, FormatMessageId(IDS_OPEN_FAILED, {job.imagePath}));
+  if (open.image.Rewind() != 0) {
+    Fail(open, owner, IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED));
     return -1;
   }
-  if (opened != IMAGE_OPENED || open.image.StartReading(owner) != 0) return -1;
   DeviceError error;
   if (open.device->Open(DeviceAccess::Read, &error) == 0) return 0;
+  open.Release();
   ShowDeviceOpenFailure(error, job.drive, owner);
   return -1;
 }

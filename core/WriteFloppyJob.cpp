@@ -17,11 +17,13 @@ CWriteFloppyJob::CWriteFloppyJob(JobOwner& owner, const JobDescription& job)
 
 JobOutcome CWriteFloppyJob::Run() {
   JobOutcome outcome = Transfer();
-  open_.Release();
+  // The verify reads the image that was written, through the file still
+  // open, never another that took its name meanwhile.
   if (outcome == JobOutcome::Done && job_.verify) {
+    open_.CloseDevice();
     outcome = VerifyWrittenFloppy(open_, job_, medium_, owner_);
-    open_.Release();
   }
+  open_.Release();
   return PostJobOutcome(owner_, WM_WRITE_JOB_STATUS, outcome);
 }
 

@@ -449,6 +449,27 @@ class Hostile(unittest.TestCase):
         self.assertEqual(r.errors, "diskwright: error: Unable to open B: (%s): No such file or directory\n" % missing)
         self.assertFalse(os.path.exists(os.path.join(d, "never.img")))
 
+    # 11. The verify compares the disk with the image that was written, not
+    # with another file that took its name during the job.
+    def test_11_verify_reads_the_image_it_wrote(self):
+        f = self.faulty([{"path": "/driveA.img", "op": "write", "action": "hold", "offset": 700 * 1024}])
+        put(os.path.join(f.backing, "driveA.img"), disk_bytes(27))
+        d = self.folder()
+        image = disk_bytes(28)
+        put(os.path.join(d, "in.img"), image)
+        one = subprocess.Popen([PROGRAM, "/w", "in.img", "/f", "/v"], cwd=d,
+                               env=drive_env(d, os.path.join(f.path, "driveA.img")), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.assertTrue(f.wait_held())
+        put(os.path.join(d, "other.img"), disk_bytes(29))
+        os.replace(os.path.join(d, "other.img"), os.path.join(d, "in.img"))
+        f.release()
+        out, _ = one.communicate(timeout=DEADLINE)
+        self.assertEqual(one.returncode, DONE, out)
+        self.assertIn(b"diskwright: done: 1440 kB written to A: (%s/driveA.img) from in.img and verified\n"
+                      % f.path.encode(), out)
+        self.assertEqual(get(os.path.join(f.backing, "driveA.img")), image)
+
     # 14. An image's description cannot act on the terminal.
     def test_14_descriptions_escaped_on_a_terminal(self):
         d = self.folder()
