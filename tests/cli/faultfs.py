@@ -18,6 +18,8 @@ action eio:  the operation fails with EIO
              ends only once its request is answered
        log:  "OP PATH OFFSET" is appended to CONTROL/log
        drop: a write "succeeds" and changes nothing (a medium that loses it)
+       full: the file system is full from `offset` on: a write across it
+             writes what lies before it, one at or past it fails (ENOSPC)
 offset for read and write: the rule applies to requests that reach or
        pass this byte offset (default 0)
 end    and that begin before this one (default: the file's end)
@@ -84,6 +86,10 @@ class FaultFs(Operations):
                 raise FuseOSError(errno.EIO)
             elif action == "drop":
                 return "dropped"
+            elif action == "full":
+                if offset >= rule.get("offset", 0):
+                    raise FuseOSError(errno.ENOSPC)
+                return rule.get("offset", 0) - offset
 
     # Names and attributes.
     def getattr(self, path, fh=None):
@@ -149,8 +155,11 @@ class FaultFs(Operations):
         return os.pread(fh, size, offset)
 
     def write(self, path, data, offset, fh):
-        if self._apply("write", path, offset, len(data)) == "dropped":
+        applied = self._apply("write", path, offset, len(data))
+        if applied == "dropped":
             return len(data)
+        if isinstance(applied, int):
+            return os.pwrite(fh, data[:applied], offset)
         return os.pwrite(fh, data, offset)
 
     def fsync(self, path, datasync, fh):
@@ -169,8 +178,9 @@ class FaultFs(Operations):
 
 def main():
     backing, mountpoint, control = sys.argv[1:4]
+    # No attribute cache: each stat sees the backing file as it is now.
     FUSE(FaultFs(backing, control), mountpoint, foreground=True, direct_io=True, allow_other=True,
-         nothreads=False)
+         nothreads=False, attr_timeout=0, entry_timeout=0)
 
 
 if __name__ == "__main__":

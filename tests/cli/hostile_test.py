@@ -449,6 +449,25 @@ class Hostile(unittest.TestCase):
         self.assertEqual(r.errors, "diskwright: error: Unable to open B: (%s): No such file or directory\n" % missing)
         self.assertFalse(os.path.exists(os.path.join(d, "never.img")))
 
+    # 10. A file system that is full exactly where the description trailer
+    # begins: the image stays, without any part of a trailer, and never in
+    # place of an older image.
+    def test_10_full_disk_at_the_trailer(self):
+        f = self.faulty([{"path": "/.diskwright-*", "op": "write", "action": "full", "offset": DISK + 512}])
+        d = self.folder()
+        disk = disk_bytes(30)
+        put(os.path.join(d, "driveA.img"), disk)
+        r = run(f.path, ["/r", "x.img", "/d", "trailer", "/f"], drive_a=os.path.join(d, "driveA.img"))
+        self.assertEqual(r.status, FAILED, r)
+        self.assertEqual(get(os.path.join(f.backing, "x.img")), disk)
+        self.assertFiles(f.backing, ["x.img"])
+        old = disk_bytes(31, 737280) + trailer(b"old", 9)
+        put(os.path.join(f.backing, "x.img"), old)
+        r = run(f.path, ["/r", "x.img", "/d", "trailer", "--replace"], drive_a=os.path.join(d, "driveA.img"))
+        self.assertEqual(r.status, FAILED, r)
+        self.assertEqual(get(os.path.join(f.backing, "x.img")), old)
+        self.assertFiles(f.backing, ["x.img"])
+
     # 11. The verify compares the disk with the image that was written, not
     # with another file that took its name during the job.
     def test_11_verify_reads_the_image_it_wrote(self):
