@@ -231,7 +231,9 @@ void ConsoleFrontEnd::ClearProgressLine() {
 MsgAnswer ConsoleFrontEnd::ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) {
   std::lock_guard<std::mutex> lock(outputMutex_);
   ClearProgressLine();
-  std::fprintf(stderr, "diskwright: %s%s", MessageLabel(icon), text.c_str());
+  // The advice about anti-virus software is for Windows.
+  const std::string shown = id == IDS_STUB_SOURCE_FAILED ? text.substr(0, text.find('\n')) : text;
+  std::fprintf(stderr, "diskwright: %s%s", MessageLabel(icon), shown.c_str());
   if (buttons != MsgButtons::YesNo) {
     std::fputc('\n', stderr);
     return MsgAnswer::Ok;
