@@ -264,9 +264,9 @@ TEST_F(ReadJob, AFailedTrailerEndsFailedWithoutMessageAndKeepsTheImage) {
   EXPECT_EQ(owner->Last(), JOB_FAILED);
   EXPECT_EQ(owner->outcome, JobOutcome::Failed);
   EXPECT_TRUE(owner->sink.shown.empty());
-  std::vector<unsigned char> bytes = ReadFileBytes(dir / "t.img");
-  ASSERT_GE(bytes.size(), 1474560u);
-  EXPECT_TRUE(std::equal(disk->bytes.begin(), disk->bytes.end(), bytes.begin()));
+  // The image is its sector area alone: none of the trailer's first 100
+  // bytes, which fitted under the limit, is left.
+  EXPECT_EQ(ReadFileBytes(dir / "t.img"), disk->bytes);
   EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"t.img"});
 }
 
