@@ -436,7 +436,11 @@ class Hostile(unittest.TestCase):
         d = self.folder(0o777)
         drive = os.path.join(d, "driveA.img")
         put(drive, disk_bytes(26), 0o660)
-        os.chown(drive, 0, grp.getgrnam("floppy").gr_gid)
+        try:
+            floppy = grp.getgrnam("floppy").gr_gid
+        except KeyError:
+            self.skipTest("no group floppy on this machine")
+        os.chown(drive, 0, floppy)
         missing = os.path.join(d, "driveB.img")
         r = run(d, ["-r", "never.img", "-f"], as_nobody=True)
         self.assertEqual(r.status, REFUSED, r)
