@@ -228,13 +228,13 @@ int NewImageFile::Create(const std::string& target, MessageSink& sink) {
     RefuseBecause(sink, shownName_, errno);
     return -1;
   }
+  RemoveStaleTemps(folderFd_);
   int fd = openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd >= 0 && flock(fd, LOCK_EX) != 0) {
     close(fd);
     fd = -1;
   }
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
-    RemoveStaleTemps(folderFd_);
     std::string name;
     fd = CreateNamedTemp(folderFd_, &name);
     if (fd >= 0) tempPath_ = name;
