@@ -37,9 +37,11 @@ int CImageReader::Open(const std::string& path, bool compressed, MessageSink& si
     Close();
     return IMAGE_NOT_REGULAR;
   }
+  start_ = 0;
   if (!compressed || !HasExtension(path, ".exe")) return IMAGE_OPENED;
   const int found = FindStreamStart(file_, sink);
-  if (found == STREAM_FOUND) return IMAGE_OPENED;
+  start_ = std::ftell(file_);
+  if (found == STREAM_FOUND && start_ >= 0) return IMAGE_OPENED;
   Close();
   return found == STREAM_MISSING ? IMAGE_NO_STREAM : IMAGE_OPEN_FAILED;
 }
@@ -77,6 +79,14 @@ int CImageReader::StartReading(MessageSink& sink) {
 int CImageReader::Read(unsigned char* buffer, uint32_t bytes) {
   if (compressed_) return decoder_.ReadExactly(buffer, bytes);
   return std::fread(buffer, 1, bytes, file_) == bytes ? 0 : -1;
+}
+
+int CImageReader::Rewind() {
+  if (!file_) return -1;
+  decoder_.Close();
+  std::clearerr(file_);
+  if (std::fseek(file_, start_, SEEK_SET) != 0) return -1;
+  return !compressed_ || decoder_.Open(file_) == 0 ? 0 : -1;
 }
 
 void CImageReader::Close() {

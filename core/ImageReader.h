@@ -44,6 +44,11 @@ class CImageReader {
   // The next `bytes` of the sector area: 0, or -1 when they cannot be read.
   int Read(unsigned char* buffer, uint32_t bytes);
 
+  // Back to the start of the sector area of the file opened, to read it
+  // again (the verify after a write): the same file, even when its name has
+  // been given to another meanwhile. 0, or -1.
+  int Rewind();
+
   void Close();
 
  private:
@@ -51,6 +56,7 @@ class CImageReader {
 
   std::string path_;
   FILE* file_ = nullptr;
+  long start_ = 0;  // where the sector area (or its stream) begins
   bool compressed_ = false;
   CCompressedReader decoder_;
 };
