@@ -626,6 +626,35 @@ TEST_F(JobOnSeam, NormalReadOnNtFailsAtTheFirstBadChunk) {
   EXPECT_EQ(GetFileAttributesA(owner.transfer.readImagePath.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// Valid names at the length limits: a path of 252 characters and a name of
+// 250 in C:\. The image is complete under its name and no other file is left.
+TEST_F(JobOnSeam, AReadIntoANameAtTheLengthLimitCompletes) {
+  const std::string temp = TempPath("");
+  const std::string paths[] = {temp + std::string(252 - temp.size() - 4, 'p') + ".img",
+                               "C:\\" + std::string(246, 'n') + ".img"};
+  for (const std::string& path : paths) {
+    ASSERT_LT(path.size(), static_cast<size_t>(MAX_PATH));
+    PlatformScope platform(5);
+    FakeDeviceApi api;
+    RecordingOwner owner(api);
+    paths_.push_back(path);
+    DeleteFileA(path.c_str());
+    owner.transfer.readImagePath = path;
+    owner.transfer.compressed = 0;
+    g_settings.FDLetter = "A:";
+    CReadFloppyJob(owner).Run();
+    EXPECT_EQ(owner.LastStatus(), JOB_DONE) << path.size() << (owner.messages.empty() ? "" : owner.messages[0].second);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) << path.size();
+    EXPECT_EQ(data.nFileSizeLow, 1474560u + 1024u);
+    const std::string folder = path.substr(0, path.find_last_of('\\') + 1);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "~dw*").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "left behind: " << found.cFileName;
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  }
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace dw

@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,10 +10,11 @@
 
 namespace dw {
 
+const TempNameLimits kLinuxNames = {PATH_MAX - 1, NAME_MAX, "/"};
+
 FILE* CreateFileBeside(const std::string& target, std::string* tempPath) {
-  const std::string stem = target + ".dw" + std::to_string(getpid()) + "-";
   for (int n = 0; n < 100; ++n) {
-    const std::string name = stem + std::to_string(n) + ".tmp";
+    const std::string name = TempNameBeside(target, static_cast<unsigned long>(getpid()), n, kLinuxNames);
     int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
