@@ -54,8 +54,9 @@ void CWriteFloppyJob::RefuseInput(int id, const std::string& text) {
 // size. On failure the device is closed and the message shown.
 int CWriteFloppyJob::OpenInput() {
   // Checked before opening: opening a pipe would wait for a writer.
-  const int state = RegularFileState(imagePath_);
-  if (state == FILE_REGULAR) input_ = std::fopen(imagePath_.c_str(), "rb");
+  input_ = owner_.OpenImageInput();
+  const int state = input_ ? FILE_REGULAR : RegularFileState(imagePath_);
+  if (state == FILE_REGULAR && !input_) input_ = std::fopen(imagePath_.c_str(), "rb");
   if (state == FILE_NOT_REGULAR || (input_ && !IsOpenRegularFile(input_))) {
     device_->Close();
     CloseInput();

@@ -48,10 +48,11 @@ class CDiskhatchDlg::RecordingDevice : public FloppyDevice {
   uint32_t* lastWriteError_;
 };
 
-CDiskhatchDlg::CDiskhatchDlg(const std::vector<std::string>& args, const std::string& imagePath)
+CDiskhatchDlg::CDiskhatchDlg(const std::vector<std::string>& args, const OwnFile& image)
     : CMyDialog(IDD_CREATE_FLOPPY, nullptr),
       args_(args),
-      imagePath_(imagePath),
+      image_(image),
+      imagePath_(image.AnsiPath()),
       instanceChecker_("XR_Instance_Checker_Mutex"),
       workerDone_(CreateEventA(nullptr, TRUE, TRUE, nullptr)) {}
 
@@ -85,7 +86,9 @@ BOOL CDiskhatchDlg::OnInitDialog() {
     return TRUE;
   }
 
-  const OwnTrailer trailer = ReadOwnTrailer(imagePath_);
+  FILE* own = image_.Open();
+  const OwnTrailer trailer = ReadOwnTrailer(own);
+  if (own) std::fclose(own);
   description_ = trailer.description;
   trailerSectorsPerTrack_ = trailer.sectorsPerTrack;
   if (!description_.empty()) {
@@ -171,7 +174,7 @@ MsgAnswer CDiskhatchDlg::ShowMessage(int id, const std::string& text, MsgIcon ic
   context.imagePath = imagePath_;
   context.lastWriteError = lastWriteError_;
   if (id == IDS_OPEN_FAILED) {
-    FILE* own = std::fopen(imagePath_.c_str(), "rb");
+    FILE* own = image_.Open();
     context.imageOpens = own != nullptr;
     if (own) std::fclose(own);
   }

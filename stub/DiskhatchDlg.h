@@ -16,6 +16,7 @@
 #include "InstanceChecker.h"
 #include "JobOwner.h"
 #include "MyDialog.h"
+#include "OwnFile.h"
 #include "ProgressDialog.h"
 
 namespace dw {
@@ -25,8 +26,10 @@ ProgressLayout HatchProgressLayout();
 
 class CDiskhatchDlg : public CMyDialog, public JobOwner {
  public:
-  // `args`: the argument vector; `imagePath`: the program's own file.
-  CDiskhatchDlg(const std::vector<std::string>& args, const std::string& imagePath);
+  // `args`: the argument vector; `image`: the program's own file.
+  CDiskhatchDlg(const std::vector<std::string>& args, const OwnFile& image);
+  CDiskhatchDlg(const std::vector<std::string>& args, const std::string& imagePath)
+      : CDiskhatchDlg(args, OwnFile(imagePath)) {}
   ~CDiskhatchDlg() override;
 
   BOOL OnInitDialog() override;
@@ -43,6 +46,7 @@ class CDiskhatchDlg : public CMyDialog, public JobOwner {
   TransferState& Transfer() override { return transfer_; }
   MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) override;
   std::unique_ptr<FloppyDevice> CreateDevice(const std::string& drive) override;
+  FILE* OpenImageInput() override { return image_.Open(); }
 
   CInstanceChecker& InstanceChecker() { return instanceChecker_; }
   const std::string& TargetDrive() const { return targetDrive_; }
@@ -63,7 +67,8 @@ class CDiskhatchDlg : public CMyDialog, public JobOwner {
   void WaitForWorker();
 
   std::vector<std::string> args_;
-  std::string imagePath_;
+  OwnFile image_;
+  std::string imagePath_;  // its name in the system code page
   std::string targetDrive_ = "A:";
   std::string description_;
   int32_t trailerSectorsPerTrack_ = 0;
