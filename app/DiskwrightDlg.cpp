@@ -98,9 +98,9 @@ CDiskwrightDlg::~CDiskwrightDlg() {
   if (writeBitmap_) DeleteObject(writeBitmap_);
 }
 
-void CDiskwrightDlg::WaitForWorker() {
-  if (workerDone_) WaitForSingleObject(workerDone_, INFINITE);
-}
+// The window keeps painting meanwhile, and a message box the worker shows
+// on it can be answered.
+void CDiskwrightDlg::WaitForWorker() { WaitKeepingWindowsAlive(workerDone_, m_hWnd); }
 
 // ---- messages ---------------------------------------------------------------
 
@@ -192,6 +192,7 @@ BOOL CDiskwrightDlg::PreTranslateMessage(MSG* msg) {
 BOOL CDiskwrightDlg::OnInitDialog() {
   CMyDialog::OnInitDialog();
   if (CWinApp* app = AfxGetApp()) app->SetMainWindow(m_hWnd);
+  messages_.SetWindow(m_hWnd);
   instanceChecker_.PublishInstance();
   RestoreWindowPosition();
   saveFilterIndex_ = 1;
@@ -513,15 +514,19 @@ INT_PTR CDiskwrightDlg::RunJob(JobKind kind) {
   jobLink_.Prepare(m_hWnd, transfer_);
   jobKind_ = kind;
   CProgressDialog progress(m_hWnd, IDS_AMOUNT_AND_RATE);
+  progress.SetMessageOwner(&messages_);
+  messages_.StartJob();
   progress_ = &progress;
   ResetEvent(workerDone_);
   if (!AfxBeginThread(JobThread, this)) {
     SetEvent(workerDone_);
     progress_ = nullptr;
+    messages_.SetProgress(nullptr);
     return -1;
   }
   const INT_PTR result = progress.DoModal();
   progress_ = nullptr;
+  messages_.SetProgress(nullptr);  // also when the window could not be made
   return result;
 }
 
@@ -529,7 +534,8 @@ void CDiskwrightDlg::FinishJob(INT_PTR result) {
   if (result == kProgressCancelled) {
     jobLink_.Transfer().cancel = 1;
     transfer_.cancel = 1;
-    ShowCancelled(*this);
+    // A Cancel that came after the job had shown its failure is no cancel.
+    if (!messages_.FailureShown()) ShowCancelled(*this);
     return;
   }
   if (result == kProgressDone && g_settings.Sound) {
@@ -544,7 +550,7 @@ void CDiskwrightDlg::PostJobStatus(unsigned message, int status) {
 }
 
 MsgAnswer CDiskwrightDlg::ShowMessage(int, const std::string& text, MsgIcon icon, MsgButtons buttons) {
-  return ShowMessageBox(text, icon, buttons);
+  return messages_.Show(text, icon, buttons);
 }
 
 }  // namespace dw

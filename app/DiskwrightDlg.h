@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "InstanceChecker.h"
+#include "JobMessageOwner.h"
 #include "JobOwner.h"
 #include "MyDialog.h"
 #include "ProgressDialog.h"
@@ -144,6 +145,8 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   HBITMAP readBitmap_;
   HBITMAP writeBitmap_;
   CProgressDialog* progress_ = nullptr;
+  // Owner of every message box (the progress window while a job runs).
+  CJobMessageOwner messages_;
   JobKind jobKind_ = JobKind::Read;
   JobLink jobLink_{*this};
   HANDLE workerDone_;

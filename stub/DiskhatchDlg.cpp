@@ -61,13 +61,14 @@ CDiskhatchDlg::~CDiskhatchDlg() {
   if (workerDone_) CloseHandle(workerDone_);
 }
 
-void CDiskhatchDlg::WaitForWorker() {
-  if (workerDone_) WaitForSingleObject(workerDone_, INFINITE);
-}
+// The window keeps painting meanwhile, and a message box the worker shows
+// on it can be answered.
+void CDiskhatchDlg::WaitForWorker() { WaitKeepingWindowsAlive(workerDone_, m_hWnd); }
 
 BOOL CDiskhatchDlg::OnInitDialog() {
   CMyDialog::OnInitDialog();
   if (CWinApp* app = AfxGetApp()) app->SetMainWindow(m_hWnd);
+  jobMessages_.SetWindow(m_hWnd);
   instanceChecker_.PublishInstance();
 
   targetDrive_ = "A:";
@@ -133,6 +134,8 @@ void CDiskhatchDlg::OnCreateFloppy() {
   g_settings.FDLetter = targetDrive_;
 
   CProgressDialog progress(m_hWnd, IDS_HATCH_AMOUNT_AND_RATE, HatchProgressLayout());
+  progress.SetMessageOwner(&jobMessages_);
+  jobMessages_.StartJob();
   progress_ = &progress;
   ResetEvent(workerDone_);
   INT_PTR result = kProgressFailed;
@@ -141,10 +144,13 @@ void CDiskhatchDlg::OnCreateFloppy() {
   else
     SetEvent(workerDone_);
   progress_ = nullptr;
+  jobMessages_.SetProgress(nullptr);  // also when the window could not be made
 
   if (result == kProgressCancelled) {
     transfer_.cancel = 1;
-    ShowMessageBox(HatchMessageText(IDS_HATCH_CANCELLED), MsgIcon::Exclamation, MsgButtons::Ok);
+    // A Cancel that came after the job had shown its failure is no cancel.
+    if (!jobMessages_.FailureShown())
+      ShowMessageBox(HatchMessageText(IDS_HATCH_CANCELLED), MsgIcon::Exclamation, MsgButtons::Ok);
   } else if (result == kProgressDone) {
     ShowMessageBox(HatchMessageText(IDS_HATCH_DONE), MsgIcon::Information, MsgButtons::Ok);
   }
@@ -178,7 +184,7 @@ MsgAnswer CDiskhatchDlg::ShowMessage(int id, const std::string& text, MsgIcon ic
     context.imageOpens = own != nullptr;
     if (own) std::fclose(own);
   }
-  return ShowMessageBox(HatchMessageForJob(id, text, context).text, icon, buttons);
+  return jobMessages_.Show(HatchMessageForJob(id, text, context).text, icon, buttons);
 }
 
 std::unique_ptr<FloppyDevice> CDiskhatchDlg::CreateDevice(const std::string& drive) {

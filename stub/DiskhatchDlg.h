@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "InstanceChecker.h"
+#include "JobMessageOwner.h"
 #include "JobOwner.h"
 #include "MyDialog.h"
 #include "OwnFile.h"
@@ -74,6 +75,7 @@ class CDiskhatchDlg : public CMyDialog, public JobOwner {
   int32_t trailerSectorsPerTrack_ = 0;
   TransferState transfer_;
   CProgressDialog* progress_ = nullptr;
+  CJobMessageOwner jobMessages_;  // owner of the job's message boxes
   CInstanceChecker instanceChecker_;
   HICON icon_ = nullptr;
   HANDLE workerDone_;

@@ -22,17 +22,6 @@ void RegisterHostClass() {
 
 }  // namespace
 
-UINT MessageBoxFlags(MsgIcon icon, MsgButtons buttons) {
-  UINT flags = buttons == MsgButtons::YesNo ? MB_YESNO : MB_OK;
-  switch (icon) {
-    case MsgIcon::Stop: return flags | MB_ICONSTOP;
-    case MsgIcon::Question: return flags | MB_ICONQUESTION;
-    case MsgIcon::Exclamation: return flags | MB_ICONEXCLAMATION;
-    case MsgIcon::Information: return flags | MB_ICONINFORMATION;
-  }
-  return flags;
-}
-
 CJobHost::CJobHost(UINT readTextId, UINT writeTextId, UINT amountTextId)
     : readTextId_(readTextId),
       writeTextId_(writeTextId),
@@ -53,7 +42,7 @@ CJobHost::~CJobHost() {
   CloseHandle(workerDone_);
 }
 
-void CJobHost::WaitForWorker() { WaitForSingleObject(workerDone_, INFINITE); }
+void CJobHost::WaitForWorker() { WaitKeepingWindowsAlive(workerDone_, nullptr); }
 
 LRESULT CALLBACK CJobHost::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* host = reinterpret_cast<CJobHost*>(GetWindowLongPtrA(window, GWLP_USERDATA));
@@ -84,9 +73,7 @@ void CJobHost::PostJobStatus(unsigned message, int status) {
 }
 
 MsgAnswer CJobHost::ShowMessage(int, const std::string& text, MsgIcon icon, MsgButtons buttons) {
-  int answer = AfxMessageBox(text, MessageBoxFlags(icon, buttons));
-  if (buttons == MsgButtons::YesNo) return answer == IDYES ? MsgAnswer::Yes : MsgAnswer::No;
-  return MsgAnswer::Ok;
+  return messages_.Show(text, icon, buttons);
 }
 
 INT_PTR CJobHost::RunJob(JobKind kind) {
@@ -100,17 +87,22 @@ INT_PTR CJobHost::RunJob(JobKind kind) {
   kind_ = kind;
   transfer_.ResetProgress();
   CProgressDialog progress(window_, amountTextId_);
+  progress.SetMessageOwner(&messages_);
+  messages_.StartJob();
   progress_ = &progress;
   ResetEvent(workerDone_);
   if (!AfxBeginThread(Worker, this)) {
     SetEvent(workerDone_);
     progress_ = nullptr;
+    messages_.SetProgress(nullptr);
     return -1;
   }
   INT_PTR result = progress.DoModal();
   progress_ = nullptr;
-  if (result == kProgressCancelled) transfer_.cancel = 1;
-  return result;
+  messages_.SetProgress(nullptr);  // also when the window could not be made
+  if (result != kProgressCancelled) return result;
+  transfer_.cancel = 1;
+  return messages_.FailureShown() ? kProgressFailed : result;
 }
 
 }  // namespace dw

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "JobMessageOwner.h"
 #include "JobOwner.h"
 #include "ProgressDialog.h"
 
@@ -26,7 +27,8 @@ class CJobHost : public JobOwner {
   // the progress, starts the job and runs the progress window modally:
   // kProgressDone, kProgressFailed or kProgressCancelled (-1 when nothing
   // could be started). After a cancel the cancel flag is set; the worker
-  // stops after its current chunk. Callers set up Transfer() only while no
+  // stops after its current chunk. A Cancel that came after the job had
+  // shown its failure counts as kProgressFailed. Callers set up Transfer() only while no
   // worker runs (after WaitForWorker).
   INT_PTR RunJob(JobKind kind);
   // Waits until the worker of the last job has ended.
@@ -46,11 +48,9 @@ class CJobHost : public JobOwner {
   HWND window_ = nullptr;
   TransferState transfer_;
   CProgressDialog* progress_ = nullptr;
+  CJobMessageOwner messages_;
   JobKind kind_ = JobKind::Read;
   HANDLE workerDone_;
 };
-
-// Flags of a message box for the core's icon and buttons.
-UINT MessageBoxFlags(MsgIcon icon, MsgButtons buttons);
 
 }  // namespace dw

@@ -39,7 +39,7 @@ KNOWN = {
         MessageBeep MessageBoxA MoveWindow PeekMessageA PostMessageA PostQuitMessage PtInRect RegisterClassA
         ReleaseCapture ReleaseDC RemovePropA SendMessageA SetActiveWindow SetCapture SetCursor SetDlgItemTextA
         SetFocus SetForegroundWindow SetPropA SetWindowLongA SetWindowPos SetWindowTextA ShowWindow
-        TranslateMessage UpdateWindow
+        TranslateMessage UpdateWindow MsgWaitForMultipleObjects
     """,
     "GDI32.DLL": """
         BitBlt CreateBitmap CreateCompatibleBitmap CreateCompatibleDC CreateFontIndirectA DeleteDC DeleteObject

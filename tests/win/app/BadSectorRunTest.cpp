@@ -88,15 +88,24 @@ TEST_F(BadSectorRun, EmergencyReadZeroesAndListsExactlyTheUnreadableSectors) {
 
 // Without emergency mode the read ends at the chunk holding the first
 // unreadable sector: the drive is asked nothing after it, and no image remains.
-// Wine reports the drive's EIO as error 21 (ERROR_NOT_READY).
+// Wine reports the drive's EIO as error 21 (ERROR_NOT_READY). The failure's
+// box belongs to the progress window.
 TEST_F(BadSectorRun, NormalReadFailsAtTheFirstUnreadableSector) {
   FailSectors("1000 2000");
   const std::string image = dir_ + "normal.img";
   DeleteFileA(image.c_str());
   Diskwright app;
   ASSERT_TRUE(app.Start("/r " + Q("normal.img") + " /f"));
-  app.Answer("Failed to read sector on floppy disk (error: 21).\nThe disk is probably bad and should be replaced.",
-             IDOK, 60000);
+  const std::string failure =
+      "Failed to read sector on floppy disk (error: 21).\nThe disk is probably bad and should be replaced.";
+  // The box belongs to the progress window, which takes no input meanwhile.
+  HWND box = ui::WaitForWindow(app.Id(), "#32770", kAppTitle, 60000, false,
+                               [&](HWND b) { return ui::ItemText(b, 0xFFFF) == failure; });
+  ASSERT_TRUE(box) << "no failure box";
+  HWND owner = GetWindow(box, GW_OWNER);
+  EXPECT_EQ(ui::Text(owner).compare(0, 8, "Progress"), 0) << "owned by \"" << ui::Text(owner) << "\"";
+  EXPECT_FALSE(IsWindowEnabled(owner));
+  app.Answer(failure);
   app.ExitCode(60000);
   EXPECT_FALSE(FileExists(image));
 
