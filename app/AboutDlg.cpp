@@ -2,6 +2,7 @@
 
 #include "DiskwrightIds.h"
 #include "Messages.h"
+#include "ProgramVersion.h"
 
 #ifndef DISKWRIGHT_AUTHOR_EMAIL
 #error "DISKWRIGHT_AUTHOR_EMAIL: the author's e-mail address, a setting of the build"
@@ -18,7 +19,6 @@ const char* const kWebAddress = DISKWRIGHT_WEB_ADDRESS;
 namespace {
 
 constexpr const char* kAppName = "Diskwright";
-constexpr const char* kVersion = "1.5.2";
 constexpr const char* kReleaseDate = "November 13, 2001";
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
@@ -36,7 +36,7 @@ void CAboutDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CAboutDlg::OnInitDialog() {
   CMyDialog::OnInitDialog();
-  SetItemText(IDC_ABOUT_NAME, FormatText("%s %s", {kAppName, kVersion}));
+  SetItemText(IDC_ABOUT_NAME, FormatText("%s %s", {kAppName, kProgramVersion}));
   SetItemText(IDC_ABOUT_DATE, kReleaseDate);
   SetItemText(IDC_ABOUT_EMAIL, kAuthorEmail);
   SetItemText(IDC_ABOUT_WEB, kWebAddress);

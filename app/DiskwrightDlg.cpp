@@ -17,6 +17,7 @@
 #include "Messages.h"
 #include "Jobs.h"
 #include "MessageBoxSink.h"
+#include "ProgramVersion.h"
 #include "Registry.h"
 #include "SettingsOne.h"
 #include "Settings.h"
@@ -34,6 +35,9 @@ constexpr COLORREF kTransparentColour = RGB(255, 255, 255);
 constexpr int kReadBitmapX = 32, kReadBitmapY = 33;
 constexpr int kWriteBitmapX = 32, kWriteBitmapY = 157;
 constexpr UINT kDroppedNameSize = 260;
+
+// The online dialogs ask the Settings key's "Server" value for every request.
+OnlineSetup DiskwrightOnlineSetup() { return {ReadServerSetting, kProgramVersion}; }
 
 void ShowItem(HWND dialog, int id, bool show) { ShowWindow(GetDlgItem(dialog, id), show ? SW_SHOW : SW_HIDE); }
 void EnableItem(HWND dialog, int id, bool enable) { EnableWindow(GetDlgItem(dialog, id), enable ? TRUE : FALSE); }
@@ -165,13 +169,13 @@ bool CDiskwrightDlg::OnCommand(WORD id, WORD code, HWND control) {
       OnSettings();
       return true;
     case ID_CHECK_UPDATES:
-      CUpdateCheckDlg(m_hWnd).DoModal();
+      CUpdateCheckDlg(m_hWnd, DiskwrightOnlineSetup()).DoModal();
       return true;
     case ID_FEEDBACK:
-      CFeedbackDlg(m_hWnd).DoModal();
+      CFeedbackDlg(m_hWnd, DiskwrightOnlineSetup()).DoModal();
       return true;
     case ID_COMMUNICATOR:
-      CCommunicatorDlg(m_hWnd).DoModal();
+      CCommunicatorDlg(m_hWnd, DiskwrightOnlineSetup()).DoModal();
       return true;
     default:
       return CMyDialog::OnCommand(id, code, control);

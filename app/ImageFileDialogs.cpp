@@ -5,6 +5,7 @@
 
 #include "DescriptionTrailer.h"
 #include "MessageBoxSink.h"
+#include "WinApp.h"
 #include "WinPlatformFlags.h"
 #include "resource.h"
 

@@ -1,6 +1,12 @@
 # Cross-builds diskhatch on its own:
 #   cmake -DSOURCE=<repository> -DBINARY=<folder> -P BuildStub.cmake
 # Configured once, then built incrementally (a no-op when nothing changed).
+# The stub carries the same bytes in every build: the compiler flags a
+# packaging environment exports for the host system (dpkg-buildflags' CFLAGS,
+# LDFLAGS and the like) are not for this cross build.
+foreach(var CFLAGS CXXFLAGS CPPFLAGS LDFLAGS RCFLAGS)
+  unset(ENV{${var}})
+endforeach()
 if(NOT EXISTS "${BINARY}/build.ninja")
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -G Ninja
                     -DCMAKE_TOOLCHAIN_FILE=${SOURCE}/cmake/toolchain-i686-mingw.cmake

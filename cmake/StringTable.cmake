@@ -1,4 +1,5 @@
-# Writes a resource STRINGTABLE from one of the core's X-macro message tables.
+# Writes a resource STRINGTABLE from one of the X-macro message tables
+# (core/DiskwrightMessages.def, stub/DiskhatchMessages.def).
 #   cmake -DDEF=<file.def> -DMACRO=MESSAGE|HATCH_MESSAGE -DOUT=<file.rc> -P StringTable.cmake
 # The texts are C string literals, whose escapes (\n) the resource compiler
 # reads the same way; the table is written only when its content changes.

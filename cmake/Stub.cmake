@@ -2,8 +2,11 @@
 #
 # The stub is always built by its own cross build (MinGW-w64, size flags, see
 # stub/CMakeLists.txt) in <build>/stub, so the Windows and the Linux builds
-# carry the same bytes. Shipped programs are stripped, then the stub is
-# appended, then checked (cmake/ship-program.py).
+# carry the same bytes. The Windows diskwright.exe is stripped, then the stub
+# is appended after its end, then checked (cmake/ship-program.py): it copies
+# the stub out of its own file. The Linux diskwright links the stub in as
+# read-only data (app/linux/LinkedStub.S), which strip keeps, and copies it
+# from memory.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(DISKWRIGHT_STUB_BUILD_DIR "${CMAKE_BINARY_DIR}/stub")
@@ -19,7 +22,7 @@ if(NOT DEFINED DISKWRIGHT_EMBED_STUB)
     message(WARNING "No MinGW-w64 cross compiler or cross-built libbzip2 (scripts/setup installs both): "
                     "diskwright carries no diskhatch stub, so its .exe images are not self-extracting")
   endif()
-  set(DISKWRIGHT_EMBED_STUB ${_embed} CACHE BOOL "Append the diskhatch stub to diskwright")
+  set(DISKWRIGHT_EMBED_STUB ${_embed} CACHE BOOL "Carry the diskhatch stub in diskwright (self-extracting .exe images)")
 endif()
 
 if(DISKWRIGHT_EMBED_STUB AND NOT TARGET diskhatch_stub)
@@ -30,6 +33,18 @@ if(DISKWRIGHT_EMBED_STUB AND NOT TARGET diskhatch_stub)
     COMMENT "Building diskhatch (cross build in ${DISKWRIGHT_STUB_BUILD_DIR})"
     USES_TERMINAL)
 endif()
+
+# Links the stub into `target` as read-only data (when embedding): the
+# target lists app/linux/LinkedStub.S among its sources.
+function(diskwright_link_stub target)
+  if(NOT DISKWRIGHT_EMBED_STUB)
+    return()
+  endif()
+  add_dependencies(${target} diskhatch_stub)
+  target_compile_definitions(${target} PRIVATE DISKWRIGHT_STUB_FILE="${DISKWRIGHT_STUB_FILE}")
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/app/linux/LinkedStub.S TARGET_DIRECTORY ${target} APPEND PROPERTY
+               OBJECT_DEPENDS ${DISKWRIGHT_STUB_FILE})
+endfunction()
 
 # Strips `target` after linking and appends the stub (when embedding).
 function(diskwright_ship target)

@@ -3,10 +3,18 @@
 #include <cstring>
 
 #include "Messages.h"
+#include "Platform.h"
 
 namespace dw {
 
 namespace {
+
+LinkedStubBytes g_linkedStub;
+
+void ShowStubSourceFailed(const std::string& programPath, MessageSink& sink) {
+  sink.ShowMessage(IDS_STUB_SOURCE_FAILED, FormatMessageId(IDS_STUB_SOURCE_FAILED, {programPath}), MsgIcon::Stop,
+                   MsgButtons::Ok);
+}
 
 // Both patterns are searched for in program files, so neither may appear in
 // one as it is: the stub signature would be found in diskwright's own data
@@ -46,7 +54,16 @@ Pattern7 StubSignature() { return Restore({0x4E, 0x5B, 0x91, 0x01, 0x04, 0x01, 0
 
 Pattern7 StreamMarker() { return Restore({0x43, 0x5B, 0x69, 0x3A, 0x32, 0x42, 0x5A}); }
 
+void SetLinkedStub(LinkedStubBytes stub) { g_linkedStub = stub; }
+
+LinkedStubBytes LinkedStub() { return g_linkedStub; }
+
 FILE* OpenStubSource(const std::string& programPath, MessageSink& sink) {
+  if (g_linkedStub.size != 0 && programPath == OwnProgramPath()) {
+    FILE* stub = OpenMemoryStream(g_linkedStub.data, g_linkedStub.size);
+    if (!stub) ShowStubSourceFailed(programPath, sink);
+    return stub;
+  }
   FILE* program = std::fopen(programPath.c_str(), "rb");
   if (program && std::fseek(program, kStubScanStart, SEEK_SET) == 0) {
     // Without a signature the scan ends at the file's end and no stub is copied.
@@ -56,8 +73,7 @@ FILE* OpenStubSource(const std::string& programPath, MessageSink& sink) {
   }
   if (!program || std::ferror(program)) {
     if (program) std::fclose(program);
-    sink.ShowMessage(IDS_STUB_SOURCE_FAILED, FormatMessageId(IDS_STUB_SOURCE_FAILED, {programPath}), MsgIcon::Stop,
-                     MsgButtons::Ok);
+    ShowStubSourceFailed(programPath, sink);
     return nullptr;
   }
   std::clearerr(program);

@@ -1,12 +1,14 @@
 // The compressed containers: .imz is one bzip2 stream (block size 9) of the
 // sector area followed by the trailer; .exe is the diskhatch stub, the same
-// stream and the trailer. The stub comes from the end of the program's own
-// executable file, found by its header signature.
+// stream and the trailer. The Windows program carries the stub at the end of
+// its own executable file, found there by its header signature; the Linux
+// program links it in as read-only data and copies it from memory.
 #pragma once
 
 #include <bzlib.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -27,9 +29,22 @@ Pattern7 StubSignature();
 // "BZh91AY": a block-size-9 stream header and the start of its first block.
 Pattern7 StreamMarker();
 
-// Opens `programPath` and positions it on the stub (the first signature at
-// or after offset 1024; at the end of the file when there is none). Shows
-// 57681 and returns nullptr when the file cannot be opened or read.
+// The stub a program carries in its own memory (linked into its read-only
+// data), registered once at start before any job runs.
+struct LinkedStubBytes {
+  const unsigned char* data = nullptr;
+  size_t size = 0;
+};
+void SetLinkedStub(LinkedStubBytes stub);
+// Empty when the running program carries no stub in memory.
+LinkedStubBytes LinkedStub();
+
+// Opens the stub source and positions it on the stub. For the running
+// program's own path, when it carries a linked stub, that stub in memory
+// (the file may have been replaced or removed since the start, as by an
+// upgrade). Otherwise the file `programPath`, on the first signature at or
+// after offset 1024 (at the end of the file when there is none). Shows
+// 57681 and returns nullptr when the source cannot be opened or read.
 FILE* OpenStubSource(const std::string& programPath, MessageSink& sink);
 
 // Results of CopyStub.

@@ -81,6 +81,28 @@ bool HasDescriptionTrailer(const char* block, int length) {
   return length >= static_cast<int>(kVersionTagLength) && std::memcmp(block, kVersionTag, kVersionTagLength) == 0;
 }
 
+TrailerFields ParseTrailerFields(const char* block, int length) {
+  TrailerFields fields;
+  if (length <= 0) return fields;
+  const void* zero = std::memchr(block, '\0', static_cast<size_t>(length));
+  const long end = zero ? static_cast<const char*>(zero) - block : length;
+
+  long sectorsFrom = 0;
+  const long tag = FindTag(block, end, 0, kDescriptionTag, kDescriptionTagLength);
+  if (tag >= 0) {
+    const long start = tag + static_cast<long>(kDescriptionTagLength);
+    const void* marker = std::memchr(block + start, kDescriptionEnd, static_cast<size_t>(end - start));
+    if (marker) {
+      const long markerAt = static_cast<const char*>(marker) - block;
+      fields.description.assign(block + start, static_cast<size_t>(markerAt - start));
+      sectorsFrom = markerAt + 1;
+    }
+  }
+  const long sectors = FindTag(block, end, sectorsFrom, kSectorsTag, kSectorsTagLength);
+  if (sectors >= 0) fields.sectorsPerTrack = LeadingNumber(block, end, sectors + static_cast<long>(kSectorsTagLength));
+  return fields;
+}
+
 int ParseDescriptionTrailer(const char* block, int length, std::string* description, int* sectorsPerTrack,
                             MessageSink& sink) {
   description->clear();
@@ -103,14 +125,9 @@ int ParseDescriptionTrailer(const char* block, int length, std::string* descript
     // Zero-terminated from offset 32; the buffer's extra byte keeps it bounded.
     description->assign(buffer + 32);
   } else if (version == 2) {
-    long tag = FindTag(buffer, size, 0, kDescriptionTag, kDescriptionTagLength);
-    if (tag >= 0) {
-      long start = tag + static_cast<long>(kDescriptionTagLength);
-      const void* end = std::memchr(buffer + start, kDescriptionEnd, static_cast<size_t>(size - start));
-      if (end) description->assign(buffer + start, static_cast<const char*>(end) - (buffer + start));
-    }
-    long sectors = FindTag(buffer, size, 0, kSectorsTag, kSectorsTagLength);
-    if (sectors >= 0) *sectorsPerTrack = LeadingNumber(buffer, size, sectors + static_cast<long>(kSectorsTagLength));
+    TrailerFields fields = ParseTrailerFields(buffer, kTrailerSize);
+    description->swap(fields.description);
+    *sectorsPerTrack = fields.sectorsPerTrack;
   }
 
   return description->empty() ? TRAILER_EMPTY : TRAILER_OK;

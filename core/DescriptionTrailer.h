@@ -39,6 +39,20 @@ std::string BuildDescriptionTrailer(const std::string& description, int sectorsP
 int ParseDescriptionTrailer(const char* block, int length, std::string* description, int* sectorsPerTrack,
                             MessageSink& sink);
 
+// The fields of the current layout (version 2).
+struct TrailerFields {
+  std::string description;  // empty when there is none
+  int sectorsPerTrack = 0;  // 0 when the field is absent
+};
+
+// Reads the current layout's fields from block[0, length), the one rule of
+// both programs. The text ends at its first zero byte. The description runs
+// from "[Description " up to the first 0x01 after it (empty without one); the
+// sectors per track is the number after the first "[SectorsPerTrack " behind
+// that 0x01, so a description holding that tag cannot change it (without a
+// 0x01, the first tag in the whole text).
+TrailerFields ParseTrailerFields(const char* block, int length);
+
 // True when `block` (the last 1024 bytes of a file) begins like a trailer:
 // the file's sector area then ends before it.
 bool HasDescriptionTrailer(const char* block, int length);

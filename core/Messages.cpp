@@ -12,12 +12,6 @@ const MessageEntry kDiskwright[] = {
 #undef MESSAGE
 };
 
-const HatchMessageEntry kDiskhatch[] = {
-#define HATCH_MESSAGE(name, id, text, dwId) {id, #name, text, dwId},
-#include "DiskhatchMessages.def"
-#undef HATCH_MESSAGE
-};
-
 }  // namespace
 
 const MessageEntry* DiskwrightMessageTable(int* count) {
@@ -25,28 +19,10 @@ const MessageEntry* DiskwrightMessageTable(int* count) {
   return kDiskwright;
 }
 
-const HatchMessageEntry* DiskhatchMessageTable(int* count) {
-  *count = static_cast<int>(sizeof kDiskhatch / sizeof kDiskhatch[0]);
-  return kDiskhatch;
-}
-
 const char* MessageText(int id) {
   for (const MessageEntry& e : kDiskwright)
     if (e.id == id) return e.text;
   return nullptr;
-}
-
-const char* HatchMessageText(int id) {
-  for (const HatchMessageEntry& e : kDiskhatch)
-    if (e.id == id) return e.text;
-  return nullptr;
-}
-
-int HatchIdForDiskwrightId(int diskwrightId) {
-  for (const HatchMessageEntry& e : kDiskhatch)
-    if (e.diskwrightId == diskwrightId) return e.id;
-  if (IsImageRefusal(diskwrightId)) return IDS_HATCH_READ_IMAGE_FAILED;
-  return 0;
 }
 
 bool IsImageRefusal(int diskwrightId) {

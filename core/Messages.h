@@ -1,5 +1,6 @@
-// Message IDs and texts of both programs' string tables, and the one
-// formatter that fills their "%s" and "%d" fields.
+// Message IDs and texts of diskwright's string table, and the one formatter
+// that fills the "%s" and "%d" fields of both programs' messages (diskhatch's
+// own table is stub/DiskhatchMessages.def).
 #pragma once
 
 #include <initializer_list>
@@ -13,37 +14,17 @@ enum DiskwrightMessage : int {
 #undef MESSAGE
 };
 
-enum DiskhatchMessage : int {
-#define HATCH_MESSAGE(name, id, text, dwId) name = id,
-#include "DiskhatchMessages.def"
-#undef HATCH_MESSAGE
-};
-
 struct MessageEntry {
   int id;
   const char* name;
   const char* text;
 };
 
-struct HatchMessageEntry {
-  int id;
-  const char* name;
-  const char* text;
-  int diskwrightId;  // 0 when the stub alone uses it
-};
-
-// The whole tables, in ID order, for generators and checks.
+// The whole table, in ID order, for generators and checks.
 const MessageEntry* DiskwrightMessageTable(int* count);
-const HatchMessageEntry* DiskhatchMessageTable(int* count);
 
 // Text of a diskwright string; nullptr when the ID has none.
 const char* MessageText(int id);
-// Text of a diskhatch string; nullptr when the ID has none.
-const char* HatchMessageText(int id);
-// The diskhatch ID for the diskwright ID that the shared code raised, or 0.
-// The write job's refusals of its input all map to the stub's 4.
-int HatchIdForDiskwrightId(int diskwrightId);
-
 // True for the messages with which the write job refuses its input before
 // anything is written (not a file, damaged, wrong size).
 bool IsImageRefusal(int diskwrightId);

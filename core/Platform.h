@@ -2,6 +2,8 @@
 // Defined once per platform (platform/PlatformLinux.cpp, platform/PlatformWin.cpp).
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace dw {
@@ -12,8 +14,13 @@ namespace dw {
 bool FileIsReadOnly(const std::string& path);
 
 // Path of the running program's own executable file (the source of the
-// self-extracting stub).
+// self-extracting stub), as it was when first asked for.
 std::string OwnProgramPath();
+
+// A read-only stdio stream over `size` bytes of memory that stay valid while
+// it is open; nullptr when none can be made. Windows has none: its programs
+// carry the stub in their file, never in memory.
+std::FILE* OpenMemoryStream(const unsigned char* data, size_t size);
 
 // Wall-clock time in whole seconds.
 long long WallClockSeconds();

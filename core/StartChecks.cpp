@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "FloppyPath.h"
 #include "Jobs.h"
 #include "Messages.h"
 #include "Platform.h"
@@ -27,12 +28,6 @@ bool CanOpenForReading(const std::string& path) {
 }
 
 }  // namespace
-
-bool IsFloppyPath(const std::string& path) {
-  if (path.size() < 2 || path[1] != ':') return false;
-  char letter = path[0];
-  return letter == 'a' || letter == 'A' || letter == 'b' || letter == 'B';
-}
 
 int CheckStartRead(const std::string& outputPath, const Settings& settings, MessageSink& sink) {
   if (IsFloppyPath(outputPath) && Refuse(sink, IDS_OUTPUT_ON_FLOPPY, MessageText(IDS_OUTPUT_ON_FLOPPY))) return -1;

@@ -9,9 +9,6 @@
 
 namespace dw {
 
-// True when a path names a floppy drive ("A:" or "B:" at its start, any case).
-bool IsFloppyPath(const std::string& path);
-
 // Read-floppy checks (57671, 57680, 57678, 123, 103). 0 to start, -1 to stop.
 int CheckStartRead(const std::string& outputPath, const Settings& settings, MessageSink& sink);
 

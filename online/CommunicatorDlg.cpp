@@ -6,12 +6,13 @@
 
 namespace dw {
 
-CCommunicatorDlg::CCommunicatorDlg(HWND parent) : COnlineDialog(IDD_COMMUNICATOR, parent, true) {}
+CCommunicatorDlg::CCommunicatorDlg(HWND parent, OnlineSetup setup)
+    : COnlineDialog(IDD_COMMUNICATOR, parent, true, std::move(setup)) {}
 
 BOOL CCommunicatorDlg::OnInitDialog() {
   if (!InitOnlineDialog()) return TRUE;
   EnableItem(IDC_COMMUNICATOR_MESSAGE, false);
-  StartRequest(std::make_shared<COnlineGet>(m_hWnd, OnlineServer(), kCommunicatorPath));
+  StartRequest(std::make_shared<COnlineGet>(m_hWnd, Server(), kCommunicatorPath));
   return TRUE;
 }
 

@@ -8,7 +8,7 @@ namespace dw {
 
 class CCommunicatorDlg : public COnlineDialog {
  public:
-  explicit CCommunicatorDlg(HWND parent);
+  CCommunicatorDlg(HWND parent, OnlineSetup setup);
 
   BOOL OnInitDialog() override;
 

@@ -38,10 +38,11 @@ WindowsVersion CurrentWindowsVersion() {
 }
 
 HttpOutcome CFeedbackRequest::Run(const ServerAddress& server, std::string*) {
-  return HttpPost(server, kFeedbackPath, BuildFeedbackBody(fields_, CurrentWindowsVersion()));
+  return HttpPost(server, kFeedbackPath, BuildFeedbackBody(fields_, programVersion_, CurrentWindowsVersion()));
 }
 
-CFeedbackDlg::CFeedbackDlg(HWND parent) : COnlineDialog(IDD_FEEDBACK, parent, false) {}
+CFeedbackDlg::CFeedbackDlg(HWND parent, OnlineSetup setup)
+    : COnlineDialog(IDD_FEEDBACK, parent, false, std::move(setup)) {}
 
 BOOL CFeedbackDlg::OnInitDialog() {
   if (!InitOnlineDialog()) return TRUE;
@@ -83,7 +84,7 @@ void CFeedbackDlg::OnSubmit() {
   fields.email = EncodeFormValue(fields.email);
   fields.comment = EncodeComment(fields.comment);
   SetStatus(MessageText(IDS_CONNECTING));
-  StartRequest(std::make_shared<CFeedbackRequest>(m_hWnd, OnlineServer(), std::move(fields)));
+  StartRequest(std::make_shared<CFeedbackRequest>(m_hWnd, Server(), std::move(fields), ProgramVersion()));
 }
 
 void CFeedbackDlg::OnReply(COnlineRequest& request) {

@@ -13,7 +13,7 @@ namespace dw {
 
 class CFeedbackDlg : public COnlineDialog {
  public:
-  explicit CFeedbackDlg(HWND parent);
+  CFeedbackDlg(HWND parent, OnlineSetup setup);
 
   BOOL OnInitDialog() override;
   bool OnCommand(WORD id, WORD code, HWND control) override;
@@ -27,17 +27,20 @@ class CFeedbackDlg : public COnlineDialog {
 };
 
 // The POST of one submitted form: the body is built on the worker from the
-// encoded fields and the Windows version.
+// encoded fields, the program's version and the Windows version.
 class CFeedbackRequest : public COnlineRequest {
  public:
-  CFeedbackRequest(HWND dialog, ServerAddress server, FeedbackFields fields)
-      : COnlineRequest(dialog, std::move(server)), fields_(std::move(fields)) {}
+  CFeedbackRequest(HWND dialog, ServerAddress server, FeedbackFields fields, std::string programVersion)
+      : COnlineRequest(dialog, std::move(server)),
+        fields_(std::move(fields)),
+        programVersion_(std::move(programVersion)) {}
 
  protected:
   HttpOutcome Run(const ServerAddress& server, std::string* reply) override;
 
  private:
   const FeedbackFields fields_;
+  const std::string programVersion_;
 };
 
 // GetVersionExA's answer.

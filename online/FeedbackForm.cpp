@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "DiskwrightApp.h"
 #include "Messages.h"
 
 namespace dw {
@@ -55,12 +54,13 @@ std::string EncodeComment(const std::string& comment) {
   return out;
 }
 
-std::string BuildFeedbackBody(const FeedbackFields& fields, const WindowsVersion& windows) {
+std::string BuildFeedbackBody(const FeedbackFields& fields, const std::string& programVersion,
+                              const WindowsVersion& windows) {
   const bool is9x = windows.platformId == kPlatformWindows9x;
   const uint32_t build = is9x ? (windows.build & 0xFFFFu) : windows.build;
   std::string body;
   AppendField(&body, "app_name", EncodeFormValue(MessageText(IDS_APP_TITLE)));
-  AppendField(&body, "app_version", EncodeFormValue(kProgramVersion));
+  AppendField(&body, "app_version", EncodeFormValue(programVersion));
   AppendField(&body, "ostype", EncodeFormValue(is9x ? "Windows 9x" : "Windows NT"));
   AppendField(&body, "version", std::to_string(windows.major) + "." + std::to_string(windows.minor));
   AppendField(&body, "build", std::to_string(build));

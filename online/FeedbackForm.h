@@ -33,8 +33,10 @@ std::string EncodeFormValue(const std::string& value);
 // The same for the comment, whose CR LF line breaks travel raw.
 std::string EncodeComment(const std::string& comment);
 
-// "app_name=Diskwright&app_version=...&comment=...": the fixed fields and
-// the Windows version encoded like the others, then `fields` as they are.
-std::string BuildFeedbackBody(const FeedbackFields& fields, const WindowsVersion& windows);
+// "app_name=Diskwright&app_version=...&comment=...": the fixed fields, the
+// program's version and the Windows version encoded like the others, then
+// `fields` as they are.
+std::string BuildFeedbackBody(const FeedbackFields& fields, const std::string& programVersion,
+                              const WindowsVersion& windows);
 
 }  // namespace dw

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "Messages.h"
-#include "SettingsStore.h"
 #include "WinApp.h"
 #include "WinInet.h"
 
@@ -25,7 +24,7 @@ ServerAddress ParseServerAddress(const std::string& value, const std::string& de
   return server;
 }
 
-ServerAddress OnlineServer() { return ParseServerAddress(ReadServerSetting(), DISKWRIGHT_DEFAULT_SERVER); }
+ServerAddress OnlineServer(const std::string& setting) { return ParseServerAddress(setting, DISKWRIGHT_DEFAULT_SERVER); }
 
 int CheckOnlineAvailability() {
   const WinInetApi& api = BindWinInet();

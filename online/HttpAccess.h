@@ -1,6 +1,6 @@
 // What the three online services share: the availability and connection
-// test, the vendor's server from the settings, and the GET and POST requests
-// through WinINet.
+// test, the vendor's server from the setting their caller names, and the GET
+// and POST requests through WinINet.
 #pragma once
 
 #include <windows.h>
@@ -25,9 +25,10 @@ struct ServerAddress {
 // A value whose part after the last ":" is no such port is taken whole as
 // the host name (and then fails to resolve).
 ServerAddress ParseServerAddress(const std::string& value, const std::string& defaultHost);
-// The server of every online service: the Settings key's "Server" value,
-// or the build's default host (DISKWRIGHT_DEFAULT_SERVER) when it is absent.
-ServerAddress OnlineServer();
+// The server of every online service: `setting` (the caller's "Server"
+// value), or the build's default host (DISKWRIGHT_DEFAULT_SERVER) when it is
+// empty.
+ServerAddress OnlineServer(const std::string& setting);
 
 // The availability and connection test of every online dialog: 0 when
 // WinINet has InternetGetConnectedState and it reports a connection; else

@@ -13,8 +13,8 @@ constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
 
 }  // namespace
 
-COnlineDialog::COnlineDialog(UINT templateId, HWND parent, bool withLink)
-    : CMyDialog(templateId, parent), withLink_(withLink) {}
+COnlineDialog::COnlineDialog(UINT templateId, HWND parent, bool withLink, OnlineSetup setup)
+    : CMyDialog(templateId, parent), withLink_(withLink), setup_(std::move(setup)) {}
 
 void COnlineDialog::DoDataExchange(CDataExchange* dx) {
   CMyDialog::DoDataExchange(dx);
@@ -82,5 +82,9 @@ void COnlineDialog::ShowLinkLine(const std::string& text, const std::string& add
 }
 
 void COnlineDialog::EnableItem(int id, bool enable) { EnableWindow(GetDlgItem(id), enable ? TRUE : FALSE); }
+
+ServerAddress COnlineDialog::Server() const {
+  return OnlineServer(setup_.serverSetting ? setup_.serverSetting() : std::string());
+}
 
 }  // namespace dw

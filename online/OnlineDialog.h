@@ -1,13 +1,15 @@
 // The base of the three online dialogs: the availability and connection
 // test, the status line (static 1003), the link line (static 1004, a
 // CHyperLink in the update check and the communicator), and the one request
-// the dialog has at a time.
+// the dialog has at a time. The server and the program's version come from
+// the program that shows the dialog (OnlineSetup).
 //
 // Messages (WindowProc):
 //   WM_ONLINE_REPLY   OnReply, for the dialog's own current request only
 //   WM_DESTROY        sets the request's closed flag
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +20,21 @@
 
 namespace dw {
 
+// What the online dialogs take from the program that shows them.
+struct OnlineSetup {
+  // The vendor's server as the program's settings name it now ("host" or
+  // "host:port"; empty for the build's default host). Asked for every
+  // request, so a changed setting counts from the next request on.
+  std::function<std::string()> serverSetting;
+  // The program's own version: the update check tells whether another one
+  // is offered, the feedback form sends it.
+  std::string programVersion;
+};
+
 class COnlineDialog : public CMyDialog {
  public:
   // `withLink`: static 1004 is a link line.
-  COnlineDialog(UINT templateId, HWND parent, bool withLink);
+  COnlineDialog(UINT templateId, HWND parent, bool withLink, OnlineSetup setup);
 
   void DoDataExchange(CDataExchange* dx) override;
   bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
@@ -47,8 +60,13 @@ class COnlineDialog : public CMyDialog {
   void ShowLinkLine(const std::string& text, const std::string& address);
   void EnableItem(int id, bool enable);
 
+  // The server for a request made now.
+  ServerAddress Server() const;
+  const std::string& ProgramVersion() const { return setup_.programVersion; }
+
  private:
   const bool withLink_;
+  const OnlineSetup setup_;
   CHyperLink link_;
   std::shared_ptr<COnlineRequest> request_;
 };

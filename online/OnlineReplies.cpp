@@ -1,6 +1,6 @@
 #include "OnlineReplies.h"
 
-#include <cctype>
+#include "TextCase.h"
 
 namespace dw {
 
@@ -8,15 +8,6 @@ namespace {
 
 constexpr const char* kVersionMarker = "$VERSION";
 constexpr const char* kLineBreak = "\r\n";
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-  for (std::string::size_type i = 0; prefix[i]; ++i) {
-    if (i >= text.size()) return false;
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  }
-  return true;
-}
 
 void AppendLine(std::string* text, const std::string& line) {
   if (!text->empty()) *text += kLineBreak;

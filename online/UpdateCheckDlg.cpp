@@ -1,18 +1,18 @@
 #include "UpdateCheckDlg.h"
 
-#include "DiskwrightApp.h"
 #include "Messages.h"
 #include "OnlineIds.h"
 #include "OnlineReplies.h"
 
 namespace dw {
 
-CUpdateCheckDlg::CUpdateCheckDlg(HWND parent) : COnlineDialog(IDD_UPDATE_CHECK, parent, true) {}
+CUpdateCheckDlg::CUpdateCheckDlg(HWND parent, OnlineSetup setup)
+    : COnlineDialog(IDD_UPDATE_CHECK, parent, true, std::move(setup)) {}
 
 BOOL CUpdateCheckDlg::OnInitDialog() {
   if (!InitOnlineDialog()) return TRUE;
   EnableItem(IDC_UPDATE_HISTORY, false);
-  StartRequest(std::make_shared<COnlineGet>(m_hWnd, OnlineServer(), kUpdatePath));
+  StartRequest(std::make_shared<COnlineGet>(m_hWnd, Server(), kUpdatePath));
   return TRUE;
 }
 
@@ -20,7 +20,7 @@ void CUpdateCheckDlg::OnReply(COnlineRequest& request) {
   std::vector<std::string> lines;
   if (!TakeReplyLines(request, &lines)) return;
   UpdateInfo info = ParseUpdateReply(lines);
-  if (info.newestVersion != kProgramVersion)
+  if (info.newestVersion != ProgramVersion())
     ShowLinkLine(FormatMessageId(IDS_UPDATE_AVAILABLE, {info.newestVersion}), info.downloadAddress);
   else
     SetStatus(MessageText(IDS_NO_UPDATE));

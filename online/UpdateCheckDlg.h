@@ -8,7 +8,7 @@ namespace dw {
 
 class CUpdateCheckDlg : public COnlineDialog {
  public:
-  explicit CUpdateCheckDlg(HWND parent);
+  CUpdateCheckDlg(HWND parent, OnlineSetup setup);
 
   BOOL OnInitDialog() override;
 

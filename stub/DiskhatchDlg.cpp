@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "DiskhatchMessages.h"
+#include "FloppyPath.h"
 #include "JobHost.h"
 #include "JobMessages.h"
+#include "MessageBoxSink.h"
 #include "Jobs.h"
 #include "Messages.h"
 #include "OwnTrailer.h"
@@ -80,8 +83,7 @@ BOOL CDiskhatchDlg::OnInitDialog() {
     if (_stricmp(args_[i].c_str(), "/b") == 0) targetDrive_ = "B:";
 
   // A self-extracting image is never written from a floppy.
-  if (imagePath_.size() >= 2 && imagePath_[1] == ':' &&
-      (imagePath_[0] == 'a' || imagePath_[0] == 'A' || imagePath_[0] == 'b' || imagePath_[0] == 'B')) {
+  if (IsFloppyPath(imagePath_)) {
     ShowMessageBox(HatchMessageText(IDS_HATCH_IMAGE_ON_FLOPPY), MsgIcon::Stop, MsgButtons::Ok);
     EndProcess(-1);
     return TRUE;
@@ -198,9 +200,7 @@ std::unique_ptr<FloppyDevice> CDiskhatchDlg::CreateDriveDevice(const std::string
 void CDiskhatchDlg::EndProcess(int exitCode) { ExitProcess(static_cast<UINT>(exitCode)); }
 
 MsgAnswer CDiskhatchDlg::ShowMessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) {
-  const int answer = AfxMessageBox(text, MessageBoxFlags(icon, buttons));
-  if (buttons == MsgButtons::YesNo) return answer == IDYES ? MsgAnswer::Yes : MsgAnswer::No;
-  return MsgAnswer::Ok;
+  return dw::ShowMessageBox(text, icon, buttons);
 }
 
 }  // namespace dw

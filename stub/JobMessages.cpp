@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "DiskhatchMessages.h"
 #include "Messages.h"
 
 namespace dw {

@@ -18,8 +18,9 @@ struct OwnTrailer {
 OwnTrailer ReadOwnTrailer(const std::string& path);
 OwnTrailer ReadOwnTrailer(FILE* file);
 
-// The same rules on a 1024-byte block already read (zero-filled past what
-// the file held).
+// The same on a 1024-byte block already read (zero-filled past what the
+// file held): a block beginning with "[FileVersion " read by
+// ParseTrailerFields, whatever its version number.
 OwnTrailer ParseOwnTrailer(const char (&block)[1024]);
 
 }  // namespace dw

@@ -1,6 +1,7 @@
 #include "JobHost.h"
 
 #include "Jobs.h"
+#include "MessageBoxSink.h"
 #include "WinApp.h"
 
 namespace dw {

@@ -1,19 +1,9 @@
 #include "JobMessageOwner.h"
 
+#include "MessageBoxSink.h"
 #include "WinApp.h"
 
 namespace dw {
-
-UINT MessageBoxFlags(MsgIcon icon, MsgButtons buttons) {
-  UINT flags = buttons == MsgButtons::YesNo ? MB_YESNO : MB_OK;
-  switch (icon) {
-    case MsgIcon::Stop: return flags | MB_ICONSTOP;
-    case MsgIcon::Question: return flags | MB_ICONQUESTION;
-    case MsgIcon::Exclamation: return flags | MB_ICONEXCLAMATION;
-    case MsgIcon::Information: return flags | MB_ICONINFORMATION;
-  }
-  return flags;
-}
 
 CJobMessageOwner::CJobMessageOwner() : progressSettled_(CreateEventA(nullptr, TRUE, TRUE, nullptr)) {}
 

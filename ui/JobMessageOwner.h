@@ -46,9 +46,6 @@ class CJobMessageOwner {
   HANDLE progressSettled_;  // set while no progress window is about to come
 };
 
-// Flags of a message box for the core's icon and buttons.
-UINT MessageBoxFlags(MsgIcon icon, MsgButtons buttons);
-
 // Waits until `done` is set. The thread's windows keep painting and
 // answering meanwhile (a job's message box may be owned by one of them);
 // `window`, when given, is disabled for the wait so that no input starts

@@ -1,17 +1,10 @@
 #include "CommandLine.h"
 
+#include "TextCase.h"
+
 namespace dw {
 
-bool IsSwitch(const std::string& arg, const char* name) {
-  size_t i = 0;
-  for (; name[i]; ++i) {
-    if (i >= arg.size()) return false;
-    char a = arg[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (a != name[i]) return false;
-  }
-  return i == arg.size();
-}
+bool IsSwitch(const std::string& arg, const char* name) { return EqualsNoCase(arg, name); }
 
 void ResetForCommandLine(Settings& settings) {
   settings.FDLetter = "A:";

@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "CommandLine.h"
+#include "Containers.h"
 #include "DescriptionTrailer.h"
+#include "DriveLock.h"
 #include "ImageNameChecks.h"
 #include "Jobs.h"
 #include "LinuxFloppyDevice.h"
@@ -115,6 +117,13 @@ bool ReadAnswerLine(std::string* answer) {
     *answer += c;
   }
 }
+
+// The lines after the version in --version.
+constexpr const char* kVersionNotice =
+    "Copyright (C) 2026 Morvane Software and contributors\n"
+    "License MIT: <https://opensource.org/license/mit>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 bool IsHelpRequest(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
 
@@ -249,7 +258,17 @@ int ConsoleFrontEnd::RunCommandLine(const std::vector<std::string>& args) {
   // ParseSwitches found a job, so this one is a read.
   state_.readImagePath = job.imagePath;
   if (CheckReadExtension(job.imagePath, &state_.compressed, *this) != 0) return EXIT_REFUSED;
+  if (CheckStubForRead(job.imagePath) != 0) return EXIT_REFUSED;
   return OnStartRead();
+}
+
+// A self-extracting image needs the stub the program carries in memory; a
+// program built without one refuses .exe before the drive is touched, rather
+// than save a bare stream under that name.
+int ConsoleFrontEnd::CheckStubForRead(const std::string& path) {
+  if (!HasExtension(path, ".exe") || LinkedStub().size != 0) return 0;
+  ShowMessage(IDS_NO_LINKED_STUB, MessageText(IDS_NO_LINKED_STUB), MsgIcon::Stop, MsgButtons::Ok);
+  return -1;
 }
 
 int ConsoleFrontEnd::Run(std::vector<std::string> args) {
@@ -259,7 +278,7 @@ int ConsoleFrontEnd::Run(std::vector<std::string> args) {
     return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
   }
   if (args.size() >= 2 && args[1] == "--version") {
-    std::printf("diskwright %s\n", kProgramVersion);
+    std::printf("diskwright %s\n%s", kProgramVersion, kVersionNotice);
     return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
   }
   SignalHandlers handlers;

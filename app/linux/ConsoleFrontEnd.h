@@ -42,6 +42,7 @@ class ConsoleFrontEnd : public JobOwner {
 
   int OpenWriteImage(const std::string& path);
   int RunCommandLine(const std::vector<std::string>& args);
+  int CheckStubForRead(const std::string& path);
   void ShowImageDescription(const std::string& path);
   int OnStartRead();
   int OnStartWrite();

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -33,7 +35,7 @@ struct RunResult {
 
 // In a child process: the drive variables for `dir`, then the program.
 [[noreturn]] void ExecProgram(const std::string& dir, std::vector<std::string> args,
-                              const std::vector<std::string>& env) {
+                              const std::vector<std::string>& env, std::string program = DISKWRIGHT_PROGRAM) {
   if (chdir(dir.c_str()) != 0) _exit(127);
   unsetenv("DISKWRIGHT_DRIVE_A");
   unsetenv("DISKWRIGHT_DRIVE_B");
@@ -41,7 +43,6 @@ struct RunResult {
   setenv("DISKWRIGHT_DRIVE_B", (dir + "/driveB.img").c_str(), 1);
   for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
   std::vector<char*> argv;
-  std::string program = DISKWRIGHT_PROGRAM;
   argv.push_back(program.data());
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -57,7 +58,8 @@ int WaitForExit(pid_t pid) {
 
 // Runs the program in `dir` with stdin from /dev/null (so questions are
 // answered No), stdout and stderr into one file.
-RunResult RunProgram(const std::string& dir, std::vector<std::string> args, const std::vector<std::string>& env = {}) {
+RunResult RunProgram(const std::string& dir, std::vector<std::string> args, const std::vector<std::string>& env = {},
+                     const std::string& program = DISKWRIGHT_PROGRAM) {
   std::string errPath = dir + "/stderr.txt";
   pid_t pid = fork();
   if (pid == 0) {
@@ -66,7 +68,7 @@ RunResult RunProgram(const std::string& dir, std::vector<std::string> args, cons
     dup2(in, 0);
     dup2(err, 2);
     dup2(err, 1);
-    ExecProgram(dir, std::move(args), env);
+    ExecProgram(dir, std::move(args), env, program);
   }
   RunResult result;
   result.exitCode = WaitForExit(pid);
@@ -128,16 +130,17 @@ std::vector<unsigned char> Stub() {
 #endif
 }
 
-TEST(DiskwrightProgram, ProgramFileEndsWithTheStubAndHoldsNoStreamMarker) {
-  // The stub scan must find the stub's first byte, and the stream scan must
-  // not stop at our own constants.
+TEST(DiskwrightProgram, ProgramFileCarriesTheStubOnceAndNoStreamMarker) {
+  // The stub is linked in whole; the stream scan must not stop at our own constants.
   std::vector<unsigned char> program = ReadFileBytes(DISKWRIGHT_PROGRAM);
   const std::vector<unsigned char> stub = Stub();
-  ASSERT_GT(program.size(), 1024u + stub.size());
   const std::string bytes(program.begin(), program.end());
-  const size_t stubStart = stub.empty() ? std::string::npos : program.size() - stub.size();
-  EXPECT_EQ(bytes.find(std::string("MZ\x90\0\3\0\0", 7), 1024), stubStart);
-  EXPECT_TRUE(std::equal(stub.begin(), stub.end(), program.end() - static_cast<long>(stub.size())));
+  if (!stub.empty()) {
+    const std::string stubBytes(stub.begin(), stub.end());
+    const size_t at = bytes.find(stubBytes);
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(bytes.find(stubBytes, at + 1), std::string::npos);
+  }
   EXPECT_EQ(bytes.find("BZh91AY"), std::string::npos);
 }
 
@@ -417,9 +420,10 @@ bool WaitForOutput(int pty, const std::string& text, std::string* seen) {
 // Starts the program on a terminal of its own and waits until it asks
 // `question`; the terminal's other side is *pty. The child's pid, or -1.
 pid_t StartAskingOnATerminal(const std::string& dir, const std::vector<std::string>& args,
-                             const std::string& question, int* pty, std::string* seen) {
+                             const std::string& question, int* pty, std::string* seen,
+                             const std::string& program = DISKWRIGHT_PROGRAM) {
   pid_t pid = forkpty(pty, nullptr, nullptr, nullptr);
-  if (pid == 0) ExecProgram(dir, args, {});
+  if (pid == 0) ExecProgram(dir, args, {}, program);
   if (pid < 0 || !WaitForOutput(*pty, question, seen)) return -1;
   return pid;
 }
@@ -468,6 +472,130 @@ TEST(DiskwrightProgram, ACancelSignalDuringAQuestionTouchesNothing) {
   if (!cancelled) kill(pid, SIGKILL);
   EXPECT_EQ(WaitForExit(pid), 130) << seen;
   close(pty);
+  EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk);
+}
+
+// A copy of the program in `dir`, stripped as install -s and the
+// distributions' packaging strip it. Its path, or "" when strip failed.
+std::string StrippedCopy(const std::string& dir) {
+  const std::string copy = dir + "/diskwright-stripped";
+  const std::string command = std::string("'") + DISKWRIGHT_STRIP + "' -o '" + copy + "' '" + DISKWRIGHT_PROGRAM + "'";
+  return std::system(command.c_str()) == 0 ? copy : std::string();
+}
+
+TEST(DiskwrightProgram, AStrippedProgramMakesTheSameSelfExtractingImages) {
+  const std::vector<unsigned char> stub = Stub();
+  if (stub.empty()) GTEST_SKIP() << "built without the diskhatch stub";
+  TempDir dir;
+  const std::string stripped = StrippedCopy(dir.path());
+  ASSERT_NE(stripped, "");
+  // strip did its work: the symbol table is gone.
+  ASSERT_LT(ReadFileBytes(stripped).size(), ReadFileBytes(DISKWRIGHT_PROGRAM).size());
+  for (size_t size : {737280u, 1474560u, 1720320u}) {
+    WriteFileBytes(dir / "driveA.img", Disk(size, 11));
+    const std::string whole = "whole-" + std::to_string(size) + ".exe";
+    const std::string bare = "stripped-" + std::to_string(size) + ".exe";
+    RunResult read = RunProgram(dir.path(), {"/r", whole, "/d", "strip", "/f"});
+    ASSERT_EQ(read.exitCode, 0) << read.errors;
+    read = RunProgram(dir.path(), {"/r", bare, "/d", "strip", "/f"}, {}, stripped);
+    ASSERT_EQ(read.exitCode, 0) << read.errors;
+    const std::vector<unsigned char> image = ReadFileBytes(dir / bare);
+    EXPECT_TRUE(image == ReadFileBytes(dir / whole)) << size;
+    ASSERT_GT(image.size(), stub.size() + 7);
+    EXPECT_TRUE(std::equal(stub.begin(), stub.end(), image.begin())) << size;
+    EXPECT_EQ(std::string(image.begin() + static_cast<long>(stub.size()), image.begin() + static_cast<long>(stub.size()) + 7),
+              "BZh91AY");
+  }
+}
+
+TEST(DiskwrightProgram, AnUpgradeDuringAReadLeavesTheSelfExtractingImageWhole) {
+  // The program file is replaced (a package upgrade renames the new file
+  // over it) or removed while the job waits for the replace question; the
+  // stub comes from the running program's memory all the same.
+  const std::vector<unsigned char> stub = Stub();
+  if (stub.empty()) GTEST_SKIP() << "built without the diskhatch stub";
+  for (const char* change : {"replaced", "removed"}) {
+    TempDir dir;
+    const std::vector<unsigned char> disk = Disk(1474560, 13);
+    WriteFileBytes(dir / "driveA.img", disk);
+    ASSERT_EQ(RunProgram(dir.path(), {"/r", "expected.exe", "/d", "upgrade", "/f"}).exitCode, 0);
+    const std::string program = dir / "diskwright";
+    WriteFileBytes(program, ReadFileBytes(DISKWRIGHT_PROGRAM));
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    WriteFileBytes(dir / "x.exe", "old", 3);
+    int pty = -1;
+    std::string seen;
+    pid_t pid = StartAskingOnATerminal(dir.path(), {"/r", "x.exe", "/d", "upgrade", "/f"},
+                                       "Do you want to replace it? [y/N]", &pty, &seen, program);
+    ASSERT_GT(pid, 0) << seen;
+    if (std::string(change) == "replaced") {
+      WriteFileBytes(dir / "new-version", "#!/bin/sh\nexit 0\n", 17);
+      ASSERT_EQ(rename((dir / "new-version").c_str(), program.c_str()), 0);
+    } else {
+      ASSERT_EQ(unlink(program.c_str()), 0);
+    }
+    ASSERT_EQ(write(pty, "y\n", 2), 2);
+    const bool done = WaitForOutput(pty, "Diskwright: done: 1440 kB read from A:", &seen);
+    EXPECT_TRUE(done) << change << "\n" << seen;
+    if (!done) kill(pid, SIGKILL);
+    EXPECT_EQ(WaitForExit(pid), 0) << change << "\n" << seen;
+    close(pty);
+    EXPECT_TRUE(ReadFileBytes(dir / "x.exe") == ReadFileBytes(dir / "expected.exe")) << change;
+  }
+}
+
+TEST(DiskwrightProgram, AProgramWithoutTheStubRefusesExeBeforeTouchingTheDrive) {
+  const std::string program = DISKWRIGHT_NOSTUB_PROGRAM;
+  const std::string refusal =
+      "Diskwright: stop: This diskwright was built without the self-extracting stub and cannot save EXE files.\n"
+      "Save the image file as IMZ or IMG instead.\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool driveThere;   // false: drive A: names no file, so any open of it would fail
+    bool oldImage;     // an x.exe is there already
+  } cases[] = {
+      {"no drive behind A:", {"/r", "x.exe", "/f"}, false, false},
+      {"a disk in the drive", {"/r", "x.exe", "/d", "text", "/f"}, true, false},
+      {"an image to replace, in any case", {"/r", "X.EXE"}, true, true},
+      {"drive B:", {"/b", "/r", "x.exe", "/f"}, false, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::vector<unsigned char> disk = Disk(1474560, 17);
+    if (c.driveThere) WriteFileBytes(dir / "driveA.img", disk);
+    const char* image = c.args[c.args[0] == "/b" ? 2 : 1].c_str();
+    if (c.oldImage) WriteFileBytes(dir / image, "old", 3);
+    RunResult run = RunProgram(dir.path(), c.args, {}, program);
+    EXPECT_EQ(run.exitCode, 255) << c.name;
+    // The refusal alone: no question, nothing about the drive.
+    EXPECT_EQ(run.errors, refusal) << c.name;
+    if (c.driveThere) {
+      EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk) << c.name;
+    }
+    if (c.oldImage) {
+      EXPECT_EQ(ReadFileBytes(dir / image), std::vector<unsigned char>({'o', 'l', 'd'})) << c.name;
+    }
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.path().filename() != "stderr.txt";
+    EXPECT_EQ(files, (c.driveThere ? 1u : 0u) + (c.oldImage ? 1u : 0u)) << c.name;
+  }
+  // Every other image it makes and writes as the full program does.
+  TempDir dir;
+  const std::vector<unsigned char> disk = Disk(1474560, 19);
+  WriteFileBytes(dir / "driveA.img", disk);
+  ASSERT_EQ(RunProgram(dir.path(), {"/r", "x.imz", "/f"}, {}, program).exitCode, 0);
+  if (!Stub().empty()) {
+    ASSERT_EQ(RunProgram(dir.path(), {"/r", "x.exe", "/f"}).exitCode, 0);
+  }
+  WriteFileBytes(dir / "driveA.img", std::vector<unsigned char>(1474560, 0xF6));
+  RunResult write = RunProgram(dir.path(), {"/w", "x.imz", "/f"}, {}, program);
+  EXPECT_EQ(write.exitCode, 0) << write.errors;
+  EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk);
+  if (Stub().empty()) return;
+  WriteFileBytes(dir / "driveA.img", std::vector<unsigned char>(1474560, 0xF6));
+  write = RunProgram(dir.path(), {"/w", "x.exe", "/f"}, {}, program);
+  EXPECT_EQ(write.exitCode, 0) << write.errors;
   EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk);
 }
 
@@ -523,7 +651,13 @@ TEST(DiskwrightProgram, HelpVersionAndManualPage) {
   const std::string help = Capture(program + " --help 2>/dev/null; echo \"status $?\"");
   for (const char* request : {"-h", "/?"})
     EXPECT_EQ(Capture(program + " '" + request + "' 2>/dev/null; echo \"status $?\""), help) << request;
-  EXPECT_EQ(Capture(program + " --version 2>&1; echo \"status $?\""), "diskwright 1.5.2\nstatus 0\n");
+  EXPECT_EQ(Capture(program + " --version 2>&1; echo \"status $?\""),
+            "diskwright 1.5.2\n"
+            "Copyright (C) 2026 Morvane Software and contributors\n"
+            "License MIT: <https://opensource.org/license/mit>\n"
+            "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n"
+            "status 0\n");
   ASSERT_NE(help.find("\nstatus 0\n"), std::string::npos) << help;
   const char* expected[] = {
       "/w <imagefile>          Write floppy from imagefile\n",

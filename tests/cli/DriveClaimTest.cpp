@@ -5,7 +5,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "LinuxFloppyDevice.h"
+#include "DriveLock.h"
 #include "TempDir.h"
 
 namespace dw {

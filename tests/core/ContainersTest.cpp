@@ -9,6 +9,7 @@
 #include "Containers.h"
 #include "DescriptionTrailer.h"
 #include "Messages.h"
+#include "Platform.h"
 #include "RecordingSink.h"
 #include "TempDir.h"
 #include "TrailerOf.h"
@@ -126,6 +127,36 @@ TEST(Containers, StubCopyTakesTheProgramsTailFromItsSignature) {
   WriteFileBytes(programPath, std::vector<unsigned char>(program.begin(), program.begin() + 6000));
   ASSERT_EQ(CopyStubInto(programPath, dir / "bare.exe", sink), STUB_COPIED);
   EXPECT_EQ(ReadFileBytes(dir / "bare.exe"), std::vector<unsigned char>(kMarker.begin(), kMarker.end()));
+  EXPECT_TRUE(sink.shown.empty());
+}
+
+TEST(Containers, TheRunningProgramsLinkedStubIsCopiedFromMemory) {
+  // The test program's own file holds no stub; a stub registered as linked
+  // in comes from memory for the program's own path, whatever its file holds.
+  TempDir dir;
+  std::vector<unsigned char> stub(4000);
+  for (size_t i = 0; i < stub.size(); ++i) stub[i] = static_cast<unsigned char>(i * 7 + 1);
+  std::copy(kSignature.begin(), kSignature.end(), stub.begin());
+  SetLinkedStub({stub.data(), stub.size()});
+  RecordingSink sink;
+  const int own = CopyStubInto(OwnProgramPath(), dir / "own.exe", sink);
+  // Any other path is still a program file to take the stub from.
+  std::vector<unsigned char> other(2000, 0x90);
+  other.insert(other.end(), kSignature.begin(), kSignature.end());
+  other.insert(other.end(), {9, 9, 9, 9, 9});
+  WriteFileBytes(dir / "other", other);
+  const int fromFile = CopyStubInto(dir / "other", dir / "other.exe", sink);
+  SetLinkedStub({});
+  ASSERT_EQ(own, STUB_COPIED);
+  ASSERT_EQ(fromFile, STUB_COPIED);
+  std::vector<unsigned char> expected = stub;
+  expected.insert(expected.end(), kMarker.begin(), kMarker.end());
+  EXPECT_EQ(ReadFileBytes(dir / "own.exe"), expected);
+  expected.assign(kSignature.begin(), kSignature.end());
+  expected.insert(expected.end(), {9, 9, 9, 9, 9});
+  expected.resize(12);  // whole 4-byte items only
+  expected.insert(expected.end(), kMarker.begin(), kMarker.end());
+  EXPECT_EQ(ReadFileBytes(dir / "other.exe"), expected);
   EXPECT_TRUE(sink.shown.empty());
 }
 

@@ -5,7 +5,6 @@
 #include <linux/fd.h>
 #include <linux/fs.h>
 #include <pthread.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,13 +14,13 @@
 #include <cstring>
 #include <utility>
 
+#include "FloppyPath.h"
 #include "MediaTable.h"
 
 namespace dw {
 
 namespace {
 
-constexpr unsigned kFloppyMajor = 2;
 constexpr size_t kDirectAlignment = 4096;
 // Reads of at least this size are whole chunks, read ahead in steps of their
 // own size; smaller ones, the single sectors of an emergency read, are read
@@ -68,7 +67,7 @@ LinuxFloppyDevice::~LinuxFloppyDevice() {
 }
 
 std::string LinuxFloppyDevice::PathForDrive(const std::string& drive) {
-  const bool isB = drive.size() >= 2 && (drive[0] == 'b' || drive[0] == 'B') && drive[1] == ':';
+  const bool isB = FloppyDriveLetter(drive) == 'B';
   const char* override = std::getenv(isB ? "DISKWRIGHT_DRIVE_B" : "DISKWRIGHT_DRIVE_A");
   if (override && *override) return override;
   return isB ? "/dev/fd1" : "/dev/fd0";
@@ -364,40 +363,6 @@ void LinuxFloppyDevice::Close() {
   if (access_ == DeviceAccess::Write && kind_ == Kind::FloppyDriver) ioctl(fd_, FDFLUSH);
   close(fd_);
   fd_ = -1;
-}
-
-DriveLock::Result DriveLock::Acquire(const std::string& path) {
-  Release();
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return UNAVAILABLE;
-  // O_NONBLOCK: the floppy driver then opens without waiting for a medium.
-  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-  if (S_ISBLK(st.st_mode)) flags |= O_EXCL;
-  fd_ = open(path.c_str(), flags);
-  if (fd_ < 0) return errno == EBUSY ? BUSY : UNAVAILABLE;
-  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    const bool busy = errno == EWOULDBLOCK;
-    Release();
-    return busy ? BUSY : UNAVAILABLE;
-  }
-  return LOCKED;
-}
-
-void DriveLock::Release() {
-  if (fd_ >= 0) close(fd_);  // closing the last handle drops the flock
-  fd_ = -1;
-}
-
-bool IsSameDriveFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-  if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
-  if (!S_ISBLK(sa.st_mode) || !S_ISBLK(sb.st_mode)) return false;
-  if (sa.st_rdev == sb.st_rdev) return true;
-  // Floppy minors: drive in bits 0-1 and 7, the format in bits 2-6.
-  auto floppyDrive = [](dev_t rdev) { return (minor(rdev) & 3) | ((minor(rdev) & 0x80) >> 5); };
-  return major(sa.st_rdev) == kFloppyMajor && major(sb.st_rdev) == kFloppyMajor &&
-         floppyDrive(sa.st_rdev) == floppyDrive(sb.st_rdev);
 }
 
 std::unique_ptr<FloppyDevice> CreateFloppyDevice(const std::string& drive) {

@@ -20,6 +20,10 @@ struct floppy_struct;  // <linux/fd.h>
 
 namespace dw {
 
+// The major device number of the kernel's floppy driver (/dev/fd0 and its
+// format nodes).
+constexpr unsigned kFloppyMajor = 2;
+
 class LinuxFloppyDevice : public FloppyDevice {
  public:
   explicit LinuxFloppyDevice(std::string path);
@@ -79,35 +83,5 @@ class LinuxFloppyDevice : public FloppyDevice {
 // True when the errno of a failed write or write open means a
 // write-protected medium.
 bool IsWriteProtectErrno(int e);
-
-// An exclusive claim on a drive's device or file, held for the whole of a
-// job so that no two jobs (of this or another process) use one drive at
-// once: an flock on it (which udev and other careful tools respect too)
-// and, on a block device, an O_EXCL open, which the kernel refuses while the
-// device is mounted or claimed by another program. The job's own handles
-// are opened normally beside it.
-class DriveLock {
- public:
-  enum Result {
-    LOCKED,       // held until Release or destruction
-    BUSY,         // another job, program or a mount holds the drive
-    UNAVAILABLE,  // the device or file cannot be opened: the job reports why
-  };
-  DriveLock() = default;
-  ~DriveLock() { Release(); }
-  DriveLock(const DriveLock&) = delete;
-  DriveLock& operator=(const DriveLock&) = delete;
-
-  Result Acquire(const std::string& path);
-  void Release();
-
- private:
-  int fd_ = -1;
-};
-
-// True when both paths name one file or device: the same device and inode
-// after following every link, or the same block device through two nodes
-// (for the floppy driver: the same drive, whatever format node).
-bool IsSameDriveFile(const std::string& a, const std::string& b);
 
 }  // namespace dw

@@ -15,11 +15,27 @@ bool FileIsReadOnly(const std::string& path) {
   return (st.st_mode & S_IWUSR) == 0;
 }
 
-std::string OwnProgramPath() {
+namespace {
+
+std::string ReadOwnProgramLink() {
   std::vector<char> buffer(4096);
   ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
   if (n <= 0) return std::string();
   return std::string(buffer.data(), static_cast<size_t>(n));
+}
+
+}  // namespace
+
+// Kept from the first call: once the program file is replaced or removed the
+// link reads "PATH (deleted)", and the program must still know its own name.
+std::string OwnProgramPath() {
+  static const std::string path = ReadOwnProgramLink();
+  return path;
+}
+
+std::FILE* OpenMemoryStream(const unsigned char* data, size_t size) {
+  // The stream is opened for reading only, so the memory is never written.
+  return fmemopen(const_cast<unsigned char*>(data), size, "r");
 }
 
 long long WallClockSeconds() { return static_cast<long long>(std::time(nullptr)); }

@@ -56,6 +56,8 @@ std::string OwnProgramPath() {
   }
 }
 
+std::FILE* OpenMemoryStream(const unsigned char*, size_t) { return nullptr; }
+
 long long WallClockSeconds() { return static_cast<long long>(std::time(nullptr)); }
 
 }  // namespace dw

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FloppyPath.h"
 #include "MediaTable.h"
 #include "WinPlatformFlags.h"
 
@@ -73,7 +74,7 @@ WinDeviceApi& SystemDeviceApi() {
 }
 
 int DosDriveNumber(const std::string& drive) {
-  if (drive.size() == 2 && (drive[0] == 'B' || drive[0] == 'b') && drive[1] == ':') return 2;
+  if (drive.size() == 2 && FloppyDriveLetter(drive) == 'B') return 2;
   return 1;
 }
 

@@ -35,16 +35,19 @@ void RunUntilAnswered(COnlineDialog& dialog, const char* caption, int resultId) 
   closer.join();
 }
 
+// The dialogs ask the plain server, as the program's setting would name it.
+OnlineSetup PlainServer() {
+  return {[] { return "127.0.0.1:" + Env("DW_ONLINE_PLAIN_PORT"); }, "1.5.2"};
+}
+
 class OnlineDialog : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(UseServer("DW_ONLINE_PLAIN_PORT"));
-  }
+  void SetUp() override { ASSERT_FALSE(Env("DW_ONLINE_PLAIN_PORT").empty()); }
 };
 
 TEST_F(OnlineDialog, UpdateLinkOpensLineOne) {
   Serve("index.txt", "https://127.0.0.1/get/diskwright-1.6.0.exe\n$VERSION\n1.6.0\n");
-  CUpdateCheckDlg dialog(nullptr);
+  CUpdateCheckDlg dialog(nullptr, PlainServer());
   RunUntilAnswered(dialog, "Checking Updates", IDC_UPDATE_HISTORY);
   EXPECT_EQ(dialog.LinkLine().GetTarget(), "https://127.0.0.1/get/diskwright-1.6.0.exe");
   EXPECT_EQ(dialog.LinkLine().TextColour(), RGB(0, 0, 255));
@@ -53,13 +56,13 @@ TEST_F(OnlineDialog, UpdateLinkOpensLineOne) {
 TEST_F(OnlineDialog, CommunicatorLinkOpensLineTwoAndOnlyAWebAddress) {
   Serve("communicator.txt", "News\nhttp://127.0.0.1/news\nm\n");
   {
-    CCommunicatorDlg dialog(nullptr);
+    CCommunicatorDlg dialog(nullptr, PlainServer());
     RunUntilAnswered(dialog, "Communicator", IDC_COMMUNICATOR_MESSAGE);
     EXPECT_EQ(dialog.LinkLine().GetTarget(), "http://127.0.0.1/news");
   }
   Serve("communicator.txt", "News\nfile:///C:/windows/notepad.exe\nm\n");
   {
-    CCommunicatorDlg dialog(nullptr);
+    CCommunicatorDlg dialog(nullptr, PlainServer());
     RunUntilAnswered(dialog, "Communicator", IDC_COMMUNICATOR_MESSAGE);
     EXPECT_EQ(dialog.LinkLine().GetTarget().find("file:"), std::string::npos);
   }

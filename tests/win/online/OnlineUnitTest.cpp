@@ -96,16 +96,16 @@ TEST(FormEncoding, EscapesWhatCouldSplitOrForgeAField) {
 TEST(FeedbackBody, FieldsInOrderWithTheWindowsVersion) {
   FeedbackFields fields{"A%20bug", "Annoying", "At%20home", "me@x", "hi\r\nyou"};
   WindowsVersion nt{2, 5, 0, 2195, "Service Pack 4"};
-  EXPECT_EQ(BuildFeedbackBody(fields, nt),
+  EXPECT_EQ(BuildFeedbackBody(fields, "1.5.2", nt),
             "app_name=Diskwright&app_version=1.5.2&ostype=Windows%20NT&version=5.0&build=2195"
             "&additional=Service%20Pack%204&about=A%20bug&problem=Annoying&used=At%20home&email=me@x"
             "&comment=hi\r\nyou");
   WindowsVersion win98{1, 4, 10, 0x040A08AEu, " A "};
-  EXPECT_EQ(BuildFeedbackBody(fields, win98),
+  EXPECT_EQ(BuildFeedbackBody(fields, "1.5.2", win98),
             "app_name=Diskwright&app_version=1.5.2&ostype=Windows%209x&version=4.10&build=2222"
             "&additional=%20A%20&about=A%20bug&problem=Annoying&used=At%20home&email=me@x&comment=hi\r\nyou");
   WindowsVersion bigBuild{2, 10, 0, 4000000000u, ""};
-  EXPECT_NE(BuildFeedbackBody({}, bigBuild).find("&version=10.0&build=4000000000&additional=&about=&"),
+  EXPECT_NE(BuildFeedbackBody({}, "1.5.2", bigBuild).find("&version=10.0&build=4000000000&additional=&about=&"),
             std::string::npos);
 }
 

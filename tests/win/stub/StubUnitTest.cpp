@@ -42,6 +42,10 @@ TEST(OwnTrailer, ReadsDescriptionAndSectorsOfTheCurrentLayoutOnly) {
       {"no digits", "[FileVersion 002] [SectorsPerTrack x18]", "", 0},
       {"text ends at a NUL", std::string("[FileVersion 002] [Description a\x01]\0[SectorsPerTrack 18]", 55), "a", 0},
       {"description may hold brackets", "[FileVersion 002] [Description [x] y\x01] [SectorsPerTrack 18]", "[x] y", 18},
+      {"nothing after the first NUL",
+       std::string("[FileVersion 002]\0[Description abc\x01] [SectorsPerTrack 18]", 57), "", 0},
+      {"sectors field behind the description's end",
+       "[FileVersion 002] [Description [SectorsPerTrack 9]\x01] [SectorsPerTrack 18]", "[SectorsPerTrack 9]", 18},
   };
   for (const Case& c : cases) {
     OwnTrailer t = Parse(c.text);

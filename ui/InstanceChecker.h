@@ -1,6 +1,7 @@
-// Single instance of diskwright: a start-up mutex serialises starts across
-// processes, and a 4-byte named file mapping holds the first instance's main
-// window handle so that a second start can hand its argument over and end.
+// Single instance of diskwright and of diskhatch: a start-up mutex
+// serialises starts across processes, and a 4-byte named file mapping holds
+// the first instance's main window handle so that a second start can bring
+// it to the front, hand its argument over and end.
 #pragma once
 
 #include <windows.h>

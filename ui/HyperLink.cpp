@@ -2,9 +2,9 @@
 
 #include <shellapi.h>
 
-#include <cctype>
 #include <cstdio>
 
+#include "TextCase.h"
 #include "WinApp.h"
 
 namespace dw {
@@ -21,14 +21,6 @@ COLORREF s_activeColour = RGB(0, 128, 128);
 COLORREF s_visitedColour = RGB(128, 0, 128);
 COLORREF s_hoverColour = RGB(255, 0, 0);
 HCURSOR s_handCursor = nullptr;
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-  for (size_t i = 0; prefix[i]; ++i) {
-    if (i >= text.size()) return false;
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
-}
 
 // The default value of HKEY_CLASSES_ROOT\`key`, read into a 260-byte buffer.
 bool ReadClassesRootDefault(const std::string& key, std::string* value) {

@@ -1,0 +1,39 @@
+// A job's claim on its drive, and the test whether an image path is the
+// drive itself.
+#pragma once
+
+#include <string>
+
+namespace dw {
+
+// An exclusive claim on a drive's device or file, held for the whole of a
+// job so that no two jobs (of this or another process) use one drive at
+// once: an flock on it (which udev and other careful tools respect too)
+// and, on a block device, an O_EXCL open, which the kernel refuses while the
+// device is mounted or claimed by another program. The job's own handles
+// are opened normally beside it.
+class DriveLock {
+ public:
+  enum Result {
+    LOCKED,       // held until Release or destruction
+    BUSY,         // another job, program or a mount holds the drive
+    UNAVAILABLE,  // the device or file cannot be opened: the job reports why
+  };
+  DriveLock() = default;
+  ~DriveLock() { Release(); }
+  DriveLock(const DriveLock&) = delete;
+  DriveLock& operator=(const DriveLock&) = delete;
+
+  Result Acquire(const std::string& path);
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
+
+// True when both paths name one file or device: the same device and inode
+// after following every link, or the same block device through two nodes
+// (for the floppy driver: the same drive, whatever format node).
+bool IsSameDriveFile(const std::string& a, const std::string& b);
+
+}  // namespace dw

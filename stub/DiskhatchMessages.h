@@ -1,0 +1,29 @@
+// diskhatch's string table (DiskhatchMessages.def) and how the messages of
+// the write job it shares with diskwright map onto it.
+#pragma once
+
+namespace dw {
+
+enum DiskhatchMessage : int {
+#define HATCH_MESSAGE(name, id, text, dwId) name = id,
+#include "DiskhatchMessages.def"
+#undef HATCH_MESSAGE
+};
+
+struct HatchMessageEntry {
+  int id;
+  const char* name;
+  const char* text;
+  int diskwrightId;  // 0 when the stub alone uses it
+};
+
+// The whole table, in ID order, for generators and checks.
+const HatchMessageEntry* DiskhatchMessageTable(int* count);
+
+// Text of a diskhatch string; nullptr when the ID has none.
+const char* HatchMessageText(int id);
+// The diskhatch ID for the diskwright ID that the shared code raised, or 0.
+// The write job's refusals of its input all map to the stub's 4.
+int HatchIdForDiskwrightId(int diskwrightId);
+
+}  // namespace dw

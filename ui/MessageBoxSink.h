@@ -1,0 +1,26 @@
+// The core's messages as message boxes captioned with the application title:
+// the one mapping of the core's icons, buttons and answers onto the system's,
+// for both programs.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "MessageSink.h"
+
+namespace dw {
+
+// Flags of a message box for the core's icon and buttons.
+UINT MessageBoxFlags(MsgIcon icon, MsgButtons buttons);
+// Shows `text` in a message box of the application and returns the answer.
+MsgAnswer ShowMessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons);
+
+class CMessageBoxSink : public MessageSink {
+ public:
+  MsgAnswer ShowMessage(int, const std::string& text, MsgIcon icon, MsgButtons buttons) override {
+    return ShowMessageBox(text, icon, buttons);
+  }
+};
+
+}  // namespace dw
