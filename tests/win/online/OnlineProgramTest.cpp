@@ -149,7 +149,7 @@ void ExpectShown(const Shown& got, const Shown& want) {
 TEST_F(Online, UpdateCheckShowsWhatTheIndexSays) {
   const struct {
     const char* name;
-    const char* index;  // nullptr: no index.txt (the server's HTML error page)
+    const char* index;  // nullptr: no index.txt (the server's 404 page)
     Shown shown;
   } cases[] = {
       {"this version", "http://127.0.0.1/dl/\n$VERSION\n1.5.2\nFixed the B: drive\n",
@@ -161,9 +161,8 @@ TEST_F(Online, UpdateCheckShowsWhatTheIndexSays) {
       {"later marker", "http://127.0.0.1/dl/\n$VERSION\n1.6.0\nnew\n$VERSION\n1.5.2\nold\n",
        {false, "", true, "Version 1.6.0 is available", true, "1.6.0\r\nnew\r\n1.5.2\r\nold"}},
       {"empty reply", "", {true, "Version  is available", false, "", true, ""}},
-      {"error page", nullptr,
-       {true, "Version  is available", false, "", true,
-        "<body><h1>Not Found</h1>\r\n<p>The requested URL was not found on this server.</p>\r\n</body></html>"}},
+      // An error page is no index: nothing of it is shown.
+      {"error page", nullptr, {true, kTransferFailed, false, "", false, ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
