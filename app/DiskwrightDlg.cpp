@@ -12,6 +12,7 @@
 #include "FeedbackDlg.h"
 #include "UpdateCheckDlg.h"
 #include "DescriptionTrailer.h"
+#include "FileNames.h"
 #include "ImageFileDialogs.h"
 #include "ImageNameChecks.h"
 #include "Messages.h"
@@ -200,8 +201,8 @@ BOOL CDiskwrightDlg::OnInitDialog() {
   instanceChecker_.PublishInstance();
   RestoreWindowPosition();
   saveFilterIndex_ = 1;
-  transfer_.commandLineMode = false;
-  transfer_.description.clear();
+  choices_.commandLineMode = false;
+  choices_.description.clear();
   Send(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
   DispatchCommandLine();
   return TRUE;
@@ -256,8 +257,8 @@ void CDiskwrightDlg::OnAppAbout() {
 }
 
 void CDiskwrightDlg::OnSettings() {
-  // A worker stopping after a cancel still reads the drive and mode settings.
-  WaitForWorker();
+  // A job has its own copy of the settings it needs: a worker stopping
+  // after a cancel is not affected.
   RunSettingsSheet(m_hWnd);
   if (g_settings.WindowFx)
     EnableWindowFx();
@@ -277,7 +278,7 @@ void CDiskwrightDlg::OnDropFiles(HDROP drop) {
     return;
   }
   if (CheckWriteExtension(name) != 0) return;
-  transfer_.writeImagePath = name;
+  choices_.writeImagePath = name;
   SelectWriteImage(name);
   ShowImageDescription(name);
 }
@@ -299,7 +300,7 @@ LRESULT CDiskwrightDlg::OnCopyData(const COPYDATASTRUCT* data, bool* handled) {
     *handled = true;
     return TRUE;
   }
-  transfer_.writeImagePath = text;
+  choices_.writeImagePath = text;
   SelectWriteImage(text);
   ShowImageDescription(text);
   return 0;
@@ -322,7 +323,7 @@ void CDiskwrightDlg::DispatchCommandLine() {
     return;
   }
   ResetForCommandLine(g_settings);
-  transfer_.commandLineMode = true;
+  choices_.commandLineMode = true;
   if (ParseSwitches() != 0) return EndCommandLineRun(-1);
   if (RunCommandLine() != 0) return EndCommandLineRun(-1);
   EndCommandLineRun(0);
@@ -337,7 +338,7 @@ void CDiskwrightDlg::EndCommandLineRun(int exitCode) {
 void CDiskwrightDlg::EndProcess(int exitCode) { std::exit(exitCode); }
 
 int CDiskwrightDlg::ParseSwitches() {
-  if (::dw::ParseSwitches(args_, g_settings, &transfer_.description) == 0) return 0;
+  if (::dw::ParseSwitches(args_, g_settings, &choices_.description) == 0) return 0;
   ShowCommandLineHelp(m_hWnd);
   return -1;
 }
@@ -345,7 +346,7 @@ int CDiskwrightDlg::ParseSwitches() {
 int CDiskwrightDlg::RunCommandLine() {
   const CommandLineJob job = FindCommandLineJob(args_);
   if (job.kind == JobSwitch::Write) {
-    transfer_.writeImagePath = job.imagePath;
+    choices_.writeImagePath = job.imagePath;
     if (CheckWriteExtension(job.imagePath) != 0) return -1;
     if (CheckFileOpens(job.imagePath) != 0) return -1;
     ShowImageDescription(job.imagePath);
@@ -353,7 +354,7 @@ int CDiskwrightDlg::RunCommandLine() {
     return 0;
   }
   if (job.kind == JobSwitch::Read) {
-    transfer_.readImagePath = job.imagePath;
+    choices_.readImagePath = job.imagePath;
     if (CheckReadExtension(job.imagePath) != 0) return -1;
     OnStartRead();
   }
@@ -361,7 +362,7 @@ int CDiskwrightDlg::RunCommandLine() {
 }
 
 int CDiskwrightDlg::OpenWriteImage(const std::string& path) {
-  transfer_.writeImagePath = path;
+  choices_.writeImagePath = path;
   if (CheckWriteExtension(path) != 0) return -1;
   if (CheckFileOpens(path) != 0) return -1;
   SelectWriteImage(path);
@@ -372,19 +373,19 @@ int CDiskwrightDlg::OpenWriteImage(const std::string& path) {
 // ---- the two groups -------------------------------------------------------------
 
 int CDiskwrightDlg::CheckWriteExtension(const std::string& name) {
-  return ::dw::CheckWriteExtension(name, &transfer_.compressed, *this);
+  return ::dw::CheckWriteExtension(name, &choices_.compressed, *this);
 }
 
 int CDiskwrightDlg::CheckReadExtension(const std::string& name) {
-  return ::dw::CheckReadExtension(name, &transfer_.compressed, *this);
+  return ::dw::CheckReadExtension(name, &choices_.compressed, *this);
 }
 
 int CDiskwrightDlg::CheckFileOpens(const std::string& name) { return ::dw::CheckFileOpens(name, *this); }
 
 void CDiskwrightDlg::ShowImageDescription(const std::string& path) {
-  if (ReadDescriptionTrailer(path, &transfer_.description, &transfer_.imageSectorsPerTrack, *this) != TRAILER_OK)
+  if (ReadDescriptionTrailer(path, &choices_.description, &choices_.imageSectorsPerTrack, *this) != TRAILER_OK)
     return;
-  SetItemText(IDC_WRITE_DESCRIPTION, transfer_.description);
+  SetItemText(IDC_WRITE_DESCRIPTION, choices_.description);
   ShowItem(m_hWnd, IDC_WRITE_DESCRIPTION, true);
 }
 
@@ -426,7 +427,7 @@ void CDiskwrightDlg::OnBrowseRead() {
   std::string name;
   if (!RunSaveImageDialog(m_hWnd, saveFilterIndex_, &name)) return;
   if (CheckReadExtension(name) != 0) return;
-  transfer_.readImagePath = name;
+  choices_.readImagePath = name;
   SelectReadImage(name);
   UpdateSaveFilterIndex(name);
 }
@@ -435,7 +436,7 @@ void CDiskwrightDlg::OnBrowseWrite() {
   std::string name;
   if (!RunOpenImageDialog(m_hWnd, &name)) return;
   if (CheckWriteExtension(name) != 0) return;
-  transfer_.writeImagePath = name;
+  choices_.writeImagePath = name;
   SelectWriteImage(name);
   ShowImageDescription(name);
 }
@@ -456,13 +457,13 @@ void CDiskwrightDlg::RunStartHandler(void (CDiskwrightDlg::*handler)()) {
 }
 
 void CDiskwrightDlg::StartRead() {
-  if (CheckStartRead(transfer_.readImagePath, g_settings, *this) != 0) return;
-  if (!transfer_.commandLineMode) transfer_.description = ItemText(IDC_READ_DESCRIPTION);
+  if (CheckStartRead(choices_.readImagePath, g_settings, *this) != 0) return;
+  if (!choices_.commandLineMode) choices_.description = ItemText(IDC_READ_DESCRIPTION);
   FinishJob(RunJob(JobKind::Read));
 }
 
 void CDiskwrightDlg::StartWrite() {
-  if (CheckStartWrite(transfer_.writeImagePath, g_settings, *this) != 0) return;
+  if (CheckStartWrite(choices_.writeImagePath, g_settings, *this) != 0) return;
   FinishJob(RunJob(JobKind::Write));
 }
 
@@ -472,20 +473,16 @@ void CDiskwrightDlg::ApplyPendingForward() {
   const std::string text = std::move(pendingForward_);
   pendingForward_.clear();
   // A command-line run ends with its job; its window shows nothing.
-  if (transfer_.commandLineMode || !m_hWnd) return;
+  if (choices_.commandLineMode || !m_hWnd) return;
   COPYDATASTRUCT data = {0, static_cast<DWORD>(text.size() + 1), const_cast<char*>(text.c_str())};
   bool handled = false;
   OnCopyData(&data, &handled);
 }
 
-void CDiskwrightDlg::JobLink::Prepare(HWND target, const TransferState& choices) {
+void CDiskwrightDlg::JobLink::Prepare(HWND target, const JobDescription& job) {
   target_ = target;
-  state_.compressed = choices.compressed;
-  state_.description = choices.description;
-  state_.readImagePath = choices.readImagePath;
-  state_.writeImagePath = choices.writeImagePath;
-  state_.imageSectorsPerTrack = choices.imageSectorsPerTrack;
-  state_.commandLineMode = choices.commandLineMode;
+  job_ = job;
+  outcome_ = JobOutcome::Failed;
   state_.ResetProgress();
   state_.SetKindText("");
 }
@@ -496,10 +493,11 @@ void CDiskwrightDlg::JobLink::PostJobStatus(unsigned message, int status) {
 
 unsigned CDiskwrightDlg::JobThread(void* dialog) {
   auto* self = static_cast<CDiskwrightDlg*>(dialog);
+  JobLink& link = self->jobLink_;
   if (self->jobKind_ == JobKind::Read)
-    ReadFloppyThread(&self->jobLink_);
+    link.SetOutcome(ReadFloppyThread(link, link.Job()));
   else
-    WriteFloppyThread(&self->jobLink_);
+    link.SetOutcome(WriteFloppyThread(link, link.Job()));
   SetEvent(self->workerDone_);
   return 0;
 }
@@ -510,12 +508,30 @@ void CDiskwrightDlg::DiscardJobStatusMessages() {
   }
 }
 
+// What the job is to do: the window's choices, and the drive and modes of
+// the settings as they are now; a later change of the settings does not
+// reach the running job. The window reports a cancel at once, so the job
+// honours a cancel even after its last chunk.
+JobDescription CDiskwrightDlg::DescribeJob(JobKind kind) const {
+  JobDescription job;
+  job.drive = g_settings.FDLetter;
+  job.imagePath = kind == JobKind::Read ? choices_.readImagePath : choices_.writeImagePath;
+  job.description = choices_.description;
+  job.compressed = choices_.compressed != 0;
+  job.imageSectorsPerTrack = choices_.imageSectorsPerTrack;
+  job.emergency = g_settings.Emergency != 0;
+  job.compatible = g_settings.Compatible != 0;
+  job.commandLineMode = choices_.commandLineMode;
+  job.cancelWaitsForOutcome = false;
+  return job;
+}
+
 INT_PTR CDiskwrightDlg::RunJob(JobKind kind) {
-  // A worker stopping after a cancel still uses its job's state and may
-  // still post its last status: both must be gone before the next job.
+  // A worker stopping after a cancel still uses its link and may still post
+  // its last status: both must be gone before the next job.
   WaitForWorker();
   DiscardJobStatusMessages();
-  jobLink_.Prepare(m_hWnd, transfer_);
+  jobLink_.Prepare(m_hWnd, DescribeJob(kind));
   jobKind_ = kind;
   CProgressDialog progress(m_hWnd, IDS_AMOUNT_AND_RATE);
   progress.SetMessageOwner(&messages_);
@@ -536,17 +552,27 @@ INT_PTR CDiskwrightDlg::RunJob(JobKind kind) {
 
 void CDiskwrightDlg::FinishJob(INT_PTR result) {
   if (result == kProgressCancelled) {
+    // Reported at once; the worker stops after its current chunk.
     jobLink_.Transfer().cancel = 1;
     transfer_.cancel = 1;
     // A Cancel that came after the job had shown its failure is no cancel.
     if (!messages_.FailureShown()) ShowCancelled(*this);
     return;
   }
-  if (result == kProgressDone && g_settings.Sound) {
-    // In command-line mode the process ends right after the job: play it to the end.
-    const DWORD mode = transfer_.commandLineMode ? SND_SYNC : SND_ASYNC;
-    PlaySoundA(MAKEINTRESOURCEA(IDW_DONE), AfxGetResourceHandle(), SND_RESOURCE | mode);
-  }
+  if (result != kProgressDone && result != kProgressFailed) return;  // no worker was started
+  // The job has posted its last status: its worker is ending.
+  WaitForWorker();
+  ReportOutcome(jobLink_.Outcome());
+}
+
+// The completion sound when the job is done (with or without losses); a
+// refusal or a failure has shown its message from the job.
+void CDiskwrightDlg::ReportOutcome(JobOutcome outcome) {
+  const bool done = outcome == JobOutcome::Done || outcome == JobOutcome::DoneWithLosses;
+  if (!done || !g_settings.Sound) return;
+  // In command-line mode the process ends right after the job: play it to the end.
+  const DWORD mode = choices_.commandLineMode ? SND_SYNC : SND_ASYNC;
+  PlaySoundA(MAKEINTRESOURCEA(IDW_DONE), AfxGetResourceHandle(), SND_RESOURCE | mode);
 }
 
 void CDiskwrightDlg::PostJobStatus(unsigned message, int status) {

@@ -21,8 +21,9 @@
 //   32771 / 32772 / 32773     update check, feedback form, communicator (modal)
 //
 // A job never shares state with the window: the worker gets a link (JobLink)
-// holding a copy of the window's transfer choices and handle, made once the
-// previous worker has ended and its queued status messages are gone. While a
+// holding the job's description, made from the window's choices and the
+// settings at Start, and the window handle, once the previous worker has
+// ended and its queued status messages are gone. While a
 // Start handler asks its questions or runs its job, a file forwarded by a
 // second start or dropped is kept and applied once the handler has returned.
 #pragma once
@@ -34,7 +35,9 @@
 #include <vector>
 
 #include "InstanceChecker.h"
+#include "JobDescription.h"
 #include "JobMessageOwner.h"
+#include "JobOutcome.h"
 #include "JobOwner.h"
 #include "MyDialog.h"
 #include "ProgressDialog.h"
@@ -46,6 +49,17 @@ constexpr const char* kStartupMutexName = "DW";
 
 class CDiskwrightDlg : public CMyDialog, public JobOwner {
  public:
+  // What the user chose in the window (or the command line named): the
+  // next job is described from these and the settings.
+  struct JobChoices {
+    std::string readImagePath;     // the image file a read creates
+    std::string writeImagePath;    // the image file a write reads
+    std::string description;       // text for a new image's trailer
+    int compressed = 0;            // 1 for .imz and .exe, 0 for .img
+    int imageSectorsPerTrack = 0;  // from the trailer of the image to write; 0 = none
+    bool commandLineMode = false;
+  };
+
   explicit CDiskwrightDlg(HWND parent = nullptr);
   ~CDiskwrightDlg() override;
 
@@ -73,8 +87,10 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   void OnStartRead();
   void OnStartWrite();
 
-  // The window's own transfer state: the choices the next job is built from.
-  // (JobOwner: the worker itself is handed a JobLink, never the window.)
+  JobChoices& Choices() { return choices_; }
+
+  // JobOwner: the worker itself is handed a JobLink, never the window; the
+  // window's transfer state holds only the cancel of the last job.
   void PostJobStatus(unsigned message, int status) override;
   TransferState& Transfer() override { return transfer_; }
   MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) override;
@@ -89,13 +105,18 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
  private:
   enum class JobKind { Read, Write };
 
-  // What the worker of one job sees: a copy of the choices and the window
-  // handle taken before it starts; devices, stub and clock of the window.
+  // What the worker of one job sees: its description and the window handle
+  // taken before it starts, its own transfer state; devices, stub and clock
+  // of the window. The worker records the job's outcome here.
   class JobLink : public JobOwner {
    public:
     explicit JobLink(CDiskwrightDlg& window) : window_(window) {}
     // Window thread, while no worker runs.
-    void Prepare(HWND target, const TransferState& choices);
+    void Prepare(HWND target, const JobDescription& job);
+    const JobDescription& Job() const { return job_; }
+    // Worker thread, as the job ends; read by the window after WaitForWorker.
+    void SetOutcome(JobOutcome outcome) { outcome_ = outcome; }
+    JobOutcome Outcome() const { return outcome_; }
     void PostJobStatus(unsigned message, int status) override;
     TransferState& Transfer() override { return state_; }
     MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) override {
@@ -110,6 +131,8 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
    private:
     CDiskwrightDlg& window_;
     HWND target_ = nullptr;
+    JobDescription job_;
+    JobOutcome outcome_ = JobOutcome::Failed;
     TransferState state_;
   };
 
@@ -132,12 +155,15 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   void StartWrite();
   void ApplyPendingForward();
   void DiscardJobStatusMessages();
+  JobDescription DescribeJob(JobKind kind) const;
   INT_PTR RunJob(JobKind kind);
   void FinishJob(INT_PTR result);
+  void ReportOutcome(JobOutcome outcome);
   void EndCommandLineRun(int exitCode);
   static unsigned JobThread(void* dialog);
 
   CInstanceChecker instanceChecker_;
+  JobChoices choices_;
   TransferState transfer_;
   std::vector<std::string> args_;
   int saveFilterIndex_ = 1;

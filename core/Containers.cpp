@@ -99,15 +99,15 @@ int FindStreamStart(FILE* in, MessageSink& sink) {
   for (;;) {
     long position = std::ftell(in);
     if (position < 0 || position >= kStreamScanLimit) break;
-    if (MatchAt(in, marker)) return 0;
+    if (MatchAt(in, marker)) return STREAM_FOUND;
     if (std::ferror(in)) {
       sink.ShowMessage(IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED), MsgIcon::Stop, MsgButtons::Ok);
-      return -1;
+      return STREAM_UNREADABLE;
     }
     if (std::feof(in)) break;
   }
   sink.ShowMessage(IDS_NO_IMAGE_IN_EXE, MessageText(IDS_NO_IMAGE_IN_EXE), MsgIcon::Stop, MsgButtons::Ok);
-  return -1;
+  return STREAM_MISSING;
 }
 
 BZFILE* OpenCompressedWriter(FILE* out, int* bzError) {

@@ -53,9 +53,13 @@ enum StubCopyResult { STUB_COPIED = 0, STUB_READ_FAILED = -1, STUB_WRITE_FAILED 
 // Copies the rest of `program` to `out` in whole 4-byte items. Shows nothing.
 int CopyStub(FILE* program, FILE* out);
 
+// Results of FindStreamStart.
+enum StreamScanResult { STREAM_FOUND = 0, STREAM_UNREADABLE = -1, STREAM_MISSING = -2 };
+
 // Positions `in` on the first byte of the stream marker, scanning from its
-// current position within the first 512 KB. Shows 57669 and returns -1 when
-// the file holds no image, 122 and -1 when it cannot be read.
+// current position within the first 512 KB. Shows 57669 and returns
+// STREAM_MISSING when the file holds no image, 122 and STREAM_UNREADABLE
+// when it cannot be read.
 int FindStreamStart(FILE* in, MessageSink& sink);
 
 // bzip2 stdio stream calls with the parameters every image uses.

@@ -1,6 +1,7 @@
 // What a transfer job needs of the window that started it: a place to post
 // its status, a way to show messages (from the worker thread), and the
-// shared transfer state. The Windows main window, the stub's window and the
+// shared transfer state (progress and cancel; what the job is to do comes
+// in its JobDescription). The Windows main window, the stub's window and the
 // Linux front end are owners; tests provide their own.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "FloppyDevice.h"
+#include "JobOutcome.h"
 #include "MessageSink.h"
 #include "Platform.h"
 #include "TransferState.h"
@@ -39,5 +41,14 @@ class JobOwner : public MessageSink {
   // Wall-clock seconds, for the rate text.
   virtual long long Now() { return WallClockSeconds(); }
 };
+
+// Posts the last status of a job that ended with `outcome`: JOB_DONE for
+// both kinds of done, JOB_FAILED for a refusal or a failure, nothing after a
+// cancel. Returns the outcome.
+inline JobOutcome PostJobOutcome(JobOwner& owner, unsigned message, JobOutcome outcome) {
+  if (outcome == JobOutcome::Done || outcome == JobOutcome::DoneWithLosses) owner.PostJobStatus(message, JOB_DONE);
+  if (outcome == JobOutcome::Refused || outcome == JobOutcome::Failed) owner.PostJobStatus(message, JOB_FAILED);
+  return outcome;
+}
 
 }  // namespace dw

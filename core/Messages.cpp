@@ -25,11 +25,6 @@ const char* MessageText(int id) {
   return nullptr;
 }
 
-bool IsImageRefusal(int diskwrightId) {
-  return diskwrightId == IDS_NOT_AN_IMAGE_FILE || diskwrightId == IDS_IMAGE_DAMAGED ||
-         diskwrightId == IDS_IMAGE_SIZE_MISMATCH;
-}
-
 std::string FormatText(const char* format, std::initializer_list<MessageArg> args) {
   std::string out;
   if (!format) return out;

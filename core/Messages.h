@@ -25,9 +25,6 @@ const MessageEntry* DiskwrightMessageTable(int* count);
 
 // Text of a diskwright string; nullptr when the ID has none.
 const char* MessageText(int id);
-// True for the messages with which the write job refuses its input before
-// anything is written (not a file, damaged, wrong size).
-bool IsImageRefusal(int diskwrightId);
 
 // One argument of a formatted message: a string for "%s", a number for "%d".
 class MessageArg {

@@ -4,146 +4,122 @@
 #include "Containers.h"
 #include "DescriptionTrailer.h"
 #include "FileChecks.h"
-#include "FileReplace.h"
+#include "FileNames.h"
 #include "Jobs.h"
 #include "MediaTable.h"
 #include "Messages.h"
-#include "Settings.h"
+#include "Progress.h"
 
 namespace dw {
 
-std::string RateText(uint32_t kBCopied, long long elapsedSeconds) {
-  if (elapsedSeconds <= 0) return "0";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(kBCopied) / static_cast<double>(elapsedSeconds));
-  return text;
-}
-
-void UpdateProgress(TransferState& state, uint64_t bytesDone, long long totalSize, long long elapsedSeconds) {
-  state.percent = static_cast<int32_t>(bytesDone * 100 / static_cast<uint64_t>(totalSize));
-  state.kBCopied = static_cast<uint32_t>(bytesDone / 1024);
-  state.SetRateText(RateText(state.kBCopied, elapsedSeconds));
-}
-
-bool HasExtension(const std::string& name, const char* ext) {
-  const size_t n = 4;
-  if (name.size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char a = name[name.size() - n + i];
-    char b = ext[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
-}
-
-CReadFloppyJob::CReadFloppyJob(JobOwner& owner)
+CReadFloppyJob::CReadFloppyJob(JobOwner& owner, const JobDescription& job)
     : owner_(owner),
-      drive_(g_settings.FDLetter),
-      outputPath_(owner.Transfer().readImagePath),
-      chunkSize_(g_settings.Emergency ? kEmergencyChunkSize : kChunkSize),
-      emergency_(g_settings.Emergency != 0),
-      compressed_(owner.Transfer().compressed != 0) {
-  buffer_.resize(chunkSize_);
+      job_(job),
+      chunkSize_(job.emergency ? kEmergencyChunkSize : kChunkSize),
+      buffer_(chunkSize_) {}
+
+JobOutcome CReadFloppyJob::Run() {
+  const JobOutcome outcome = Transfer();
+  open_.Release();
+  return PostJobOutcome(owner_, WM_READ_JOB_STATUS, outcome);
 }
 
-CReadFloppyJob::~CReadFloppyJob() {
-  if (device_) device_->Close();
-  AbandonOutput();
+// Every chunk of the medium from its first sector on, into the image, and
+// one read more: the medium is complete once the previous pass reached its
+// end, and that last read, which lies past it, is dropped with its outcome.
+JobOutcome CReadFloppyJob::Transfer() {
+  if (OpenDevice() != 0 || OpenOutput() != 0) return JobOutcome::Failed;
+  TransferState& state = owner_.Transfer();
+  const uint64_t total = static_cast<uint64_t>(medium_.totalSize);
+  startTime_ = owner_.Now();
+  uint64_t position = 0;
+  for (;;) {
+    DeviceError error;
+    const int readResult = open_.device->ReadChunk(position, buffer_.data(), chunkSize_, &error);
+    if (position >= total) return CompleteImage();
+    if (readResult != 0 && !job_.emergency)
+      return Fail(IDS_READ_SECTOR_FAILED, FormatMessageId(IDS_READ_SECTOR_FAILED, {error.code}));
+    if (readResult != 0) KeepUnreadable(position);
+    if (open_.image.Write(buffer_.data(), chunkSize_) != 0)
+      return Fail(IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
+
+    position += chunkSize_;
+    UpdateProgress(state, position, medium_.totalSize, owner_.Now() - startTime_);
+    if (CancelHonoured(position)) return JobOutcome::Cancelled;
+    owner_.PostJobStatus(WM_READ_JOB_STATUS, JOB_PROGRESS);
+  }
 }
 
-void CReadFloppyJob::Fail(int id, const std::string& text) {
-  owner_.ShowMessage(id, text, MsgIcon::Stop, MsgButtons::Ok);
+// Detects the medium and opens the device for reading. 0, or -1 after the message.
+int CReadFloppyJob::OpenDevice() {
+  open_.device = owner_.CreateDevice(job_.drive);
+  if (DetectMedium(*open_.device, DeviceAccess::Read, job_.drive, &medium_, owner_) != 0) return -1;
+  owner_.Transfer().SetKindText(medium_.kindText);
+  DeviceError error;
+  if (open_.device->Open(DeviceAccess::Read, &error) == 0) return 0;
+  ShowDeviceOpenFailure(error, job_.drive, owner_);
+  return -1;
 }
 
 // Creates the temporary output beside the target (after the stub for .exe)
-// and, for compressed forms, a bzip2 write stream on it. On failure the
-// device is closed, nothing is left behind and the message shown.
+// and, for compressed forms, a bzip2 write stream on it. 0, or -1 after the
+// message, with nothing left behind.
 int CReadFloppyJob::OpenOutput() {
   FILE* program = nullptr;
-  if (compressed_ && HasExtension(outputPath_, ".exe")) {
+  if (job_.compressed && HasExtension(job_.imagePath, ".exe")) {
     program = OpenStubSource(owner_.StubSourcePath(), owner_);
-    if (!program) {
-      device_->Close();
-      return -1;
-    }
+    if (!program) return -1;
   }
-  output_ = CreateFileBeside(outputPath_, &tempPath_);
-  int copied = STUB_COPIED;
-  if (output_ && program) copied = CopyStub(program, output_);
+  CImageWriter& output = open_.image;
+  int copied = output.Create(job_.imagePath) == 0 ? STUB_COPIED : STUB_WRITE_FAILED;
+  if (program && copied == STUB_COPIED) copied = CopyStub(program, output.File());
   if (program) std::fclose(program);
-  if (output_ && copied == STUB_COPIED && compressed_) {
-    bz_ = OpenCompressedWriter(output_, &bzError_);
-    if (bzError_ != BZ_OK) copied = STUB_WRITE_FAILED;
-  }
-  if (output_ && copied == STUB_COPIED) return 0;
-  device_->Close();
-  AbandonOutput();
+  if (copied == STUB_COPIED && job_.compressed && output.StartCompressed() != 0) copied = STUB_WRITE_FAILED;
+  if (copied == STUB_COPIED) return 0;
   if (copied == STUB_READ_FAILED) {
     Fail(IDS_STUB_SOURCE_FAILED, FormatMessageId(IDS_STUB_SOURCE_FAILED, {owner_.StubSourcePath()}));
   } else {
-    Fail(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {outputPath_}));
+    Fail(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {job_.imagePath}));
   }
   return -1;
 }
 
-int CReadFloppyJob::WriteOutput() {
-  if (bz_) {
-    BZ2_bzWrite(&bzError_, bz_, buffer_.data(), static_cast<int>(chunkSize_));
-    return bzError_ == BZ_IO_ERROR ? -1 : 0;
-  }
-  return std::fwrite(buffer_.data(), 1, chunkSize_, output_) == chunkSize_ ? 0 : -1;
+// In emergency mode an unreadable sector is saved as zeros, whatever the
+// device left in the buffer, so that it cannot pass for data and every later
+// sector keeps its offset in the image.
+void CReadFloppyJob::KeepUnreadable(uint64_t position) {
+  std::memset(buffer_.data(), 0, chunkSize_);
+  unreadable_.push_back(static_cast<uint32_t>(position / kSectorSize));
 }
 
-// Closes the output without finishing it and deletes the temporary file;
-// an old file of the output's name stays as it was.
-void CReadFloppyJob::AbandonOutput() {
-  if (bz_) BZ2_bzWriteClose(&bzError_, bz_, 1, nullptr, nullptr);
-  bz_ = nullptr;
-  if (output_) std::fclose(output_);
-  output_ = nullptr;
-  if (!tempPath_.empty()) std::remove(tempPath_.c_str());
-  tempPath_.clear();
-}
-
-// Completes the stream and closes the file. A failure of the last flush
-// means the image on disk is incomplete: it is treated as a write failure.
-int CReadFloppyJob::FinishOutput() {
-  int result = 0;
-  if (bz_) {
-    BZ2_bzWriteClose(&bzError_, bz_, 0, nullptr, nullptr);
-    bz_ = nullptr;
-    if (bzError_ == BZ_IO_ERROR) result = -1;
-  }
-  if (std::fclose(output_) != 0) result = -1;
-  output_ = nullptr;
-  return result;
+// A cancel once the last chunk is in the image comes too late to stop
+// anything: where the owner can say so, the image is completed and kept and
+// the job ends as done.
+bool CReadFloppyJob::CancelHonoured(uint64_t position) const {
+  return owner_.Transfer().cancel &&
+         (position < static_cast<uint64_t>(medium_.totalSize) || !job_.cancelWaitsForOutcome);
 }
 
 // The medium has been read: the finished image takes the output's place.
-int CReadFloppyJob::CompleteOutput() {
-  TransferState& state = owner_.Transfer();
-  if (FinishOutput() != 0) {
-    AbandonOutput();
-    Fail(IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
-    return -1;
-  }
-  const bool bareImage = !compressed_ && g_settings.Compatible;
-  if (!bareImage && AppendDescriptionTrailer(tempPath_, state.description, medium_.sectorsPerTrack) != 0) {
+JobOutcome CReadFloppyJob::CompleteImage() {
+  open_.CloseDevice();
+  CImageWriter& output = open_.image;
+  if (output.Finish() != 0) return Fail(IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
+  const bool bareImage = !job_.compressed && job_.compatible;
+  if (!bareImage && AppendDescriptionTrailer(output.TempPath(), job_.description, medium_.sectorsPerTrack) != 0) {
     // No message: the image stays without its trailer, but never in place
     // of an older file of that name.
-    if (RegularFileState(outputPath_) == FILE_MISSING && ReplaceFileWith(tempPath_, outputPath_) == 0) tempPath_.clear();
-    AbandonOutput();
-    return -1;
+    if (RegularFileState(job_.imagePath) == FILE_MISSING) output.TakePlaceOf(job_.imagePath);
+    return JobOutcome::Failed;
   }
-  if (ReplaceFileWith(tempPath_, outputPath_) != 0) {
-    AbandonOutput();
-    Fail(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {outputPath_}));
-    return -1;
-  }
-  tempPath_.clear();
-  return 0;
+  if (output.TakePlaceOf(job_.imagePath) != 0)
+    return Fail(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {job_.imagePath}));
+  if (unreadable_.empty()) return JobOutcome::Done;
+  owner_.ShowMessage(IDS_UNREADABLE_SECTORS,
+                     FormatMessageId(IDS_UNREADABLE_SECTORS,
+                                     {static_cast<long>(unreadable_.size()), UnreadableSectorList()}),
+                     MsgIcon::Information, MsgButtons::Ok);
+  return JobOutcome::DoneWithLosses;
 }
 
 // Cylinder/head/sector of each unreadable sector, at most kListedSectors of them.
@@ -160,90 +136,17 @@ std::string CReadFloppyJob::UnreadableSectorList() const {
   return list;
 }
 
-int CReadFloppyJob::Run() {
-  TransferState& state = owner_.Transfer();
-  device_ = owner_.CreateDevice(drive_);
-  if (DetectMedium(*device_, DeviceAccess::Read, drive_, &medium_, owner_) != 0) {
-    owner_.PostJobStatus(WM_READ_JOB_STATUS, JOB_FAILED);
-    return -1;
-  }
-  state.SetKindText(medium_.kindText);
-
-  DeviceError error;
-  if (device_->Open(DeviceAccess::Read, &error) != 0) {
-    ShowDeviceOpenFailure(error, drive_, owner_);
-    owner_.PostJobStatus(WM_READ_JOB_STATUS, JOB_FAILED);
-    return -1;
-  }
-  if (OpenOutput() != 0) {
-    owner_.PostJobStatus(WM_READ_JOB_STATUS, JOB_FAILED);
-    return -1;
-  }
-
-  startTime_ = owner_.Now();
-  uint64_t position = 0;
-  for (;;) {
-    int readResult = device_->ReadChunk(position, buffer_.data(), chunkSize_, &error);
-
-    // The medium is complete once the previous pass reached its end: this
-    // read lay past it, and its data and outcome are dropped.
-    if (state.kBCopied >= static_cast<uint64_t>(medium_.totalSize) / 1024) {
-      device_->Close();
-      if (CompleteOutput() != 0) {
-        owner_.PostJobStatus(WM_READ_JOB_STATUS, JOB_FAILED);
-        return -1;
-      }
-      if (!unreadable_.empty())
-        owner_.ShowMessage(IDS_UNREADABLE_SECTORS,
-                           FormatMessageId(IDS_UNREADABLE_SECTORS,
-                                           {static_cast<long>(unreadable_.size()), UnreadableSectorList()}),
-                           MsgIcon::Information, MsgButtons::Ok);
-      owner_.PostJobStatus(WM_READ_JOB_STATUS, JOB_DONE);
-      return 0;
-    }
-
-    if (readResult != 0 && !emergency_) {
-      device_->Close();
-      AbandonOutput();
-      Fail(IDS_READ_SECTOR_FAILED, FormatMessageId(IDS_READ_SECTOR_FAILED, {error.code}));
-      owner_.PostJobStatus(WM_READ_JOB_STATUS, JOB_FAILED);
-      return -1;
-    }
-    // In emergency mode an unreadable sector is saved as zeros, whatever the
-    // device left in the buffer, so that it cannot pass for data and every
-    // later sector keeps its offset in the image.
-    if (readResult != 0) {
-      std::memset(buffer_.data(), 0, chunkSize_);
-      unreadable_.push_back(static_cast<uint32_t>(position / kSectorSize));
-    }
-
-    if (WriteOutput() != 0) {
-      AbandonOutput();
-      device_->Close();
-      Fail(IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
-      owner_.PostJobStatus(WM_READ_JOB_STATUS, JOB_FAILED);
-      return -1;
-    }
-
-    position += chunkSize_;
-    UpdateProgress(state, position, medium_.totalSize, owner_.Now() - startTime_);
-
-    // A cancel once the last chunk is in the image comes too late to stop
-    // anything: where the owner can say so, the image is completed and kept
-    // and the job ends as done.
-    if (state.cancel && (position < static_cast<uint64_t>(medium_.totalSize) || !state.cancelWaitsForOutcome)) {
-      device_->Close();
-      AbandonOutput();
-      return -1;
-    }
-    owner_.PostJobStatus(WM_READ_JOB_STATUS, JOB_PROGRESS);
-  }
+// Releases everything first, so that the drive is free and no partial image
+// is left while the message waits for the user.
+JobOutcome CReadFloppyJob::Fail(int id, const std::string& text) {
+  open_.Release();
+  owner_.ShowMessage(id, text, MsgIcon::Stop, MsgButtons::Ok);
+  return JobOutcome::Failed;
 }
 
-unsigned ReadFloppyThread(JobOwner* owner) {
-  CReadFloppyJob job(*owner);
-  job.Run();
-  return 0;
+JobOutcome ReadFloppyThread(JobOwner& owner, const JobDescription& job) {
+  CReadFloppyJob readJob(owner, job);
+  return readJob.Run();
 }
 
 }  // namespace dw

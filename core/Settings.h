@@ -1,6 +1,8 @@
 // The six user settings, named like their registry values, with their
 // defaults. One process-wide instance; the Windows program loads and stores
 // it in the registry, command-line switches change it for one run only.
+// The jobs never read it: their starters put what a job needs into its
+// JobDescription.
 #pragma once
 
 #include <string>
@@ -8,13 +10,12 @@
 namespace dw {
 
 struct Settings {
-  std::string FDLetter = "A:";  // floppy drive of both jobs: "A:" or "B:"
+  std::string FDLetter = "A:";  // floppy drive: "A:" or "B:"
   int Suppress = 0;             // 1 = no confirmation questions
   int Emergency = 0;            // 1 = emergency read mode (one sector a request, bad sectors kept)
   int Sound = 1;                // 1 = completion sound
   int Compatible = 0;           // 1 = .img without description trailer
   int WindowFx = 1;             // 1 = window fade effect
-  int Verify = 0;               // 1 = read the floppy back after a write and compare (Linux /v; not stored)
 };
 
 extern Settings g_settings;

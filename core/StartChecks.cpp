@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "FileNames.h"
 #include "FloppyPath.h"
-#include "Jobs.h"
 #include "Messages.h"
 #include "Platform.h"
 

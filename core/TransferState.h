@@ -1,7 +1,8 @@
-// The state one transfer job shares with its owner window: set up by the
+// The live state one transfer job shares with its owner window: reset by the
 // window thread before the job starts, updated by the worker after every
-// chunk and read by the window thread when it handles a status message.
-// The numbers are atomic words, the strings are guarded by one lock.
+// chunk and read by the window thread when it handles a status message; the
+// cancel flag goes the other way. The numbers are atomic words, the strings
+// are guarded by one lock. What the job is to do is its JobDescription.
 #pragma once
 
 #include <atomic>
@@ -21,19 +22,6 @@ class TransferState {
   // Set by the worker while it reads a written disk back to verify it; the
   // numbers above then count the verify.
   std::atomic<int32_t> verifying{0};
-
-  // Set by the owner before the job starts; the job copies what it needs.
-  int compressed = 0;           // 1 for .imz and .exe, 0 for .img
-  std::string description;      // text for a new image's trailer
-  std::string readImagePath;    // image file a read job creates
-  std::string writeImagePath;   // image file a write job reads
-  int imageSectorsPerTrack = 0;  // from the trailer of the image to write; 0 = none
-  bool commandLineMode = false;
-  // True when the owner, after a cancel, waits for the worker and reports
-  // what it posted: then a cancel that comes after the last chunk lets the
-  // job end as done. False when the owner reports "cancelled" at once: then
-  // the job honours a cancel after the last chunk too.
-  bool cancelWaitsForOutcome = false;
 
   void SetRateText(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -1,75 +1,55 @@
 #include "VerifyFloppy.h"
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "Containers.h"
 #include "Jobs.h"
 #include "MediaTable.h"
 #include "Messages.h"
+#include "Progress.h"
 
 namespace dw {
 
 namespace {
 
-// The image's sector area, read as the write job reads it: a plain image
-// from its start, a compressed one through its streams (behind the stub of
-// an .exe). The write job has checked that it holds the medium's size.
-class ImageSectors {
- public:
-  ~ImageSectors() {
-    reader_.Close();
-    if (file_) std::fclose(file_);
-  }
+JobOutcome Fail(JobResources<CImageReader>& open, JobOwner& owner, int id, const std::string& text) {
+  open.Release();
+  owner.ShowMessage(id, text, MsgIcon::Stop, MsgButtons::Ok);
+  return JobOutcome::Failed;
+}
 
-  int Open(const std::string& path, bool compressed, MessageSink& sink) {
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_) return OpenFailed(path, sink);
-    compressed_ = compressed;
-    if (!compressed) return 0;
-    if (HasExtension(path, ".exe") && FindStreamStart(file_, sink) != 0) return -1;
-    return reader_.Open(file_) == 0 ? 0 : OpenFailed(path, sink);
-  }
-
-  // The next `bytes` of the sector area; -1 when they cannot be read.
-  int Read(unsigned char* buffer, uint32_t bytes) {
-    if (compressed_) return reader_.ReadExactly(buffer, bytes);
-    return std::fread(buffer, 1, bytes, file_) == bytes ? 0 : -1;
-  }
-
- private:
-  int OpenFailed(const std::string& path, MessageSink& sink) {
-    sink.ShowMessage(IDS_OPEN_FAILED, FormatMessageId(IDS_OPEN_FAILED, {path}), MsgIcon::Stop, MsgButtons::Ok);
+// The image for reading and the device opened for reading. 0, or -1 after the message.
+int OpenBoth(JobResources<CImageReader>& open, const JobDescription& job, JobOwner& owner) {
+  const int opened = open.image.Open(job.imagePath, job.compressed, owner);
+  if (opened == IMAGE_NOT_REGULAR) {
+    Fail(open, owner, IDS_OPEN_FAILED, FormatMessageId(IDS_OPEN_FAILED, {job.imagePath}));
     return -1;
   }
-
-  FILE* file_ = nullptr;
-  bool compressed_ = false;
-  CCompressedReader reader_;
-};
-
-int Failed(JobOwner& owner, int id, const std::string& text) {
-  owner.ShowMessage(id, text, MsgIcon::Stop, MsgButtons::Ok);
-  owner.PostJobStatus(WM_WRITE_JOB_STATUS, JOB_FAILED);
+  if (opened != IMAGE_OPENED || open.image.StartReading(owner) != 0) return -1;
+  DeviceError error;
+  if (open.device->Open(DeviceAccess::Read, &error) == 0) return 0;
+  ShowDeviceOpenFailure(error, job.drive, owner);
   return -1;
+}
+
+// Byte offset of the first sector in which the two chunks differ, or -1.
+long FirstDifferingSector(const unsigned char* expected, const unsigned char* onDisk, uint32_t bytes) {
+  for (uint32_t offset = 0; offset < bytes; offset += kSectorSize)
+    if (std::memcmp(expected + offset, onDisk + offset, kSectorSize) != 0) return static_cast<long>(offset);
+  return -1;
+}
+
+JobOutcome FailMismatch(JobResources<CImageReader>& open, JobOwner& owner, uint64_t at, int sectorsPerTrack) {
+  const SectorAddress address = AddressOfSector(static_cast<uint32_t>(at / kSectorSize), sectorsPerTrack);
+  return Fail(open, owner, IDS_VERIFY_MISMATCH,
+              FormatMessageId(IDS_VERIFY_MISMATCH, {address.cylinder, address.head, address.sector}));
 }
 
 }  // namespace
 
-int VerifyWrittenFloppy(FloppyDevice& device, const std::string& imagePath, bool compressed,
-                        const DetectedMedium& medium, const std::string& drive, JobOwner& owner) {
-  ImageSectors image;
-  if (image.Open(imagePath, compressed, owner) != 0) {
-    owner.PostJobStatus(WM_WRITE_JOB_STATUS, JOB_FAILED);
-    return -1;
-  }
-  DeviceError error;
-  if (device.Open(DeviceAccess::Read, &error) != 0) {
-    ShowDeviceOpenFailure(error, drive, owner);
-    owner.PostJobStatus(WM_WRITE_JOB_STATUS, JOB_FAILED);
-    return -1;
-  }
+JobOutcome VerifyWrittenFloppy(JobResources<CImageReader>& open, const JobDescription& job,
+                               const DetectedMedium& medium, JobOwner& owner) {
+  if (OpenBoth(open, job, owner) != 0) return JobOutcome::Failed;
   std::vector<unsigned char> expected(kChunkSize);
   std::vector<unsigned char> onDisk(kChunkSize);
   TransferState& state = owner.Transfer();
@@ -78,33 +58,22 @@ int VerifyWrittenFloppy(FloppyDevice& device, const std::string& imagePath, bool
   const uint64_t total = static_cast<uint64_t>(medium.totalSize);
   for (uint64_t position = 0; position < total;) {
     const uint32_t bytes = total - position < kChunkSize ? static_cast<uint32_t>(total - position) : kChunkSize;
-    if (image.Read(expected.data(), bytes) != 0) {
-      device.Close();
-      return Failed(owner, IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED));
-    }
-    if (device.ReadChunk(position, onDisk.data(), bytes, &error) != 0) {
-      device.Close();
-      return Failed(owner, IDS_READ_SECTOR_FAILED, FormatMessageId(IDS_READ_SECTOR_FAILED, {error.code}));
-    }
-    for (uint32_t offset = 0; offset < bytes; offset += kSectorSize) {
-      if (std::memcmp(expected.data() + offset, onDisk.data() + offset, kSectorSize) == 0) continue;
-      device.Close();
-      const uint32_t sector = static_cast<uint32_t>((position + offset) / kSectorSize);
-      const SectorAddress at = AddressOfSector(sector, medium.sectorsPerTrack);
-      return Failed(owner, IDS_VERIFY_MISMATCH,
-                    FormatMessageId(IDS_VERIFY_MISMATCH, {at.cylinder, at.head, at.sector}));
-    }
+    if (open.image.Read(expected.data(), bytes) != 0)
+      return Fail(open, owner, IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED));
+    DeviceError error;
+    if (open.device->ReadChunk(position, onDisk.data(), bytes, &error) != 0)
+      return Fail(open, owner, IDS_READ_SECTOR_FAILED, FormatMessageId(IDS_READ_SECTOR_FAILED, {error.code}));
+    const long differs = FirstDifferingSector(expected.data(), onDisk.data(), bytes);
+    if (differs >= 0)
+      return FailMismatch(open, owner, position + static_cast<uint64_t>(differs), medium.sectorsPerTrack);
+
     position += bytes;
     UpdateProgress(state, position, medium.totalSize, owner.Now() - start);
-    if (state.cancel) {
-      device.Close();
-      return -1;
-    }
+    if (state.cancel) return JobOutcome::Cancelled;
     owner.PostJobStatus(WM_WRITE_JOB_STATUS, JOB_PROGRESS);
   }
-  device.Close();
-  owner.PostJobStatus(WM_WRITE_JOB_STATUS, JOB_DONE);
-  return 0;
+  open.Release();
+  return JobOutcome::Done;
 }
 
 }  // namespace dw

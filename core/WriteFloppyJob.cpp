@@ -1,211 +1,125 @@
-#include <sys/stat.h>
-
-#include <cstdio>
-#include <cstring>
-
-#include "Containers.h"
-#include "DescriptionTrailer.h"
-#include "FileChecks.h"
 #include "Jobs.h"
 #include "Messages.h"
-#include "Settings.h"
+#include "Progress.h"
 #include "VerifyFloppy.h"
 
 namespace dw {
 
 namespace {
 
-// The stream scan of an .exe failed and has shown its message.
-constexpr int kScanFailed = -4;
-
-bool IsOpenRegularFile(FILE* file) {
-  struct stat st;
-  return fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
-}
+// OpenInput: the image was refused before anything was written.
+constexpr int kInputRefused = -2;
 
 }  // namespace
 
-CWriteFloppyJob::CWriteFloppyJob(JobOwner& owner)
-    : owner_(owner),
-      buffer_(kChunkSize),
-      drive_(g_settings.FDLetter),
-      imagePath_(owner.Transfer().writeImagePath),
-      imageSectorsPerTrack_(owner.Transfer().imageSectorsPerTrack),
-      compressed_(owner.Transfer().compressed != 0) {}
+CWriteFloppyJob::CWriteFloppyJob(JobOwner& owner, const JobDescription& job)
+    : owner_(owner), job_(job), buffer_(kChunkSize) {}
 
-CWriteFloppyJob::~CWriteFloppyJob() {
-  if (device_) device_->Close();
-  CloseInput();
+JobOutcome CWriteFloppyJob::Run() {
+  JobOutcome outcome = Transfer();
+  open_.Release();
+  if (outcome == JobOutcome::Done && job_.verify) {
+    outcome = VerifyWrittenFloppy(open_, job_, medium_, owner_);
+    open_.Release();
+  }
+  return PostJobOutcome(owner_, WM_WRITE_JOB_STATUS, outcome);
 }
 
-void CWriteFloppyJob::ShowStop(int id, const std::string& text) {
-  owner_.ShowMessage(id, text, MsgIcon::Stop, MsgButtons::Ok);
+// The image's sector area onto the disk from its first sector on. The check
+// in OpenInput found exactly the medium's size, and the loop ends there, so
+// nothing is ever written past the medium's end.
+JobOutcome CWriteFloppyJob::Transfer() {
+  if (OpenDevice() != 0) return JobOutcome::Failed;
+  const int opened = OpenInput();
+  if (opened != 0) return opened == kInputRefused ? JobOutcome::Refused : JobOutcome::Failed;
+  TransferState& state = owner_.Transfer();
+  const uint64_t total = static_cast<uint64_t>(medium_.totalSize);
+  startTime_ = owner_.Now();
+  for (uint64_t position = 0; position < total;) {
+    const uint32_t bytes = total - position < kChunkSize ? static_cast<uint32_t>(total - position) : kChunkSize;
+    if (open_.image.Read(buffer_.data(), bytes) != 0)
+      return Fail(IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED));
+    DeviceError error;
+    if (open_.device->WriteChunk(position, buffer_.data(), bytes, &error) != 0) return FailWrite(error);
+
+    position += bytes;
+    UpdateProgress(state, position, medium_.totalSize, owner_.Now() - startTime_);
+    if (CancelHonoured(position)) return JobOutcome::Cancelled;
+    owner_.PostJobStatus(WM_WRITE_JOB_STATUS, JOB_PROGRESS);
+  }
+  return JobOutcome::Done;
 }
 
-void CWriteFloppyJob::RefuseInput(int id, const std::string& text) {
-  inputRefused_ = true;
-  ShowStop(id, text);
+// Detects the medium, compares it with the image's recorded kind and opens
+// the device for writing. 0, or -1 after the message.
+int CWriteFloppyJob::OpenDevice() {
+  open_.device = owner_.CreateDevice(job_.drive);
+  if (DetectMedium(*open_.device, DeviceAccess::Write, job_.drive, &medium_, owner_) != 0 ||
+      CheckMediumMatch(job_.imageSectorsPerTrack, medium_.sectorsPerTrack, owner_) != 0)
+    return -1;
+  owner_.Transfer().SetKindText(medium_.kindText);
+  DeviceError error;
+  if (open_.device->Open(DeviceAccess::Write, &error) == 0) return 0;
+  ShowDeviceOpenFailure(error, job_.drive, owner_);
+  return -1;
 }
 
 // Opens the image and checks all of it before anything is written: the
 // image must be a regular file; a compressed image must decode completely,
 // end its last stream properly and give exactly the medium's size; a plain
-// image's sector area (the file less its trailer) must be exactly that
-// size. On failure the device is closed and the message shown.
+// image's sector area (the file less its trailer) must be exactly that size.
+// 0; -1 after a failure's message; kInputRefused after a refusal's.
 int CWriteFloppyJob::OpenInput() {
-  // Checked before opening: opening a pipe would wait for a writer.
-  input_ = owner_.OpenImageInput();
-  const int state = input_ ? FILE_REGULAR : RegularFileState(imagePath_);
-  if (state == FILE_REGULAR && !input_) input_ = std::fopen(imagePath_.c_str(), "rb");
-  if (state == FILE_NOT_REGULAR || (input_ && !IsOpenRegularFile(input_))) {
-    device_->Close();
-    CloseInput();
-    RefuseInput(IDS_NOT_AN_IMAGE_FILE, FormatMessageId(IDS_NOT_AN_IMAGE_FILE, {imagePath_}));
-    return -1;
-  }
-  if (!input_) {
-    device_->Close();
-    ShowStop(IDS_OPEN_FAILED, FormatMessageId(IDS_OPEN_FAILED, {imagePath_}));
-    return -1;
-  }
-  int checked = compressed_ ? CheckCompressedInput() : CheckPlainInput();
-  if (checked == IMAGE_OK && compressed_ && reader_.Open(input_) != 0) {
-    device_->Close();
-    CloseInput();
-    ShowStop(IDS_OPEN_FAILED, FormatMessageId(IDS_OPEN_FAILED, {imagePath_}));
-    return -1;
-  }
-  if (checked == IMAGE_OK) return 0;
-  device_->Close();
-  CloseInput();
-  if (checked == kScanFailed) return -1;  // FindStreamStart has shown its message
-  if (checked == IMAGE_UNREADABLE) {
-    ShowStop(IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED));
-  } else if (checked == IMAGE_DAMAGED) {
-    RefuseInput(IDS_IMAGE_DAMAGED, MessageText(IDS_IMAGE_DAMAGED));
-  } else {
-    RefuseInput(IDS_IMAGE_SIZE_MISMATCH, FormatMessageId(IDS_IMAGE_SIZE_MISMATCH, {medium_.kindText}));
-  }
+  CImageReader& input = open_.image;
+  const int opened = input.Open(job_.imagePath, job_.compressed, owner_, owner_.OpenImageInput());
+  if (opened == IMAGE_NOT_REGULAR)
+    return Refuse(IDS_NOT_AN_IMAGE_FILE, FormatMessageId(IDS_NOT_AN_IMAGE_FILE, {job_.imagePath}));
+  if (opened == IMAGE_NO_STREAM) return kInputRefused;
+  if (opened != IMAGE_OPENED) return -1;
+  const int checked = input.CheckSectorArea(static_cast<uint64_t>(medium_.totalSize), buffer_.data(), kChunkSize);
+  if (checked == IMAGE_OK) return input.StartReading(owner_);
+  if (checked == IMAGE_DAMAGED) return Refuse(IDS_IMAGE_DAMAGED, MessageText(IDS_IMAGE_DAMAGED));
+  if (checked == IMAGE_WRONG_SIZE)
+    return Refuse(IDS_IMAGE_SIZE_MISMATCH, FormatMessageId(IDS_IMAGE_SIZE_MISMATCH, {medium_.kindText}));
+  ReleaseAndShow(IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED));
   return -1;
 }
 
-// The stream (behind the stub of an .exe) decoded once without keeping the
-// data; the stream stays positioned at its start.
-int CWriteFloppyJob::CheckCompressedInput() {
-  if (HasExtension(imagePath_, ".exe") && FindStreamStart(input_, owner_) != 0) return kScanFailed;
-  return CheckCompressedImage(input_, static_cast<uint64_t>(medium_.totalSize), buffer_.data(),
-                              static_cast<int>(kChunkSize));
+// A cancel once the last chunk is on the disk comes too late to stop
+// anything: the job ends as done where its owner can say so.
+bool CWriteFloppyJob::CancelHonoured(uint64_t position) const {
+  return owner_.Transfer().cancel &&
+         (position < static_cast<uint64_t>(medium_.totalSize) || !job_.cancelWaitsForOutcome);
 }
 
-// A plain image is the medium's sectors, optionally followed by a trailer.
-int CWriteFloppyJob::CheckPlainInput() {
-  if (std::fseek(input_, 0, SEEK_END) != 0) return IMAGE_UNREADABLE;
-  const long size = std::ftell(input_);
-  if (size < 0) return IMAGE_UNREADABLE;
-  const long medium = static_cast<long>(medium_.totalSize);
-  int result = IMAGE_WRONG_SIZE;
-  if (size == medium) {
-    result = IMAGE_OK;
-  } else if (size == medium + kTrailerSize) {
-    char block[kTrailerSize];
-    if (std::fseek(input_, medium, SEEK_SET) != 0 || std::fread(block, 1, sizeof block, input_) != sizeof block)
-      return IMAGE_UNREADABLE;
-    if (HasDescriptionTrailer(block, kTrailerSize)) result = IMAGE_OK;
-  }
-  if (std::fseek(input_, 0, SEEK_SET) != 0) return IMAGE_UNREADABLE;
-  return result;
+// 57668 for a write-protected disk; else the sector error, with the advice
+// about the disk's format when the image does not record its kind.
+JobOutcome CWriteFloppyJob::FailWrite(const DeviceError& error) {
+  if (error.writeProtected) return Fail(IDS_WRITE_PROTECTED, MessageText(IDS_WRITE_PROTECTED));
+  const int id = job_.imageSectorsPerTrack != 0 ? IDS_WRITE_SECTOR_FAILED : IDS_WRITE_SECTOR_CHECK;
+  return Fail(id, FormatMessageId(id, {error.code}));
 }
 
-// The next chunk of the sector area, `bytes` long; -1 when the image cannot
-// be read or no longer holds what the check found.
-int CWriteFloppyJob::ReadInput(uint32_t bytes) {
-  if (compressed_) return reader_.ReadExactly(buffer_.data(), bytes);
-  return std::fread(buffer_.data(), 1, bytes, input_) == bytes ? 0 : -1;
+// Releases everything first, so that the drive is free while the message
+// waits for the user.
+void CWriteFloppyJob::ReleaseAndShow(int id, const std::string& text) {
+  open_.Release();
+  owner_.ShowMessage(id, text, MsgIcon::Stop, MsgButtons::Ok);
 }
 
-void CWriteFloppyJob::CloseInput() {
-  reader_.Close();
-  if (input_) std::fclose(input_);
-  input_ = nullptr;
+JobOutcome CWriteFloppyJob::Fail(int id, const std::string& text) {
+  ReleaseAndShow(id, text);
+  return JobOutcome::Failed;
 }
 
-void CWriteFloppyJob::ShowWriteFailure(const DeviceError& error) {
-  if (error.writeProtected) {
-    ShowStop(IDS_WRITE_PROTECTED, MessageText(IDS_WRITE_PROTECTED));
-    return;
-  }
-  int id = imageSectorsPerTrack_ != 0 ? IDS_WRITE_SECTOR_FAILED : IDS_WRITE_SECTOR_CHECK;
-  ShowStop(id, FormatMessageId(id, {error.code}));
+int CWriteFloppyJob::Refuse(int id, const std::string& text) {
+  ReleaseAndShow(id, text);
+  return kInputRefused;
 }
 
-int CWriteFloppyJob::FailJob() {
-  if (device_) device_->Close();
-  CloseInput();
-  owner_.PostJobStatus(WM_WRITE_JOB_STATUS, JOB_FAILED);
-  return -1;
-}
-
-// Every sector of the medium has been written.
-int CWriteFloppyJob::CompleteTransfer() {
-  device_->Close();
-  CloseInput();
-  if (g_settings.Verify) return VerifyWrittenFloppy(*device_, imagePath_, compressed_, medium_, drive_, owner_);
-  owner_.PostJobStatus(WM_WRITE_JOB_STATUS, JOB_DONE);
-  return 0;
-}
-
-int CWriteFloppyJob::Run() {
-  TransferState& state = owner_.Transfer();
-  device_ = owner_.CreateDevice(drive_);
-  if (DetectMedium(*device_, DeviceAccess::Write, drive_, &medium_, owner_) != 0 ||
-      CheckMediumMatch(imageSectorsPerTrack_, medium_.sectorsPerTrack, owner_) != 0)
-    return FailJob();
-  state.SetKindText(medium_.kindText);
-
-  DeviceError error;
-  if (device_->Open(DeviceAccess::Write, &error) != 0) {
-    ShowDeviceOpenFailure(error, drive_, owner_);
-    return FailJob();
-  }
-  if (OpenInput() != 0) return FailJob();
-
-  // The check found exactly the medium's size, and the loop ends there, so
-  // nothing is ever written past the medium's end.
-  startTime_ = owner_.Now();
-  const uint64_t total = static_cast<uint64_t>(medium_.totalSize);
-  for (uint64_t position = 0; position < total;) {
-    const uint32_t bytes = total - position < kChunkSize ? static_cast<uint32_t>(total - position) : kChunkSize;
-    if (ReadInput(bytes) != 0) {
-      device_->Close();
-      CloseInput();
-      ShowStop(IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED));
-      return FailJob();
-    }
-    if (device_->WriteChunk(position, buffer_.data(), bytes, &error) != 0) {
-      device_->Close();
-      ShowWriteFailure(error);
-      return FailJob();
-    }
-
-    position += bytes;
-    UpdateProgress(state, position, medium_.totalSize, owner_.Now() - startTime_);
-
-    // A cancel once the last chunk is on the disk comes too late to stop
-    // anything: the job ends as done where its owner can say so.
-    if (state.cancel && (position < total || !state.cancelWaitsForOutcome)) {
-      device_->Close();
-      CloseInput();
-      return -1;
-    }
-    owner_.PostJobStatus(WM_WRITE_JOB_STATUS, JOB_PROGRESS);
-  }
-  return CompleteTransfer();
-}
-
-unsigned WriteFloppyThread(JobOwner* owner) {
-  CWriteFloppyJob job(*owner);
-  job.Run();
-  return 0;
+JobOutcome WriteFloppyThread(JobOwner& owner, const JobDescription& job) {
+  CWriteFloppyJob writeJob(owner, job);
+  return writeJob.Run();
 }
 
 }  // namespace dw

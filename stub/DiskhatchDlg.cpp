@@ -11,7 +11,6 @@
 #include "Jobs.h"
 #include "Messages.h"
 #include "OwnTrailer.h"
-#include "Settings.h"
 #include "WinApp.h"
 #include "DiskhatchIds.h"
 
@@ -75,7 +74,6 @@ BOOL CDiskhatchDlg::OnInitDialog() {
   instanceChecker_.PublishInstance();
 
   targetDrive_ = "A:";
-  transfer_.compressed = 1;
   icon_ = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
   Send(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
 
@@ -130,10 +128,7 @@ void CDiskhatchDlg::OnCreateFloppy() {
     return;
 
   transfer_.ResetProgress();
-  transfer_.writeImagePath = imagePath_;
-  transfer_.imageSectorsPerTrack = trailerSectorsPerTrack_;
-  transfer_.compressed = 1;
-  g_settings.FDLetter = targetDrive_;
+  job_ = DescribeJob();
 
   CProgressDialog progress(m_hWnd, IDS_HATCH_AMOUNT_AND_RATE, HatchProgressLayout());
   progress.SetMessageOwner(&jobMessages_);
@@ -149,16 +144,34 @@ void CDiskhatchDlg::OnCreateFloppy() {
   jobMessages_.SetProgress(nullptr);  // also when the window could not be made
 
   if (result == kProgressCancelled) {
+    // Reported at once; the job stops after its current chunk.
     transfer_.cancel = 1;
     // A Cancel that came after the job had shown its failure is no cancel.
     if (!jobMessages_.FailureShown())
       ShowMessageBox(HatchMessageText(IDS_HATCH_CANCELLED), MsgIcon::Exclamation, MsgButtons::Ok);
-  } else if (result == kProgressDone) {
-    ShowMessageBox(HatchMessageText(IDS_HATCH_DONE), MsgIcon::Information, MsgButtons::Ok);
   }
-  // One run writes at most one floppy; the job stops after its current chunk.
   WaitForWorker();
+  if (result != kProgressCancelled) ReportOutcome(outcome_);
+  // One run writes at most one floppy.
   EndDialog(0);
+}
+
+// The image behind the program, always compressed, onto the target drive,
+// checked against the trailer's sectors per track.
+JobDescription CDiskhatchDlg::DescribeJob() const {
+  JobDescription job;
+  job.drive = targetDrive_;
+  job.imagePath = imagePath_;
+  job.compressed = true;
+  job.imageSectorsPerTrack = trailerSectorsPerTrack_;
+  return job;
+}
+
+// Message 14 when the job is done; a refusal or a failure has shown its
+// message from the job.
+void CDiskhatchDlg::ReportOutcome(JobOutcome outcome) {
+  if (outcome == JobOutcome::Done || outcome == JobOutcome::DoneWithLosses)
+    ShowMessageBox(HatchMessageText(IDS_HATCH_DONE), MsgIcon::Information, MsgButtons::Ok);
 }
 
 LRESULT CDiskhatchDlg::OnWriteJobStatus(WPARAM status) {
@@ -167,7 +180,7 @@ LRESULT CDiskhatchDlg::OnWriteJobStatus(WPARAM status) {
 
 unsigned CDiskhatchDlg::JobThread(void* dialog) {
   auto* self = static_cast<CDiskhatchDlg*>(dialog);
-  WriteFloppyThread(self);
+  self->outcome_ = WriteFloppyThread(*self, self->job_);
   SetEvent(self->workerDone_);
   return 0;
 }

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "InstanceChecker.h"
+#include "JobDescription.h"
 #include "JobMessageOwner.h"
+#include "JobOutcome.h"
 #include "JobOwner.h"
 #include "MyDialog.h"
 #include "OwnFile.h"
@@ -66,6 +68,8 @@ class CDiskhatchDlg : public CMyDialog, public JobOwner {
   class RecordingDevice;
   static unsigned JobThread(void* dialog);
   void WaitForWorker();
+  JobDescription DescribeJob() const;
+  void ReportOutcome(JobOutcome outcome);
 
   std::vector<std::string> args_;
   OwnFile image_;
@@ -74,6 +78,8 @@ class CDiskhatchDlg : public CMyDialog, public JobOwner {
   std::string description_;
   int32_t trailerSectorsPerTrack_ = 0;
   TransferState transfer_;
+  JobDescription job_;                        // of the running job; set while no worker runs
+  JobOutcome outcome_ = JobOutcome::Failed;  // written by the worker, read after it has ended
   CProgressDialog* progress_ = nullptr;
   CJobMessageOwner jobMessages_;  // owner of the job's message boxes
   CInstanceChecker instanceChecker_;

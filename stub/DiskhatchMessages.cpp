@@ -28,7 +28,11 @@ const char* HatchMessageText(int id) {
 int HatchIdForDiskwrightId(int diskwrightId) {
   for (const HatchMessageEntry& e : kDiskhatch)
     if (e.diskwrightId == diskwrightId) return e.id;
-  if (IsImageRefusal(diskwrightId)) return IDS_HATCH_READ_IMAGE_FAILED;
+  // The write job's refusals of its image (not a file, damaged, wrong
+  // size): the stub has one text for them all.
+  if (diskwrightId == IDS_NOT_AN_IMAGE_FILE || diskwrightId == IDS_IMAGE_DAMAGED ||
+      diskwrightId == IDS_IMAGE_SIZE_MISMATCH)
+    return IDS_HATCH_READ_IMAGE_FAILED;
   return 0;
 }
 

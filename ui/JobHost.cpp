@@ -62,9 +62,9 @@ LRESULT CALLBACK CJobHost::WndProc(HWND window, UINT message, WPARAM wParam, LPA
 unsigned CJobHost::Worker(void* p) {
   auto* host = static_cast<CJobHost*>(p);
   if (host->kind_ == JobKind::Read)
-    ReadFloppyThread(host);
+    host->outcome_ = ReadFloppyThread(*host, host->job_);
   else
-    WriteFloppyThread(host);
+    host->outcome_ = WriteFloppyThread(*host, host->job_);
   SetEvent(host->workerDone_);
   return 0;
 }
@@ -77,7 +77,7 @@ MsgAnswer CJobHost::ShowMessage(int, const std::string& text, MsgIcon icon, MsgB
   return messages_.Show(text, icon, buttons);
 }
 
-INT_PTR CJobHost::RunJob(JobKind kind) {
+INT_PTR CJobHost::RunJob(JobKind kind, const JobDescription& job) {
   if (!window_) return -1;
   // A worker stopping after a cancel may still have posted its last status:
   // it must not reach the next job's progress window.
@@ -86,6 +86,8 @@ INT_PTR CJobHost::RunJob(JobKind kind) {
   while (PeekMessageA(&stale, window_, WM_READ_JOB_STATUS, WM_WRITE_JOB_STATUS, PM_REMOVE)) {
   }
   kind_ = kind;
+  job_ = job;
+  outcome_ = JobOutcome::Failed;
   transfer_.ResetProgress();
   CProgressDialog progress(window_, amountTextId_);
   progress.SetMessageOwner(&messages_);

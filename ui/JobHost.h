@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include "JobDescription.h"
 #include "JobMessageOwner.h"
+#include "JobOutcome.h"
 #include "JobOwner.h"
 #include "ProgressDialog.h"
 
@@ -24,15 +26,16 @@ class CJobHost : public JobOwner {
   CJobHost& operator=(const CJobHost&) = delete;
 
   // Waits for the previous worker, drops its queued status messages, resets
-  // the progress, starts the job and runs the progress window modally:
-  // kProgressDone, kProgressFailed or kProgressCancelled (-1 when nothing
-  // could be started). After a cancel the cancel flag is set; the worker
-  // stops after its current chunk. A Cancel that came after the job had
-  // shown its failure counts as kProgressFailed. Callers set up Transfer() only while no
-  // worker runs (after WaitForWorker).
-  INT_PTR RunJob(JobKind kind);
+  // the progress, starts the job described by `job` and runs the progress
+  // window modally: kProgressDone, kProgressFailed or kProgressCancelled (-1
+  // when nothing could be started). After a cancel the cancel flag is set;
+  // the worker stops after its current chunk. A Cancel that came after the
+  // job had shown its failure counts as kProgressFailed.
+  INT_PTR RunJob(JobKind kind, const JobDescription& job);
   // Waits until the worker of the last job has ended.
   void WaitForWorker();
+  // How the last job ended; read after WaitForWorker.
+  JobOutcome Outcome() const { return outcome_; }
 
   void PostJobStatus(unsigned message, int status) override;
   TransferState& Transfer() override { return transfer_; }
@@ -50,6 +53,8 @@ class CJobHost : public JobOwner {
   CProgressDialog* progress_ = nullptr;
   CJobMessageOwner messages_;
   JobKind kind_ = JobKind::Read;
+  JobDescription job_;  // of the running job; set while no worker runs
+  JobOutcome outcome_ = JobOutcome::Failed;
   HANDLE workerDone_;
 };
 

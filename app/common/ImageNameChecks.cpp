@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "FileChecks.h"
-#include "Jobs.h"
+#include "FileNames.h"
 #include "Messages.h"
 
 namespace dw {

@@ -14,12 +14,12 @@
 #include "Containers.h"
 #include "DescriptionTrailer.h"
 #include "DriveLock.h"
+#include "FileNames.h"
 #include "ImageNameChecks.h"
 #include "Jobs.h"
 #include "LinuxFloppyDevice.h"
 #include "Messages.h"
 #include "ProgramVersion.h"
-#include "Settings.h"
 #include "StartChecks.h"
 
 namespace dw {
@@ -188,6 +188,21 @@ std::string UsageText() {
   return text;
 }
 
+int ExitStatusFor(JobOutcome outcome) {
+  switch (outcome) {
+    case JobOutcome::Done:
+    case JobOutcome::DoneWithLosses:
+      return EXIT_DONE;
+    case JobOutcome::Refused:
+      return EXIT_REFUSED;
+    case JobOutcome::Failed:
+      return EXIT_FAILED;
+    case JobOutcome::Cancelled:
+      return EXIT_CANCELLED;
+  }
+  return EXIT_FAILED;
+}
+
 ConsoleFrontEnd::ConsoleFrontEnd()
     : stderrIsTerminal_(isatty(STDERR_FILENO) != 0), stdinIsTerminal_(isatty(STDIN_FILENO) != 0) {}
 
@@ -204,9 +219,7 @@ void ConsoleFrontEnd::ClearProgressLine() {
   progressShown_ = false;
 }
 
-MsgAnswer ConsoleFrontEnd::ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) {
-  // The write job's refusals of its image: before anything is written.
-  if (IsImageRefusal(id) || id == IDS_NO_IMAGE_IN_EXE) imageRefused_ = true;
+MsgAnswer ConsoleFrontEnd::ShowMessage(int, const std::string& text, MsgIcon icon, MsgButtons buttons) {
   std::lock_guard<std::mutex> lock(outputMutex_);
   ClearProgressLine();
   std::fprintf(stderr, "%s: %s: %s", MessageText(IDS_APP_TITLE), IconKind(icon), text.c_str());
@@ -236,14 +249,14 @@ void ConsoleFrontEnd::ShowCommandLineHelp() {
 
 void ConsoleFrontEnd::ShowImageDescription(const std::string& path) {
   std::string description;
-  if (ReadDescriptionTrailer(path, &description, &state_.imageSectorsPerTrack, *this) != TRAILER_OK) return;
+  if (ReadDescriptionTrailer(path, &description, &imageSectorsPerTrack_, *this) != TRAILER_OK) return;
   std::lock_guard<std::mutex> lock(outputMutex_);
   std::fprintf(stderr, "%s: %s\n", path.c_str(), description.c_str());
 }
 
 int ConsoleFrontEnd::OpenWriteImage(const std::string& path) {
-  state_.writeImagePath = path;
-  if (CheckWriteExtensionWithExe(path, &state_.compressed, *this) != 0) return -1;
+  imagePath_ = path;
+  if (CheckWriteExtensionWithExe(path, &compressed_, *this) != 0) return -1;
   if (CheckFileOpens(path, *this) != 0) return -1;
   ShowImageDescription(path);  // the trailer reader clears the sectors per track first
   return 0;
@@ -256,8 +269,8 @@ int ConsoleFrontEnd::RunCommandLine(const std::vector<std::string>& args) {
     return OnStartWrite();
   }
   // ParseSwitches found a job, so this one is a read.
-  state_.readImagePath = job.imagePath;
-  if (CheckReadExtension(job.imagePath, &state_.compressed, *this) != 0) return EXIT_REFUSED;
+  imagePath_ = job.imagePath;
+  if (CheckReadExtension(job.imagePath, &compressed_, *this) != 0) return EXIT_REFUSED;
   if (CheckStubForRead(job.imagePath) != 0) return EXIT_REFUSED;
   return OnStartRead();
 }
@@ -272,7 +285,7 @@ int ConsoleFrontEnd::CheckStubForRead(const std::string& path) {
 }
 
 int ConsoleFrontEnd::Run(std::vector<std::string> args) {
-  g_settings.Compatible = 0;  // no stored settings on Linux: the command line decides
+  settings_ = Settings();  // no stored settings on Linux: the command line decides
   if (args.size() >= 2 && IsHelpRequest(args[1])) {
     std::fputs(UsageText().c_str(), stdout);
     return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
@@ -292,12 +305,10 @@ int ConsoleFrontEnd::Run(std::vector<std::string> args) {
     // description shown; without a window there is nothing more to do.
     return OpenWriteImage(args[1]) == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
-  state_.commandLineMode = true;
-  state_.cancelWaitsForOutcome = true;  // RunJob reports what the worker posted
-  ResetForCommandLine(g_settings);
-  g_settings.Verify = TakeVerifySwitch(args) ? 1 : 0;
-  state_.description.clear();
-  if (ParseSwitches(args, g_settings, &state_.description) != 0) {
+  ResetForCommandLine(settings_);
+  verify_ = TakeVerifySwitch(args);
+  description_.clear();
+  if (ParseSwitches(args, settings_, &description_) != 0) {
     ShowCommandLineHelp();
     return EXIT_REFUSED;
   }
@@ -313,7 +324,7 @@ int ConsoleFrontEnd::RefusedOrCancelled() {
 }
 
 std::string ConsoleFrontEnd::DriveText() const {
-  return g_settings.FDLetter + " (" + LinuxFloppyDevice::PathForDrive(g_settings.FDLetter) + ")";
+  return settings_.FDLetter + " (" + LinuxFloppyDevice::PathForDrive(settings_.FDLetter) + ")";
 }
 
 // Before a job: an image file that is the drive's own device or file (through
@@ -321,7 +332,7 @@ std::string ConsoleFrontEnd::DriveText() const {
 // writing, and the drive is claimed for the whole job. 0, or -1 after the
 // message.
 int ConsoleFrontEnd::ClaimDrive(const std::string& imagePath, int sameFileId, DriveLock& lock) {
-  const std::string drivePath = LinuxFloppyDevice::PathForDrive(g_settings.FDLetter);
+  const std::string drivePath = LinuxFloppyDevice::PathForDrive(settings_.FDLetter);
   if (IsSameDriveFile(imagePath, drivePath)) {
     ShowMessage(sameFileId, MessageText(sameFileId), MsgIcon::Stop, MsgButtons::Ok);
     return -1;
@@ -336,70 +347,72 @@ int ConsoleFrontEnd::ClaimDrive(const std::string& imagePath, int sameFileId, Dr
 int ConsoleFrontEnd::OnStartRead() {
   // Reading onto the drive being read destroys the source disk.
   DriveLock lock;
-  if (ClaimDrive(state_.readImagePath, IDS_OUTPUT_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
-  if (CheckStartRead(state_.readImagePath, g_settings, *this) != 0) return RefusedOrCancelled();
+  if (ClaimDrive(imagePath_, IDS_OUTPUT_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
+  if (CheckStartRead(imagePath_, settings_, *this) != 0) return RefusedOrCancelled();
   return RunJob(ReadFloppyThread, WM_READ_JOB_STATUS, IDS_READING_FLOPPY);
 }
 
 int ConsoleFrontEnd::OnStartWrite() {
   DriveLock lock;
-  if (ClaimDrive(state_.writeImagePath, IDS_IMAGE_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
-  if (CheckStartWrite(state_.writeImagePath, g_settings, *this) != 0) return RefusedOrCancelled();
+  if (ClaimDrive(imagePath_, IDS_IMAGE_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
+  if (CheckStartWrite(imagePath_, settings_, *this) != 0) return RefusedOrCancelled();
   return RunJob(WriteFloppyThread, WM_WRITE_JOB_STATUS, IDS_WRITING_FLOPPY);
 }
 
-template <typename ThreadProc>
-int ConsoleFrontEnd::RunJob(ThreadProc proc, unsigned statusMessage, int statusTextId) {
+// What the job is to do, from the command line's choices. The front end
+// waits for the worker after a cancel and reports its outcome.
+JobDescription ConsoleFrontEnd::DescribeJob() const {
+  JobDescription job;
+  job.drive = settings_.FDLetter;
+  job.imagePath = imagePath_;
+  job.description = description_;
+  job.compressed = compressed_ != 0;
+  job.imageSectorsPerTrack = imageSectorsPerTrack_;
+  job.emergency = settings_.Emergency != 0;
+  job.compatible = settings_.Compatible != 0;
+  job.verify = verify_;
+  job.commandLineMode = true;
+  job.cancelWaitsForOutcome = true;
+  return job;
+}
+
+int ConsoleFrontEnd::RunJob(JobThread thread, unsigned statusMessage, int statusTextId) {
   if (g_interrupted) return RefusedOrCancelled();  // cancelled before the job began: nothing touched
   state_.ResetProgress();
   state_.SetKindText("");
   statuses_.clear();
-  imageRefused_ = false;
   lastReportedDecile_ = -1;
   lastReportedLine_.clear();
 
+  const JobDescription job = DescribeJob();
   std::thread worker;
   {
     CancelSignalsBlocked blocked;
-    worker = std::thread(proc, this);
+    worker = std::thread([this, thread, job] { outcome_ = thread(*this, job); });
   }
-  int result = RunProgress(statusMessage, statusTextId);
-  if (result == PROGRESS_INTERRUPTED) {
-    // The worker stops after its current chunk, or finishes when the cancel
-    // came too late for it; waiting for it lets a cancelled read delete its
-    // partial file before the process ends.
-    state_.cancel = 1;
-    worker.join();
-    result = OutcomeAfterCancel(statusTextId);
-  } else {
-    worker.join();
-  }
-  if (result == PROGRESS_CANCELLED) {
-    ShowCancelled(*this);
-    return EXIT_CANCELLED;
-  }
-  // A write job that refused its image before writing anything: refused.
-  if (result == PROGRESS_FAILED) return imageRefused_ ? EXIT_REFUSED : EXIT_FAILED;
+  const int result = RunProgress(statusMessage, statusTextId);
+  // After a cancel the worker stops after its current chunk, or finishes
+  // when the cancel came too late for it; waiting for it lets a cancelled
+  // read delete its partial file before the process ends.
+  if (result == PROGRESS_INTERRUPTED) state_.cancel = 1;
+  worker.join();
+  if (result == PROGRESS_INTERRUPTED && ExitStatusFor(outcome_) == EXIT_DONE) ShowProgressLine(statusTextId, true);
+  return ReportOutcome(outcome_, statusMessage);
+}
+
+// The job's outcome on the terminal: the closing line and the bell when it
+// is done, the cancel notice when it was cancelled (a failure or refusal has
+// shown its message); its exit status.
+int ConsoleFrontEnd::ReportOutcome(JobOutcome outcome, unsigned statusMessage) {
+  const int status = ExitStatusFor(outcome);
+  if (status == EXIT_CANCELLED) ShowCancelled(*this);
+  if (status != EXIT_DONE) return status;
   ShowClosingLine(statusMessage);
-  if (g_settings.Sound) {
+  if (settings_.Sound) {
     std::fputc('\a', stderr);
     std::fflush(stderr);
   }
-  return EXIT_DONE;
-}
-
-// After a cancel and the worker's end: the job's own last status, if it
-// posted one (it finished done or failed), else it stopped early.
-int ConsoleFrontEnd::OutcomeAfterCancel(int statusTextId) {
-  std::lock_guard<std::mutex> lock(queueMutex_);
-  for (int status : statuses_) {
-    if (status == JOB_DONE) {
-      ShowProgressLine(statusTextId, true);
-      return PROGRESS_DONE;
-    }
-    if (status == JOB_FAILED) return PROGRESS_FAILED;
-  }
-  return PROGRESS_CANCELLED;
+  return status;
 }
 
 void ConsoleFrontEnd::ShowClosingLine(unsigned statusMessage) {
@@ -407,10 +420,10 @@ void ConsoleFrontEnd::ShowClosingLine(unsigned statusMessage) {
   const std::string amount = state_.KindText();
   if (statusMessage == WM_READ_JOB_STATUS) {
     std::fprintf(stderr, "%s: done: %s read from %s into %s\n", MessageText(IDS_APP_TITLE), amount.c_str(),
-                 DriveText().c_str(), state_.readImagePath.c_str());
+                 DriveText().c_str(), imagePath_.c_str());
   } else {
     std::fprintf(stderr, "%s: done: %s written to %s from %s%s\n", MessageText(IDS_APP_TITLE), amount.c_str(),
-                 DriveText().c_str(), state_.writeImagePath.c_str(), g_settings.Verify ? " and verified" : "");
+                 DriveText().c_str(), imagePath_.c_str(), verify_ ? " and verified" : "");
   }
   std::fflush(stderr);
 }

@@ -107,6 +107,10 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
        {"Diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
       {"failed read", {"/r", "out.img", "/f"}, 0, NEVER, {100}, {}, 1,
        {"Diskwright: stop: Failed to read sector on floppy disk (error: 23)."}, false},
+      {"emergency read with an unreadable sector", {"/r", "rescue.img", "/f", "/e"}, 0, NEVER, {100}, {}, 0,
+       {"Diskwright: information: Unreadable sectors saved as zeros: 1 (cylinder/head/sector: 2/1/11)\n",
+        "Diskwright: done: 1440 kB read from A: ({dir}/drive) into rescue.img\n"},
+       true},
       {"SIGINT during a read", {"/r", "out.imz", "/f"}, SIGINT, CHUNK_10, {}, {}, 130,
        {"Diskwright: exclamation: The operation was cancelled\n"}, false},
       {"SIGTERM during a read", {"/r", "out.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 130,
@@ -210,6 +214,17 @@ TEST(ConsoleFrontEnd, ACancelledReadKeepsTheImageItWasToReplace) {
     EXPECT_EQ(files, 3u) << signal;
   }
   unsetenv("DISKWRIGHT_DRIVE_A");
+}
+
+TEST(ConsoleFrontEnd, EachOutcomeHasItsExitStatus) {
+  struct Case {
+    JobOutcome outcome;
+    int status;
+  } cases[] = {
+      {JobOutcome::Done, 0},     {JobOutcome::DoneWithLosses, 0}, {JobOutcome::Refused, 255},
+      {JobOutcome::Failed, 1},   {JobOutcome::Cancelled, 130},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExitStatusFor(c.outcome), c.status) << static_cast<int>(c.outcome);
 }
 
 TEST(ConsoleFrontEnd, ARefusedLineTouchesNothing) {

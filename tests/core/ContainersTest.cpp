@@ -61,9 +61,9 @@ TEST(Containers, StreamStartWithinTheFirst512k) {
       {"behind a stub", 81920, 200000, 0},
       {"behind a broken partial match", 1000, 8192, 0},
       {"last place inside the limit", kStreamScanLimit - 1, kStreamScanLimit + 64, 0},
-      {"beyond 512 KB", kStreamScanLimit + 16, kStreamScanLimit + 4096, -1},
-      {"no marker", -1, 100000, -1},
-      {"empty file", -1, 0, -1},
+      {"beyond 512 KB", kStreamScanLimit + 16, kStreamScanLimit + 4096, -2},
+      {"no marker", -1, 100000, -2},
+      {"empty file", -1, 0, -2},
   };
   TempDir dir;
   for (const Case& c : cases) {

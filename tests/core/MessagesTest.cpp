@@ -34,7 +34,6 @@ TEST(Messages, TablesHaveUniqueIdsAndTheExactTexts) {
   EXPECT_EQ(MessageText(1), nullptr);
   EXPECT_STREQ(MessageText(IDS_WRITE_IMAGE_FAILED), "Failed to write image file");
   EXPECT_STREQ(MessageText(IDS_READ_IMAGE_FAILED), "Failed to read image file");
-  EXPECT_FALSE(IsImageRefusal(IDS_READ_IMAGE_FAILED));
 }
 
 }  // namespace

@@ -11,9 +11,10 @@
 #include "Bzip2Files.h"
 #include "Containers.h"
 #include "DescriptionTrailer.h"
+#include "FileNames.h"
 #include "Jobs.h"
 #include "Messages.h"
-#include "Settings.h"
+#include "Progress.h"
 #include "TempDir.h"
 #include "TestJobOwner.h"
 #include "TrailerOf.h"
@@ -42,19 +43,18 @@ std::vector<std::string> FilesIn(const TempDir& dir) {
 
 class ReadJob : public ::testing::Test {
  protected:
-  void SetUp() override { g_settings = Settings(); }
-  void TearDown() override { g_settings = Settings(); }
-
-  // Runs one read job of `disk` into `name` the way a Start handler starts it.
+  // Runs one read job of `disk` into `name` the way a Start handler starts
+  // it: `job` with the image's path, form and the description "backup".
   std::unique_ptr<TestJobOwner> Read(std::shared_ptr<MemoryDisk> disk, const std::string& name) {
     auto owner = std::make_unique<TestJobOwner>(std::move(disk));
-    owner->state.readImagePath = dir / name;
-    owner->state.compressed = HasExtension(name, ".img") ? 0 : 1;
-    owner->state.description = "backup";
+    JobDescription described = job;
+    described.imagePath = dir / name;
+    described.compressed = !HasExtension(name, ".img");
+    described.description = "backup";
     owner->state.ResetProgress();
     owner->stubSource = stubSource;
     if (before) before(*owner);
-    ReadFloppyThread(owner.get());
+    owner->outcome = ReadFloppyThread(*owner, described);
     return owner;
   }
 
@@ -64,6 +64,7 @@ class ReadJob : public ::testing::Test {
   }
 
   TempDir dir;
+  JobDescription job;  // drive A:, no emergency, not compatible
   std::string stubSource;
   std::function<void(TestJobOwner&)> before;
 };
@@ -84,11 +85,13 @@ TEST_F(ReadJob, EachFormAndSize) {
       {"big.imz", 21, 0, 0, 168},
   };
   for (const Case& c : cases) {
-    g_settings.Compatible = c.compatible;
+    job.compatible = c.compatible != 0;
     auto disk = MemoryDisk::Formatted(c.sectors);
     auto owner = Read(disk, c.name);
     const std::string path = dir / c.name;
     EXPECT_EQ(owner->Last(), JOB_DONE) << c.name;
+    EXPECT_EQ(owner->outcome, JobOutcome::Done) << c.name;
+    EXPECT_EQ(owner->drives, std::vector<std::string>{"A:"}) << c.name;
     EXPECT_EQ(owner->Count(JOB_PROGRESS), c.chunks) << c.name;
     EXPECT_TRUE(owner->sink.shown.empty()) << c.name;
     // One request more than the disk holds: the last lies past its end.
@@ -139,19 +142,22 @@ TEST_F(ReadJob, EmergencyModeSavesUnreadableSectorsAsZerosAndListsThem) {
     const char* name;
     std::set<uint32_t> bad;
     std::string report;  // "" when nothing is reported
+    JobOutcome outcome;
   } cases[] = {
-      {"a healthy disk ends as a normal read", {}, ""},
+      {"a healthy disk ends as a normal read", {}, "", JobOutcome::Done},
       {"bad sectors at the start, in the middle and at the end",
        {0, 1000, 2879},
-       "Unreadable sectors saved as zeros: 3 (cylinder/head/sector: 0/0/1, 27/1/11, 79/1/18)"},
+       "Unreadable sectors saved as zeros: 3 (cylinder/head/sector: 0/0/1, 27/1/11, 79/1/18)",
+       JobOutcome::DoneWithLosses},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    g_settings.Emergency = 1;
+    job.emergency = true;
     auto disk = MemoryDisk::Formatted(18);
     disk->badSectors = c.bad;
     auto owner = Read(disk, "rescue.img");
     EXPECT_EQ(owner->Last(), JOB_DONE);
+    EXPECT_EQ(owner->outcome, c.outcome);
     EXPECT_EQ(owner->Count(JOB_PROGRESS), 2880);
     if (c.report.empty()) {
       EXPECT_TRUE(owner->sink.shown.empty());
@@ -215,6 +221,16 @@ TEST_F(ReadJob, FailuresLeaveTheOldImageAndNoTemporaryFile) {
     if (c.oldImage) WriteFileBytes(dir / "x.img", old);
     auto disk = MemoryDisk::Formatted(18);
     if (c.fault) c.fault(*disk);
+    // While the message waits for the user, the drive is free and no
+    // partial image is left.
+    bool deviceClosedAtMessage = false;
+    std::vector<std::string> filesAtMessage;
+    before = [&](TestJobOwner& o) {
+      o.onShow = [&](TestJobOwner&) {
+        deviceClosedAtMessage = disk->opens == disk->closes;
+        filesAtMessage = FilesIn(dir);
+      };
+    };
     std::unique_ptr<TestJobOwner> owner;
     {
       std::unique_ptr<FileSizeLimit> limit;
@@ -222,6 +238,7 @@ TEST_F(ReadJob, FailuresLeaveTheOldImageAndNoTemporaryFile) {
       owner = Read(disk, "x.img");
     }
     EXPECT_EQ(owner->posted.back(), (std::pair<unsigned, int>{WM_READ_JOB_STATUS, JOB_FAILED}));
+    EXPECT_EQ(owner->outcome, JobOutcome::Failed);
     ASSERT_EQ(owner->sink.Ids(), std::vector<int>{c.id});
     EXPECT_EQ(owner->sink.shown[0].text, c.text);
     if (c.oldImage) {
@@ -231,6 +248,8 @@ TEST_F(ReadJob, FailuresLeaveTheOldImageAndNoTemporaryFile) {
     }
     EXPECT_EQ(FilesIn(dir), c.oldImage ? std::vector<std::string>{"x.img"} : std::vector<std::string>{});
     EXPECT_EQ(disk->opens, disk->closes);
+    EXPECT_TRUE(deviceClosedAtMessage);
+    EXPECT_EQ(filesAtMessage, FilesIn(dir));
   }
 }
 
@@ -242,6 +261,7 @@ TEST_F(ReadJob, AFailedTrailerEndsFailedWithoutMessageAndKeepsTheImage) {
     owner = Read(disk, "t.img");
   }
   EXPECT_EQ(owner->Last(), JOB_FAILED);
+  EXPECT_EQ(owner->outcome, JobOutcome::Failed);
   EXPECT_TRUE(owner->sink.shown.empty());
   std::vector<unsigned char> bytes = ReadFileBytes(dir / "t.img");
   ASSERT_GE(bytes.size(), 1474560u);
@@ -274,6 +294,7 @@ TEST_F(ReadJob, CancelDeletesThePartialFileAndPostsNothingMore) {
   auto owner = Read(disk, "x.img");
   EXPECT_EQ(owner->posted.size(), 10u);
   EXPECT_EQ(owner->Last(), JOB_PROGRESS);
+  EXPECT_EQ(owner->outcome, JobOutcome::Cancelled);
   EXPECT_EQ(disk->requests.size(), 11u);
   // The old image is as it was, and nothing else is left.
   EXPECT_EQ(ReadFileBytes(dir / "x.img"), old);
@@ -300,12 +321,11 @@ TEST_F(ReadJob, ACancelAfterTheLastChunkCompletesTheImageForAnOwnerThatWaits) {
       {"during the last chunk, owner not waiting", false, false, 1464320, false},
   };
   for (const Case& c : cases) {
-    g_settings.Emergency = c.emergency;
+    job.emergency = c.emergency;
+    job.cancelWaitsForOutcome = c.waits;
     auto disk = MemoryDisk::Formatted(18);
     const uint64_t cancelAt = c.cancelAt;
-    const bool waits = c.waits;
-    before = [disk, cancelAt, waits](TestJobOwner& owner) {
-      owner.state.cancelWaitsForOutcome = waits;
+    before = [disk, cancelAt](TestJobOwner& owner) {
       disk->onRequest = [&owner, cancelAt](const MemoryDisk::Request& r) {
         if (r.position == cancelAt) owner.state.cancel = 1;
       };
@@ -317,11 +337,13 @@ TEST_F(ReadJob, ACancelAfterTheLastChunkCompletesTheImageForAnOwnerThatWaits) {
     const std::vector<unsigned char> image = ReadFileBytes(dir / "x.img");
     if (c.done) {
       EXPECT_EQ(owner->Last(), JOB_DONE) << c.name;
+      EXPECT_EQ(owner->outcome, JobOutcome::Done) << c.name;
       ASSERT_EQ(image.size(), 1474560u + 1024) << c.name;
       EXPECT_TRUE(std::equal(disk->bytes.begin(), disk->bytes.end(), image.begin())) << c.name;
       EXPECT_EQ(Description(dir / "x.img"), "backup/18") << c.name;
     } else {
       EXPECT_EQ(owner->Last(), JOB_PROGRESS) << c.name;
+      EXPECT_EQ(owner->outcome, JobOutcome::Cancelled) << c.name;
       EXPECT_EQ(image, old) << c.name;
     }
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"x.img"}) << c.name;
@@ -346,6 +368,7 @@ TEST_F(ReadJob, FailureBeforeTheOutputLeavesAnExistingFileUntouched) {
     c.fault(*disk);
     auto owner = Read(disk, "old.img");
     EXPECT_EQ(owner->posted, (std::vector<std::pair<unsigned, int>>{{WM_READ_JOB_STATUS, JOB_FAILED}})) << c.name;
+    EXPECT_EQ(owner->outcome, JobOutcome::Failed) << c.name;
     EXPECT_EQ(owner->sink.Ids(), std::vector<int>{c.id}) << c.name;
     EXPECT_EQ(ReadFileBytes(path), std::vector<unsigned char>(100, 7)) << c.name;
     EXPECT_TRUE(disk->requests.empty()) << c.name;

@@ -8,9 +8,9 @@
 #include "Bzip2Files.h"
 #include "Containers.h"
 #include "DescriptionTrailer.h"
+#include "FileNames.h"
 #include "Jobs.h"
 #include "Messages.h"
-#include "Settings.h"
 #include "TempDir.h"
 #include "TestJobOwner.h"
 
@@ -30,20 +30,19 @@ std::vector<unsigned char> Pattern(size_t bytes, unsigned seed) {
 
 class WriteJob : public ::testing::Test {
  protected:
-  void SetUp() override { g_settings = Settings(); }
-  void TearDown() override { g_settings = Settings(); }
-
-  // Runs a write job of the image `name` (with its trailer's sectors per track) onto `disk`.
+  // Runs a write job of the image `name` (with its trailer's sectors per
+  // track) onto `disk`: `job` with the image's path and form.
   std::unique_ptr<TestJobOwner> Write(std::shared_ptr<MemoryDisk> disk, const std::string& name) {
     auto owner = std::make_unique<TestJobOwner>(std::move(disk));
-    owner->state.writeImagePath = dir / name;
-    owner->state.compressed = HasExtension(name, ".img") ? 0 : 1;
+    JobDescription described = job;
+    described.imagePath = dir / name;
+    described.compressed = !HasExtension(name, ".img");
     test::RecordingSink sink;
     std::string description;
-    ReadDescriptionTrailer(dir / name, &description, &owner->state.imageSectorsPerTrack, sink);
+    ReadDescriptionTrailer(dir / name, &description, &described.imageSectorsPerTrack, sink);
     owner->state.ResetProgress();
     if (before) before(*owner);
-    WriteFloppyThread(owner.get());
+    owner->outcome = WriteFloppyThread(*owner, described);
     return owner;
   }
 
@@ -54,6 +53,7 @@ class WriteJob : public ::testing::Test {
   }
 
   TempDir dir;
+  JobDescription job;  // drive A:, no verify
   std::function<void(TestJobOwner&)> before;
 };
 
@@ -84,6 +84,8 @@ TEST_F(WriteJob, ImagesOfEachFormReachTheDisk) {
     }
     auto owner = Write(disk, c.name);
     EXPECT_EQ(owner->Last(), JOB_DONE) << c.name;
+    EXPECT_EQ(owner->outcome, JobOutcome::Done) << c.name;
+    EXPECT_EQ(owner->drives, std::vector<std::string>{"A:"}) << c.name;
     EXPECT_EQ(owner->Count(JOB_PROGRESS), c.chunks) << c.name;
     EXPECT_EQ(Writes(*disk), static_cast<size_t>(c.chunks)) << c.name;
     EXPECT_TRUE(disk->bytes == area) << c.name;
@@ -195,11 +197,13 @@ TEST_F(WriteJob, BadInputIsRefusedBeforeTheFirstSectorIsWritten) {
     EXPECT_EQ(disk->opens, disk->closes);
     if (c.id == 0) {
       EXPECT_EQ(owner->Last(), JOB_DONE);
+      EXPECT_EQ(owner->outcome, JobOutcome::Done);
       EXPECT_TRUE(owner->sink.shown.empty());
       EXPECT_TRUE(disk->bytes == area);
       continue;
     }
     EXPECT_EQ(owner->posted, (std::vector<std::pair<unsigned, int>>{{WM_WRITE_JOB_STATUS, JOB_FAILED}}));
+    EXPECT_EQ(owner->outcome, JobOutcome::Refused);
     ASSERT_EQ(owner->sink.Ids(), std::vector<int>{c.id});
     std::string text = owner->sink.shown[0].text;
     if (text.compare(0, dir.path().size() + 1, dir.path() + "/") == 0) text.erase(0, dir.path().size() + 1);
@@ -219,6 +223,8 @@ TEST_F(WriteJob, AnImageThatChangesAfterItsCheckFailsWithReadError) {
   };
   auto owner = Write(disk, "c.img");
   EXPECT_EQ(owner->Last(), JOB_FAILED);
+  // The disk has changed: a failure, not a refusal.
+  EXPECT_EQ(owner->outcome, JobOutcome::Failed);
   ASSERT_EQ(owner->sink.Ids(), std::vector<int>{IDS_READ_IMAGE_FAILED});
   EXPECT_EQ(owner->sink.shown[0].text, "Failed to read image file");
   EXPECT_EQ(Writes(*disk), 2u);
@@ -243,14 +249,17 @@ TEST_F(WriteJob, RefusalsTouchNothing) {
     std::string file;  // "exe-without-stream" for an .exe that holds no image
     std::vector<int> ids;
     std::string text;  // of the message, "" where only its ID is checked
+    JobOutcome outcome;
     int failingOpen = 0;
   } cases[] = {
-      {"720 kB image on a 1440 kB disk", 9, 18, "x.img", {IDS_DENSITY_MISMATCH}, ""},
-      {"1680 kB image on a 1440 kB disk", 21, 18, "x.img", {IDS_FORMAT_MISMATCH}, ""},
-      {"exe without image", 0, 18, "x.exe", {IDS_NO_IMAGE_IN_EXE}, ""},
-      {"missing image", 0, 18, "none.img", {IDS_OPEN_FAILED}, "Unable to open " + (dir / "none.img")},
-      {"undetectable disk", 0, 36, "x.img", {IDS_UNKNOWN_MEDIUM}, ""},
-      {"transfer open fails after detection", 18, 18, "x.img", {IDS_OPEN_FAILED}, "Unable to open A:", 2},
+      {"720 kB image on a 1440 kB disk", 9, 18, "x.img", {IDS_DENSITY_MISMATCH}, "", JobOutcome::Failed},
+      {"1680 kB image on a 1440 kB disk", 21, 18, "x.img", {IDS_FORMAT_MISMATCH}, "", JobOutcome::Failed},
+      {"exe without image", 0, 18, "x.exe", {IDS_NO_IMAGE_IN_EXE}, "", JobOutcome::Refused},
+      {"missing image", 0, 18, "none.img", {IDS_OPEN_FAILED}, "Unable to open " + (dir / "none.img"),
+       JobOutcome::Failed},
+      {"undetectable disk", 0, 36, "x.img", {IDS_UNKNOWN_MEDIUM}, "", JobOutcome::Failed},
+      {"transfer open fails after detection", 18, 18, "x.img", {IDS_OPEN_FAILED}, "Unable to open A:",
+       JobOutcome::Failed, 2},
   };
   for (const Case& c : cases) {
     auto disk = MemoryDisk::Formatted(18);
@@ -265,6 +274,7 @@ TEST_F(WriteJob, RefusalsTouchNothing) {
     }
     auto owner = Write(disk, c.file);
     EXPECT_EQ(owner->Last(), JOB_FAILED) << c.name;
+    EXPECT_EQ(owner->outcome, c.outcome) << c.name;
     EXPECT_EQ(owner->sink.Ids(), c.ids) << c.name;
     if (!c.text.empty() && !owner->sink.shown.empty()) {
       EXPECT_EQ(owner->sink.shown[0].text, c.text) << c.name;
@@ -299,8 +309,14 @@ TEST_F(WriteJob, WriteFailuresNameTheirCause) {
     if (c.trailer) {
       ASSERT_EQ(AppendDescriptionTrailer(dir / "w.img", "t", 18), 0);
     }
+    bool deviceClosedAtMessage = false;  // the drive is free while the message waits
+    before = [&](TestJobOwner& o) {
+      o.onShow = [&](TestJobOwner&) { deviceClosedAtMessage = disk->opens == disk->closes; };
+    };
     auto owner = Write(disk, "w.img");
+    EXPECT_TRUE(deviceClosedAtMessage) << c.name;
     EXPECT_EQ(owner->Last(), JOB_FAILED) << c.name;
+    EXPECT_EQ(owner->outcome, JobOutcome::Failed) << c.name;
     ASSERT_EQ(owner->sink.shown.size(), 1u) << c.name;
     EXPECT_EQ(owner->sink.shown[0].id, c.id) << c.name;
     EXPECT_EQ(owner->sink.shown[0].text, c.text) << c.name;
@@ -318,6 +334,7 @@ TEST_F(WriteJob, CancelStopsAfterTheCurrentChunk) {
   };
   auto owner = Write(disk, "c.img");
   EXPECT_EQ(owner->posted.size(), 3u);
+  EXPECT_EQ(owner->outcome, JobOutcome::Cancelled);
   EXPECT_EQ(Writes(*disk), 4u);
   EXPECT_EQ(disk->opens, disk->closes);
 }
@@ -338,9 +355,8 @@ TEST_F(WriteJob, ACancelAfterTheLastChunkEndsAsDoneForAnOwnerThatWaits) {
     const std::vector<unsigned char> image = Pattern(1474560, 8);
     WriteFileBytes(dir / "c.img", image);
     const uint64_t cancelAt = c.cancelAt;
-    const bool waits = c.waits;
-    before = [disk, cancelAt, waits](TestJobOwner& owner) {
-      owner.state.cancelWaitsForOutcome = waits;
+    job.cancelWaitsForOutcome = c.waits;
+    before = [disk, cancelAt](TestJobOwner& owner) {
       disk->onRequest = [&owner, cancelAt](const MemoryDisk::Request& r) {
         if (r.write && r.position == cancelAt) owner.state.cancel = 1;
       };
@@ -349,9 +365,11 @@ TEST_F(WriteJob, ACancelAfterTheLastChunkEndsAsDoneForAnOwnerThatWaits) {
     disk->onRequest = nullptr;
     if (c.done) {
       EXPECT_EQ(owner->Last(), JOB_DONE) << c.name;
+      EXPECT_EQ(owner->outcome, JobOutcome::Done) << c.name;
       EXPECT_EQ(disk->bytes, image) << c.name;
     } else {
       EXPECT_EQ(owner->Last(), JOB_PROGRESS) << c.name;
+      EXPECT_EQ(owner->outcome, JobOutcome::Cancelled) << c.name;
       // Everything but the last chunk is the image's; the last is as it was.
       EXPECT_TRUE(std::equal(image.begin(), image.begin() + 1464320, disk->bytes.begin())) << c.name;
       EXPECT_TRUE(std::equal(before_.begin() + 1464320, before_.end(), disk->bytes.begin() + 1464320)) << c.name;

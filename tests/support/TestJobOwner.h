@@ -28,6 +28,7 @@ class TestJobOwner : public JobOwner {
   std::string StubSourcePath() override { return stubSource; }
   long long Now() override { return clock ? clock() : 1000; }
   MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) override {
+    if (onShow) onShow(*this);
     return sink.ShowMessage(id, text, icon, buttons);
   }
 
@@ -46,6 +47,8 @@ class TestJobOwner : public JobOwner {
   std::string stubSource;
   std::function<long long()> clock;
   std::function<void(TestJobOwner&, int)> onPost;
+  std::function<void(TestJobOwner&)> onShow;  // as a message box opens
+  JobOutcome outcome = JobOutcome::Failed;  // what the job returned, for the tests that run one
 };
 
 }  // namespace dw::test

@@ -14,7 +14,6 @@
 #include "Jobs.h"
 #include "Messages.h"
 #include "RecordingOwner.h"
-#include "Settings.h"
 #include "WinFloppyDevice.h"
 #include "WinPlatformFlags.h"
 
@@ -397,12 +396,7 @@ TEST(Win9xDevice, CarryGivesTheServiceErrorAndWriteProtect) {
 
 class JobOnSeam : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = g_settings;
-    g_settings = Settings();
-  }
   void TearDown() override {
-    g_settings = saved_;
     for (const std::string& p : paths_) DeleteFileA(p.c_str());
   }
   std::string Path(const char* name) {
@@ -410,7 +404,6 @@ class JobOnSeam : public ::testing::Test {
     DeleteFileA(paths_.back().c_str());
     return paths_.back();
   }
-  Settings saved_;
   std::vector<std::string> paths_;
 };
 
@@ -418,11 +411,12 @@ TEST_F(JobOnSeam, A1440kBReadOn9xIssues145RequestsOf20Sectors) {
   PlatformScope platform(0);
   FakeDeviceApi api;
   RecordingOwner owner(api);
-  owner.transfer.readImagePath = Path("dw_seam_read.img");
-  owner.transfer.compressed = 0;
-  owner.transfer.description = "seam";
-  g_settings.FDLetter = "A:";
-  CReadFloppyJob(owner).Run();
+  JobDescription job;
+  job.imagePath = Path("dw_seam_read.img");
+  job.compressed = false;
+  job.description = "seam";
+  job.drive = "A:";
+  CReadFloppyJob(owner, job).Run();
   ASSERT_EQ(owner.LastStatus(), JOB_DONE) << (owner.messages.empty() ? "" : owner.messages[0].second);
 
   std::vector<DWORD> starts;
@@ -437,7 +431,7 @@ TEST_F(JobOnSeam, A1440kBReadOn9xIssues145RequestsOf20Sectors) {
   EXPECT_EQ(starts.back(), 2880u);  // past the end: its failure is dropped
   EXPECT_EQ(api.openHandles, 0);
 
-  FILE* f = std::fopen(owner.transfer.readImagePath.c_str(), "rb");
+  FILE* f = std::fopen(job.imagePath.c_str(), "rb");
   ASSERT_TRUE(f);
   std::vector<unsigned char> image(1474560 + 1024);
   EXPECT_EQ(std::fread(image.data(), 1, image.size() + 1, f), image.size());
@@ -449,9 +443,10 @@ TEST_F(JobOnSeam, DriveBOn9xAddressesDriveNumber2) {
   PlatformScope platform(0);
   FakeDeviceApi api(737280, 9);
   RecordingOwner owner(api);
-  owner.transfer.readImagePath = Path("dw_seam_b.img");
-  g_settings.FDLetter = "b:";
-  CReadFloppyJob(owner).Run();
+  JobDescription job;
+  job.imagePath = Path("dw_seam_b.img");
+  job.drive = "b:";
+  CReadFloppyJob(owner, job).Run();
   ASSERT_EQ(owner.LastStatus(), JOB_DONE);
   for (const DeviceCall& call : api.calls) {
     if (call.code == 1) {
@@ -467,9 +462,10 @@ TEST_F(JobOnSeam, DriveBOnNtOpensItsDevicePath) {
   PlatformScope platform(5);
   FakeDeviceApi api;
   RecordingOwner owner(api);
-  owner.transfer.readImagePath = Path("dw_seam_nt.img");
-  g_settings.FDLetter = "b:";
-  CReadFloppyJob(owner).Run();
+  JobDescription job;
+  job.imagePath = Path("dw_seam_nt.img");
+  job.drive = "b:";
+  CReadFloppyJob(owner, job).Run();
   ASSERT_EQ(owner.LastStatus(), JOB_DONE);
   for (const DeviceCall& call : api.calls)
     if (call.function == "CreateFileA") {
@@ -493,13 +489,14 @@ TEST_F(JobOnSeam, NtWithoutTheGeometryRequestReadsEachKindBySize) {
     FakeDeviceApi api(c.bytes);
     api.failControl = true;
     RecordingOwner owner(api);
-    owner.transfer.readImagePath = Path("dw_seam_size.img");
-    owner.transfer.compressed = 0;
-    g_settings.FDLetter = "A:";
-    CReadFloppyJob(owner).Run();
+    JobDescription job;
+    job.imagePath = Path("dw_seam_size.img");
+    job.compressed = false;
+    job.drive = "A:";
+    CReadFloppyJob(owner, job).Run();
     ASSERT_EQ(owner.LastStatus(), JOB_DONE) << c.kind;
     EXPECT_EQ(owner.transfer.KindText(), c.kind);
-    FILE* f = std::fopen(owner.transfer.readImagePath.c_str(), "rb");
+    FILE* f = std::fopen(job.imagePath.c_str(), "rb");
     ASSERT_TRUE(f);
     std::vector<unsigned char> image(c.bytes + 1024);
     EXPECT_EQ(std::fread(image.data(), 1, image.size() + 1, f), image.size()) << c.kind;
@@ -529,9 +526,10 @@ TEST_F(JobOnSeam, WriteProtectedDiskShows57668OnBothPaths) {
     api.failTransferAt = 1;
     api.transferEax = kDosWriteProtect;
     RecordingOwner owner(api);
-    owner.transfer.writeImagePath = image;
-    owner.transfer.compressed = 0;
-    CWriteFloppyJob(owner).Run();
+    JobDescription job;
+    job.imagePath = image;
+    job.compressed = false;
+    CWriteFloppyJob(owner, job).Run();
     EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
     EXPECT_EQ(owner.MessageIds(), std::vector<int>{IDS_WRITE_PROTECTED}) << "NT major " << ntMajor;
     EXPECT_EQ(api.openHandles, 0);
@@ -550,12 +548,13 @@ TEST_F(JobOnSeam, FailedGeometryShows57667AfterClosingTheDevice) {
     api.failControl = true;
     api.controlError = c.geometryError;
     RecordingOwner owner(api);
-    owner.transfer.readImagePath = Path("dw_seam_nogeo.img");
-    CReadFloppyJob(owner).Run();
+    JobDescription job;
+    job.imagePath = Path("dw_seam_nogeo.img");
+    CReadFloppyJob(owner, job).Run();
     EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
     EXPECT_EQ(owner.MessageIds(), std::vector<int>{IDS_UNKNOWN_MEDIUM});
     EXPECT_EQ(api.openHandles, 0);
-    EXPECT_EQ(GetFileAttributesA(owner.transfer.readImagePath.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA(job.imagePath.c_str()), INVALID_FILE_ATTRIBUTES);
   }
 }
 
@@ -572,12 +571,13 @@ TEST_F(JobOnSeam, ReadErrorCarriesThePathsErrorCode) {
     api.failNtErrorAt = 2;
     api.ntError = c.code;
     RecordingOwner owner(api);
-    owner.transfer.readImagePath = Path("dw_seam_bad.img");
-    CReadFloppyJob(owner).Run();
+    JobDescription job;
+    job.imagePath = Path("dw_seam_bad.img");
+    CReadFloppyJob(owner, job).Run();
     EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
     ASSERT_EQ(owner.MessageIds(), std::vector<int>{IDS_READ_SECTOR_FAILED});
     EXPECT_EQ(owner.messages[0].second, FormatMessageId(IDS_READ_SECTOR_FAILED, {static_cast<unsigned>(c.code)}));
-    EXPECT_EQ(GetFileAttributesA(owner.transfer.readImagePath.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA(job.imagePath.c_str()), INVALID_FILE_ATTRIBUTES);
   }
 }
 
@@ -589,17 +589,16 @@ TEST_F(JobOnSeam, EmergencyReadOnNtZeroesAndListsExactlyTheBadSectors) {
   FakeDeviceApi api;
   api.badSectors = {0, 1000, 2879};
   RecordingOwner owner(api);
-  owner.transfer.readImagePath = Path("dw_seam_rescue.img");
-  owner.transfer.compressed = 0;
-  g_settings.FDLetter = "A:";
-  g_settings.Emergency = 1;
-  CReadFloppyJob(owner).Run();
+  JobDescription job;
+  job.imagePath = Path("dw_seam_rescue.img");
+  job.emergency = true;
+  CReadFloppyJob(owner, job).Run();
   ASSERT_EQ(owner.LastStatus(), JOB_DONE);
   ASSERT_EQ(owner.messages.size(), 1u);
   EXPECT_EQ(owner.messages[0].second,
             "Unreadable sectors saved as zeros: 3 (cylinder/head/sector: 0/0/1, 27/1/11, 79/1/18)");
 
-  FILE* f = std::fopen(owner.transfer.readImagePath.c_str(), "rb");
+  FILE* f = std::fopen(job.imagePath.c_str(), "rb");
   ASSERT_TRUE(f);
   std::vector<unsigned char> image(1474560 + 1024);
   EXPECT_EQ(std::fread(image.data(), 1, image.size() + 1, f), image.size());
@@ -615,15 +614,15 @@ TEST_F(JobOnSeam, NormalReadOnNtFailsAtTheFirstBadChunk) {
   FakeDeviceApi api;
   api.badSectors = {1000, 2000};
   RecordingOwner owner(api);
-  owner.transfer.readImagePath = Path("dw_seam_badnt.img");
-  g_settings.FDLetter = "A:";
-  CReadFloppyJob(owner).Run();
+  JobDescription job;
+  job.imagePath = Path("dw_seam_badnt.img");
+  CReadFloppyJob(owner, job).Run();
   EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
   ASSERT_EQ(owner.messages.size(), 1u);
   EXPECT_EQ(owner.messages[0].second,
             "Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced.");
   EXPECT_EQ(owner.transfer.kBCopied, 1000u / 20 * 10);  // the 50 chunks before the one holding sector 1000
-  EXPECT_EQ(GetFileAttributesA(owner.transfer.readImagePath.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA(job.imagePath.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // Valid names at the length limits: a path of 252 characters and a name of
@@ -639,10 +638,9 @@ TEST_F(JobOnSeam, AReadIntoANameAtTheLengthLimitCompletes) {
     RecordingOwner owner(api);
     paths_.push_back(path);
     DeleteFileA(path.c_str());
-    owner.transfer.readImagePath = path;
-    owner.transfer.compressed = 0;
-    g_settings.FDLetter = "A:";
-    CReadFloppyJob(owner).Run();
+    JobDescription job;
+    job.imagePath = path;
+    CReadFloppyJob(owner, job).Run();
     EXPECT_EQ(owner.LastStatus(), JOB_DONE) << path.size() << (owner.messages.empty() ? "" : owner.messages[0].second);
     WIN32_FILE_ATTRIBUTE_DATA data;
     ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) << path.size();

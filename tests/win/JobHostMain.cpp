@@ -9,7 +9,6 @@
 #include <string>
 
 #include "JobHost.h"
-#include "Settings.h"
 #include "WinApp.h"
 #include "WinPlatformFlags.h"
 
@@ -24,11 +23,12 @@ class CJobHostApp : public CWinApp {
     DetectWindowsFamily();
     if (__argc < 4) return FALSE;
     const bool read = std::string(__argv[1]) == "read";
-    g_settings.FDLetter = __argv[2];
+    JobDescription job;
+    job.drive = __argv[2];
+    job.imagePath = __argv[3];
+    job.compressed = __argc > 4 && std::atoi(__argv[4]) != 0;
     CJobHost host;
-    host.Transfer().compressed = __argc > 4 ? std::atoi(__argv[4]) : 0;
-    (read ? host.Transfer().readImagePath : host.Transfer().writeImagePath) = __argv[3];
-    result_ = static_cast<int>(host.RunJob(read ? JobKind::Read : JobKind::Write));
+    result_ = static_cast<int>(host.RunJob(read ? JobKind::Read : JobKind::Write, job));
     host.WaitForWorker();
     return FALSE;
   }

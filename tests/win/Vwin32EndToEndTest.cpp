@@ -21,7 +21,6 @@
 #include "DescriptionTrailer.h"
 #include "Jobs.h"
 #include "JobHost.h"
-#include "Settings.h"
 #include "WinFloppyDevice.h"
 #include "WinPlatformFlags.h"
 
@@ -181,13 +180,14 @@ TEST(Vwin32EndToEnd, ReadAToImzAndWriteItBackToBByteIdentical) {
   WineVwin32Api api;
   {
     EndToEndHost host(api);
-    g_settings = Settings();
-    g_settings.FDLetter = "A:";
-    host.Transfer().readImagePath = image;
-    host.Transfer().compressed = 1;
-    host.Transfer().description = "end to end";
-    EXPECT_EQ(host.RunJob(JobKind::Read), kProgressDone);
+    JobDescription job;
+    job.drive = "A:";
+    job.imagePath = image;
+    job.compressed = true;
+    job.description = "end to end";
+    EXPECT_EQ(host.RunJob(JobKind::Read, job), kProgressDone);
     host.WaitForWorker();
+    EXPECT_EQ(host.Outcome(), JobOutcome::Done);
     EXPECT_TRUE(host.messages.empty()) << host.messages[0];
     EXPECT_EQ(host.Transfer().percent, 100);
     EXPECT_EQ(host.Transfer().KindText(), "1440 kB");
@@ -213,13 +213,14 @@ TEST(Vwin32EndToEnd, ReadAToImzAndWriteItBackToBByteIdentical) {
   api.requests.clear();
   {
     EndToEndHost host(api);
-    g_settings = Settings();
-    g_settings.FDLetter = "B:";
-    host.Transfer().writeImagePath = image;
-    host.Transfer().compressed = 1;
-    host.Transfer().imageSectorsPerTrack = sectorsPerTrack;
-    EXPECT_EQ(host.RunJob(JobKind::Write), kProgressDone);
+    JobDescription job;
+    job.drive = "B:";
+    job.imagePath = image;
+    job.compressed = true;
+    job.imageSectorsPerTrack = sectorsPerTrack;
+    EXPECT_EQ(host.RunJob(JobKind::Write, job), kProgressDone);
     host.WaitForWorker();
+    EXPECT_EQ(host.Outcome(), JobOutcome::Done);
     EXPECT_TRUE(host.messages.empty()) << host.messages[0];
   }
   std::vector<DWORD> writes = StartSectors(api.requests, 1, 2);

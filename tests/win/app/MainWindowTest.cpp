@@ -115,7 +115,7 @@ class MainWindow : public ::testing::Test {
   // Chooses `image` as the read target; the window thread is idle.
   void ChooseReadTarget(const std::string& image) {
     DeleteFileA(image.c_str());
-    dialog_.Transfer().readImagePath = image;
+    dialog_.Choices().readImagePath = image;
     dialog_.SelectReadImage(image);
   }
   // Starts a read of `image` and cancels it once its progress window shows
@@ -297,7 +297,7 @@ TEST_F(MainWindow, SaveImageFileOpensOnTheFilterOfTheLastAcceptedName) {
       EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w); }));
     }
     EXPECT_EQ(ui::ItemText(w, IDC_READ_DESCRIPTION), "Enter description here");
-    EXPECT_EQ(dialog_.Transfer().compressed, 1);
+    EXPECT_EQ(dialog_.Choices().compressed, 1);
     // Cancelled: nothing changes.
     PostMessageA(w, WM_COMMAND, IDC_BROWSE_READ, 0);
     HWND save = ui::WaitForDialog(GetCurrentProcessId(), "Save Image File");
@@ -319,21 +319,21 @@ TEST_F(MainWindow, ForwardedAndDroppedImagesAreChosenForWritingWithTheirDescript
     EXPECT_TRUE(Enabled(w, IDC_START_WRITE));
     EXPECT_TRUE(Visible(w, IDC_WRITE_DESCRIPTION));
     EXPECT_EQ(ui::ItemText(w, IDC_WRITE_DESCRIPTION), "My boot disk");
-    EXPECT_EQ(dialog_.Transfer().compressed, 1);
+    EXPECT_EQ(dialog_.Choices().compressed, 1);
 
     // A refused name changes nothing (57673).
     std::thread forward([&] { Forward(w, dir_ + "image.exe"); });
     Answer("Only files with extensions IMG and IMZ can be read by Diskwright");
     forward.join();
     EXPECT_EQ(ui::ItemText(w, IDC_WRITE_PATH), described);
-    EXPECT_EQ(dialog_.Transfer().compressed, 1);
+    EXPECT_EQ(dialog_.Choices().compressed, 1);
 
     // Several dropped files: the first counts; no description hides the field.
     Drop(w, {plain, described});
     EXPECT_EQ(ui::ItemText(w, IDC_WRITE_PATH), plain);
     EXPECT_FALSE(Visible(w, IDC_WRITE_DESCRIPTION));
-    EXPECT_EQ(dialog_.Transfer().compressed, 0);
-    EXPECT_EQ(dialog_.Transfer().writeImagePath, plain);
+    EXPECT_EQ(dialog_.Choices().compressed, 0);
+    EXPECT_EQ(dialog_.Choices().writeImagePath, plain);
   });
 }
 
@@ -377,7 +377,7 @@ TEST_F(MainWindow, StartReadsWithTheProgressWindowAndCancelDeletesThePartialFile
   DeleteFileA(image.c_str());
   dialog_.holdAfter = 10;
   Run([&](HWND w) {
-    dialog_.Transfer().readImagePath = image;
+    dialog_.Choices().readImagePath = image;
     dialog_.SelectReadImage(image);
     ui::Click(w, IDC_START_READ);
     HWND progress = ui::WaitForDialog(GetCurrentProcessId(), "Progress [");
@@ -441,7 +441,7 @@ TEST_F(MainWindow, EnterInTheDescriptionStartsTheReadWithTheTypedDescription) {
   const std::string image = dir_ + "typed.img";
   DeleteFileA(image.c_str());
   Run([&](HWND w) {
-    dialog_.Transfer().readImagePath = image;
+    dialog_.Choices().readImagePath = image;
     dialog_.SelectReadImage(image);
     ui::SetItemText(w, IDC_READ_DESCRIPTION, "from the keyboard");
     SetForegroundWindow(w);
@@ -550,9 +550,9 @@ TEST_F(MainWindow, RefusedBrowseNamesChangeNothing) {
     EXPECT_EQ(ui::ItemText(w, IDC_READ_PATH), "");
     EXPECT_FALSE(Enabled(w, IDC_START_READ));
   });
-  EXPECT_EQ(dialog_.Transfer().compressed, 1);
-  EXPECT_EQ(dialog_.Transfer().writeImagePath, chosen);
-  EXPECT_EQ(dialog_.Transfer().readImagePath, "");
+  EXPECT_EQ(dialog_.Choices().compressed, 1);
+  EXPECT_EQ(dialog_.Choices().writeImagePath, chosen);
+  EXPECT_EQ(dialog_.Choices().readImagePath, "");
 }
 
 // Enter in the read path (1000) and in the description of the image to
@@ -567,7 +567,7 @@ TEST_F(MainWindow, EnterInTheReadPathAndTheWriteDescriptionDoesNothing) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.field);
       if (c.readSide) {
-        dialog_.Transfer().readImagePath = dir_ + "enter-read.img";
+        dialog_.Choices().readImagePath = dir_ + "enter-read.img";
         dialog_.SelectReadImage(dir_ + "enter-read.img");
       } else {
         Forward(w, image);

@@ -1,0 +1,16 @@
+// How a transfer job ended. The job returns it; each starter maps it to its
+// own result (the Windows window's sound and messages, diskhatch's closing
+// message, the Linux exit status).
+#pragma once
+
+namespace dw {
+
+enum class JobOutcome {
+  Done,            // every sector was transferred
+  DoneWithLosses,  // an emergency read finished; unreadable sectors are zeros in the image
+  Refused,         // the job refused its image before it changed anything
+  Failed,          // the job stopped on an error; its message says why
+  Cancelled,       // the starter cancelled the job; it posted no last status
+};
+
+}  // namespace dw
