@@ -67,7 +67,7 @@ TEST_F(BadSectorRun, EmergencyReadZeroesAndListsExactlyTheUnreadableSectors) {
   Diskwright app;
   ASSERT_TRUE(app.Start("/r " + Q("rescue.img") + " /d rescue /e /f"));
   app.Answer("Unreadable sectors saved as zeros: 3 (cylinder/head/sector: 0/0/1, 27/1/11, 79/1/18)", IDOK, 120000);
-  EXPECT_EQ(app.ExitCode(60000), 0);
+  EXPECT_EQ(app.ExitCode(60000), 3);  // done, with unreadable sectors
 
   std::string expected = disk_;
   for (DWORD bad : {0u, 1000u, 2879u}) expected.replace(bad * 512, 512, std::string(512, '\0'));
@@ -106,7 +106,7 @@ TEST_F(BadSectorRun, NormalReadFailsAtTheFirstUnreadableSector) {
   EXPECT_EQ(ui::Text(owner).compare(0, 8, "Progress"), 0) << "owned by \"" << ui::Text(owner) << "\"";
   EXPECT_FALSE(IsWindowEnabled(owner));
   app.Answer(failure);
-  app.ExitCode(60000);
+  EXPECT_EQ(app.ExitCode(60000), -1);
   EXPECT_FALSE(FileExists(image));
 
   std::vector<DriveRead> reads = DriveReads();

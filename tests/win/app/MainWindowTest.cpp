@@ -413,7 +413,7 @@ class CommandLineDlg : public TestDiskwrightDlg {
 };
 
 // After a Cancel the process ends only once the worker has deleted the
-// partial image; the exit code is 0 (the Start handler ran).
+// partial image; the exit code is 130 (cancelled).
 TEST_F(MainWindow, ACommandLineCancelEndsTheProcessOnlyAfterThePartialImageIsGone) {
   CommandLineDlg dialog;
   dialog.partial = dir_ + "cmdline-cancel.img";
@@ -432,7 +432,7 @@ TEST_F(MainWindow, ACommandLineCancelEndsTheProcessOnlyAfterThePartialImageIsGon
   });
   dialog.DoModal();
   driver.join();
-  EXPECT_EQ(dialog.exitCode, 0);
+  EXPECT_EQ(dialog.exitCode, 130);
   EXPECT_FALSE(dialog.partialLeft) << "the process would have ended with the partial image on disk";
   EXPECT_FALSE(PartialImageExists(dialog.partial));
 }

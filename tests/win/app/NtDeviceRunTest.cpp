@@ -123,7 +123,7 @@ TEST_F(NtDeviceRun, AnImageOfAnotherKindLeavesTheDiskUnchanged) {
     Diskwright app;
     ASSERT_TRUE(app.Start("/w " + Q("other.img") + " /f"));
     app.Answer(c.message);
-    EXPECT_EQ(app.ExitCode(), 0);
+    EXPECT_EQ(app.ExitCode(), -1);  // the job ends failed on a disk it cannot take
     EXPECT_TRUE(ReadFileBytes(a_) == disk) << "the disk was touched";
   }
 }
@@ -137,7 +137,7 @@ TEST_F(NtDeviceRun, AMediumOfAnotherSizeIsAnUnknownDiskType) {
     Diskwright app;
     ASSERT_TRUE(app.Start("/r " + Q("unknown.img") + " /f"));
     app.Answer("Unable to determine floppy disk type");
-    EXPECT_EQ(app.ExitCode(), 0);
+    EXPECT_EQ(app.ExitCode(), -1);
     EXPECT_FALSE(FileExists(dir_ + "unknown.img"));
   }
 }
