@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "AppTestSupport.h"
@@ -46,35 +47,9 @@ int ClosedRequests() {
   return n;
 }
 
-class HostileServer : public ::testing::Test {
+class HostileServer : public OnlineProgram {
  protected:
-  void SetUp() override {
-    MarkVersionAnswered();
-    ASSERT_TRUE(UseServer("DW_ONLINE_HOSTILE_PORT"));
-    ASSERT_TRUE(app_.Start(""));
-    main_ = app_.WaitForMainWindow();
-    ASSERT_TRUE(main_);
-  }
-  void TearDown() override {
-    if (!main_) return;
-    // The program still works: the main window answers and closes normally.
-    EXPECT_EQ(ui::Text(main_), "Diskwright");
-    PostMessageA(main_, WM_CLOSE, 0, 0);
-    EXPECT_EQ(app_.ExitCode(), 0);
-  }
-  HWND Open(WORD command, const char* caption) {
-    PostMessageA(main_, WM_COMMAND, command, 0);
-    HWND dialog = ui::WaitForDialog(app_.Id(), caption);
-    EXPECT_TRUE(dialog) << caption;
-    return dialog;
-  }
-  void Close(HWND dialog, int button = IDOK) {
-    ui::Click(dialog, button);
-    EXPECT_TRUE(ui::WaitUntil([&] { return !IsWindow(dialog); }));
-  }
-
-  Diskwright app_;
-  HWND main_ = nullptr;
+  HostileServer() : OnlineProgram("DW_ONLINE_HOSTILE_PORT") {}
 };
 
 TEST_F(HostileServer, EveryBadReplyEndsAsAFailedTransferAndShowsNothing) {

@@ -70,41 +70,9 @@ void ClearStoredForms(const std::string& server) {
   FindClose(search);
 }
 
-// The program with its main window; closed again at the end of each test.
-class Online : public ::testing::Test {
+class Online : public OnlineProgram {
  protected:
-  void SetUp() override {
-    MarkVersionAnswered();
-    ASSERT_TRUE(UseServer("DW_ONLINE_PLAIN_PORT"));
-    ASSERT_TRUE(app_.Start(""));
-    main_ = app_.WaitForMainWindow();
-    ASSERT_TRUE(main_);
-  }
-  void TearDown() override {
-    if (!main_) return;
-    // The program still works: the main window answers and closes normally.
-    EXPECT_EQ(ui::Text(main_), "Diskwright");
-    PostMessageA(main_, WM_CLOSE, 0, 0);
-    EXPECT_EQ(app_.ExitCode(), 0);
-  }
-
-  // Opens an online dialog from the Help menu.
-  HWND Open(WORD command, const char* caption) {
-    PostMessageA(main_, WM_COMMAND, command, 0);
-    HWND dialog = ui::WaitForDialog(app_.Id(), caption);
-    EXPECT_TRUE(dialog) << caption;
-    if (dialog) {
-      EXPECT_EQ(GetWindow(dialog, GW_OWNER), main_) << caption;  // modal, owned by the main window
-    }
-    return dialog;
-  }
-  static bool Closed(HWND dialog) {
-    return ui::WaitUntil([&] { return !IsWindow(dialog); });
-  }
-  void Close(HWND dialog, int button = IDOK) {
-    ui::Click(dialog, button);
-    EXPECT_TRUE(Closed(dialog));
-  }
+  Online() : OnlineProgram("DW_ONLINE_PLAIN_PORT") {}
   // Waits until the status line or the link line has left "Connecting to server...".
   static bool Answered(HWND dialog) {
     return ui::WaitUntil([&] {
@@ -112,9 +80,6 @@ class Online : public ::testing::Test {
              ui::ItemVisible(dialog, IDC_ONLINE_LINK);
     });
   }
-
-  Diskwright app_;
-  HWND main_ = nullptr;
 };
 
 // What a GET dialog shows once its reply is in.

@@ -37,6 +37,9 @@ class Process {
   void Kill();
 
  private:
+  // Keeps the started process and waits until it takes input.
+  bool Started(const PROCESS_INFORMATION& started);
+
   HANDLE process_ = nullptr;
   DWORD id_ = 0;
 };
