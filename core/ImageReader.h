@@ -29,8 +29,10 @@ class CImageReader {
   CImageReader& operator=(const CImageReader&) = delete;
 
   // Opens `path` and finds the start of its sector area. Only a regular
-  // file is opened: opening a pipe would wait for a writer. An ImageOpenResult.
-  int Open(const std::string& path, bool compressed, MessageSink& sink);
+  // file is opened: opening a pipe would wait for a writer. `opened`, when
+  // given, is the file already open for reading (the reader takes it over;
+  // `path` then only names it). An ImageOpenResult.
+  int Open(const std::string& path, bool compressed, MessageSink& sink, FILE* opened = nullptr);
 
   // Between Open and StartReading: decodes or measures the whole sector area
   // and tells whether it is exactly `bytes` long (an ImageCheck; shows

@@ -75,7 +75,7 @@ int CWriteFloppyJob::OpenDevice() {
 // 0; -1 after a failure's message; kInputRefused after a refusal's.
 int CWriteFloppyJob::OpenInput() {
   CImageReader& input = open_.image;
-  const int opened = input.Open(job_.imagePath, job_.compressed, owner_);
+  const int opened = input.Open(job_.imagePath, job_.compressed, owner_, owner_.OpenImageInput());
   if (opened == IMAGE_NOT_REGULAR)
     return Refuse(IDS_NOT_AN_IMAGE_FILE, FormatMessageId(IDS_NOT_AN_IMAGE_FILE, {job_.imagePath}));
   if (opened == IMAGE_NO_STREAM) return kInputRefused;
