@@ -8,7 +8,8 @@
 //   WM_QUERYDRAGICON          the window icon
 //   WM_DESTROY                OnDestroy: saves the window position
 //   WM_DROPFILES              OnDropFiles: the first file becomes the image to write
-//   WM_COPYDATA               OnCopyData: text forwarded by a second start
+//   WM_COPYDATA               OnCopyData: text forwarded by a second start (a
+//                             file to choose, or with kForwardWrite one to write)
 //   WM_READ_JOB_STATUS        OnReadJobStatus
 //   WM_WRITE_JOB_STATUS       OnWriteJobStatus
 // Commands (OnCommand):
@@ -36,6 +37,7 @@
 
 #include "InstanceChecker.h"
 #include "JobDescription.h"
+#include "JobMessageOwner.h"
 #include "JobOutcome.h"
 #include "JobOwner.h"
 #include "MyDialog.h"
@@ -43,12 +45,16 @@
 
 namespace dw {
 
+// dwData of a WM_COPYDATA whose text is an image to write at once (the shell's
+// "Write Image to Floppy Disk" verb, started while a window is open); the
+// answer is kForwardTaken, or kForwardBusy while the window runs a job or a
+// command line.
+constexpr ULONG_PTR kForwardWrite = 1;
+constexpr LRESULT kForwardTaken = 1;
+constexpr LRESULT kForwardBusy = 2;
+
 // Name given to the start-up mutex.
 constexpr const char* kStartupMutexName = "DW";
-
-// Exit code of a command-line run whose emergency read ended with unreadable
-// sectors saved as zeros (the Linux program's status for the same outcome).
-constexpr int kExitDoneWithLosses = 3;
 
 class CDiskwrightDlg : public CMyDialog, public JobOwner {
  public:
@@ -164,7 +170,12 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   void FinishJob(INT_PTR result);
   void ReportOutcome(JobOutcome outcome);
   void EndCommandLineRun(int exitCode);
+  int CommandLineExitCode() const;
+  LRESULT OnForwardedWrite(const std::string& path);
   static unsigned JobThread(void* dialog);
+
+  // How the last Start handler ended, for a command-line run's exit code.
+  enum class StartEnd { None, Refused, NotStarted, Cancelled, JobEnded };
 
   CInstanceChecker instanceChecker_;
   JobChoices choices_;
@@ -175,16 +186,16 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   HBITMAP readBitmap_;
   HBITMAP writeBitmap_;
   CProgressDialog* progress_ = nullptr;
+  // Owner of every message box (the progress window while a job runs).
+  CJobMessageOwner messages_;
   JobKind jobKind_ = JobKind::Read;
-  // How the last job ended, as far as the window knows (a cancel is reported
-  // at once); a command-line run's exit code follows from it.
-  JobOutcome lastOutcome_ = JobOutcome::Failed;
   JobLink jobLink_{*this};
   HANDLE workerDone_;
   // A Start handler runs (its questions or its job); forwarded text waits.
   bool starting_ = false;
   bool hasPendingForward_ = false;
   std::string pendingForward_;
+  StartEnd startEnd_ = StartEnd::None;
 };
 
 // Draws `bitmap` at (x, y) of `dc` with white as the transparent colour.

@@ -28,7 +28,7 @@ JobOutcome CReadFloppyJob::Run() {
 }
 
 // The device first, then the image and the map that have not taken their
-// places (they are deleted).
+// places (they are removed).
 void CReadFloppyJob::Release() {
   open_.Release();
   map_.Close();
@@ -39,9 +39,10 @@ void CReadFloppyJob::Release() {
 // end, and that last read, which lies past it, is dropped with its outcome.
 // An emergency read then reads its unreadable sectors again.
 JobOutcome CReadFloppyJob::Transfer() {
-  if (OpenDevice() != 0) return JobOutcome::Failed;
+  // Nothing has changed until the first sector is read.
+  if (OpenDevice() != 0) return JobOutcome::Refused;
   if (job_.resume) return Resume();
-  if (OpenOutput() != 0) return JobOutcome::Failed;
+  if (OpenOutput() != 0) return JobOutcome::Refused;
   TransferState& state = owner_.Transfer();
   const uint64_t total = static_cast<uint64_t>(medium_.totalSize);
   startTime_ = owner_.Now();
@@ -50,8 +51,10 @@ JobOutcome CReadFloppyJob::Transfer() {
     DeviceError error;
     const int readResult = open_.device->ReadChunk(position, buffer_.data(), chunkSize_, &error);
     if (position >= total) break;
-    if (readResult != 0 && !job_.emergency)
-      return Fail(IDS_READ_SECTOR_FAILED, FormatMessageId(IDS_READ_SECTOR_FAILED, {error.code}));
+    if (readResult != 0 && !job_.emergency) {
+      const MessageToShow failure = SectorFailure(IDS_READ_SECTOR_FAILED, error, job_.drive, owner_);
+      return Fail(failure.id, failure.text);
+    }
     if (readResult != 0) KeepUnreadable(position);
     if (open_.image.Write(buffer_.data(), chunkSize_) != 0)
       return Fail(IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
@@ -100,9 +103,10 @@ int CReadFloppyJob::OpenDevice() {
   return -1;
 }
 
-// Creates the temporary output beside the target (after the stub for .exe)
-// and, for compressed forms, a bzip2 write stream on it. 0, or -1 after the
-// message, with nothing left behind.
+// Checks the target and creates the new output beside it (after the stub
+// for .exe) and, for compressed forms, a bzip2 write stream on it, all
+// before the first sector is read. 0, or -1 after the message, with nothing
+// left behind.
 int CReadFloppyJob::OpenOutput() {
   FILE* program = nullptr;
   if (job_.compressed && HasExtension(job_.imagePath, ".exe")) {
@@ -110,8 +114,13 @@ int CReadFloppyJob::OpenOutput() {
     if (!program) return -1;
   }
   CImageWriter& output = open_.image;
-  int copied = output.Create(job_.imagePath) == 0 ? STUB_COPIED : STUB_WRITE_FAILED;
-  if (program && copied == STUB_COPIED) copied = CopyStub(program, output.File());
+  if (output.Create(job_.imagePath, owner_) != 0) {  // its message is shown
+    if (program) std::fclose(program);
+    open_.Release();
+    return -1;
+  }
+  int copied = STUB_COPIED;
+  if (program) copied = CopyStub(program, output.File());
   if (program) std::fclose(program);
   if (copied == STUB_COPIED && job_.compressed && output.StartCompressed() != 0) copied = STUB_WRITE_FAILED;
   if (copied == STUB_COPIED) return 0;
@@ -130,9 +139,10 @@ JobOutcome CReadFloppyJob::CopyOldImage() {
     return Refuse(IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED));
   FILE* old = std::fopen(job_.imagePath.c_str(), "rb");
   if (!old) return Refuse(IDS_OPEN_FAILED, FormatMessageId(IDS_OPEN_FAILED, {job_.imagePath}));
-  if (open_.image.Create(job_.imagePath) != 0) {
+  if (open_.image.Create(job_.imagePath, owner_) != 0) {  // its message is shown
     std::fclose(old);
-    return Fail(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {job_.imagePath}));
+    Release();
+    return JobOutcome::Refused;
   }
   unsigned char chunk[kChunkSize];
   uint64_t bytes = 0;
@@ -215,22 +225,27 @@ JobOutcome CReadFloppyJob::CompleteImage(bool appendTrailer) {
   open_.CloseDevice();
   CImageWriter& output = open_.image;
   if (output.Finish() != 0) return Fail(IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
-  if (appendTrailer && AppendDescriptionTrailer(output.TempPath(), job_.description, medium_.sectorsPerTrack) != 0) {
+  if (appendTrailer && output.AppendTrailer(job_.description, medium_.sectorsPerTrack) != 0) {
     // No message: the image stays without its trailer, but never in place
     // of an older file of that name.
-    if (RegularFileState(job_.imagePath) == FILE_MISSING) output.TakePlaceOf(job_.imagePath);
+    if (!output.Replacing()) output.TakePlace(owner_);
     return JobOutcome::Failed;
   }
   if (job_.emergency) {
-    const std::string text =
-        FormatRescueMap(static_cast<uint64_t>(medium_.totalSize), unreadable_, lastTried_);
-    if (map_.Create(mapPath_) != 0 ||
-        map_.Write(reinterpret_cast<const unsigned char*>(text.data()), static_cast<uint32_t>(text.size())) != 0 ||
+    const std::string text = FormatRescueMap(static_cast<uint64_t>(medium_.totalSize), unreadable_, lastTried_);
+    if (map_.Create(mapPath_, owner_) != 0) {  // its message is shown
+      Release();
+      return JobOutcome::Failed;
+    }
+    if (map_.Write(reinterpret_cast<const unsigned char*>(text.data()), static_cast<uint32_t>(text.size())) != 0 ||
         map_.Finish() != 0)
       return Fail(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {mapPath_}));
   }
-  if (output.TakePlaceOf(job_.imagePath) != 0)
-    return Fail(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {job_.imagePath}));
+  // TakePlace shows its own message, with the image removed.
+  if (output.TakePlace(owner_) != 0) {
+    Release();
+    return JobOutcome::Failed;
+  }
   return PlaceMap();
 }
 
@@ -242,9 +257,9 @@ JobOutcome CReadFloppyJob::PlaceMap() {
     if (RegularFileState(mapPath_) == FILE_REGULAR) std::remove(mapPath_.c_str());
     return JobOutcome::Done;
   }
-  if (map_.TakePlaceOf(mapPath_) != 0) {
+  if (map_.TakePlace(owner_) != 0) {  // its message is shown
     std::remove(mapPath_.c_str());
-    return Fail(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {mapPath_}));
+    return JobOutcome::Failed;
   }
   owner_.Transfer().unreadable = static_cast<int32_t>(unreadable_.size());
   if (unreadable_.empty()) return JobOutcome::Done;

@@ -53,6 +53,10 @@ struct Outcome {
 // end while it runs.
 Outcome RunOnMemoryDrive(std::shared_ptr<MemoryDisk> disk, const TempDir& dir, std::vector<std::string> args,
                          ConsoleFrontEnd** running = nullptr, int input = -1) {
+  // The cancel signals as a foreground job has them: the front end keeps an
+  // ignored one ignored, and a runner started in the background passes
+  // SIGINT on ignored.
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
   std::fflush(stderr);
   const std::filesystem::path savedDir = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
@@ -107,41 +111,43 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
     bool imageComplete;                 // /r: the image holds the disk; /w: the disk holds the image
   } cases[] = {
       {"done read", {"/r", "out.img", "/f"}, 0, NEVER, {}, {}, 0,
-       {"Diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
+       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
       {"failed read", {"/r", "out.img", "/f"}, 0, NEVER, {100}, {}, 1,
-       {"Diskwright: stop: Failed to read sector on floppy disk (error: 23)."}, false},
+       {"diskwright: error: Failed to read sector on floppy disk A: ({dir}/drive): Too many open files in system "
+        "(error: 23).\nThe disk is probably bad and should be replaced. Emergency read mode can save the sectors that "
+        "are still readable.\n"}, false},
       {"emergency read with an unreadable sector", {"/r", "rescue.img", "/f", "/e"}, 0, NEVER, {100}, {}, 3,
-       {"Diskwright: information: Unreadable sectors saved as zeros: 1 (cylinder/head/sector: 2/1/11)\n"
+       {"diskwright: note: Unreadable sectors saved as zeros: 1 (cylinder/head/sector: 2/1/11)\n"
         "The map rescue.img.map names every one of them.\n",
-        "Diskwright: done: 1440 kB read from A: ({dir}/drive) into rescue.img with 1 unreadable sectors (map: "
+        "diskwright: done: 1440 kB read from A: ({dir}/drive) into rescue.img with 1 unreadable sectors (map: "
         "rescue.img.map)\n"},
        true},
       {"SIGINT during a read", {"/r", "out.imz", "/f"}, SIGINT, CHUNK_10, {}, {}, 130,
-       {"Diskwright: exclamation: The operation was cancelled\n"}, false},
-      {"SIGTERM during a read", {"/r", "out.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 130,
-       {"Diskwright: exclamation: The operation was cancelled\n"}, false},
-      {"SIGHUP during a read", {"/r", "out.img", "/f"}, SIGHUP, CHUNK_10, {}, {}, 130,
-       {"Diskwright: exclamation: The operation was cancelled\n"}, false},
+       {"diskwright: warning: The operation was cancelled\n"}, false},
+      {"SIGTERM during a read", {"/r", "out.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 143,
+       {"diskwright: warning: The operation was cancelled\n"}, false},
+      {"SIGHUP during a read", {"/r", "out.img", "/f"}, SIGHUP, CHUNK_10, {}, {}, 129,
+       {"diskwright: warning: The operation was cancelled\n"}, false},
       {"SIGINT after the last chunk", {"/r", "out.imz", "/f"}, SIGINT, PAST_THE_END, {}, {}, 0,
-       {"Diskwright: done: 1440 kB read from A: ({dir}/drive) into out.imz\n"}, true},
+       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.imz\n"}, true},
       {"SIGINT during the last chunk of a read", {"/r", "out.img", "/f"}, SIGINT, LAST_CHUNK, {}, {}, 0,
-       {"Diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
+       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
       {"SIGTERM during the last chunk of a write", {"/w", "in.img", "/f"}, SIGTERM, LAST_CHUNK, {}, {}, 0,
-       {"Diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, true},
-      {"SIGTERM during a write", {"/w", "in.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 130,
-       {"Diskwright: exclamation: The operation was cancelled\n"}, false},
+       {"diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, true},
+      {"SIGTERM during a write", {"/w", "in.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 143,
+       {"diskwright: warning: The operation was cancelled\n"}, false},
       {"done write, verified", {"/w", "in.img", "/f", "/v"}, 0, NEVER, {}, {}, 0,
        {"Verifying floppy (1440 kB)  Progress [100%]  1440 kB copied",
-        "Diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img and verified\n"},
+        "diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img and verified\n"},
        true},
       {"a dropped sector fails the verify", {"/w", "in.img", "/V", "/f"}, 0, NEVER, {}, {132}, 1,
-       {"Diskwright: stop: Verification failed: the floppy disk differs from the image file at cylinder 3, head 1, "
+       {"diskwright: error: Verification failed: the floppy disk differs from the image file at cylinder 3, head 1, "
         "sector 7\n"},
        false},
       {"without /v a dropped sector goes unseen", {"/w", "in.img", "/f"}, 0, NEVER, {}, {2879}, 0,
-       {"Diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, false},
-      {"SIGHUP during the verify", {"/w", "in.img", "/f", "/v"}, SIGHUP, VERIFY_CHUNK_10, {}, {}, 130,
-       {"Diskwright: exclamation: The operation was cancelled\n"}, true},
+       {"diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, false},
+      {"SIGHUP during the verify", {"/w", "in.img", "/f", "/v"}, SIGHUP, VERIFY_CHUNK_10, {}, {}, 129,
+       {"diskwright: warning: The operation was cancelled\n"}, true},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -171,8 +177,8 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
       if (message.find("{dir}") != std::string::npos) message.replace(message.find("{dir}"), 5, dir.path());
       EXPECT_NE(run.errors.find(message), std::string::npos) << c.name << "\n" << run.errors;
     }
-    EXPECT_EQ(run.errors.find("Diskwright: done:") != std::string::npos, c.status == 0 || c.status == 3) << c.name;
-    EXPECT_EQ(run.errors.find("cancelled") != std::string::npos, c.status == 130) << c.name;
+    EXPECT_EQ(run.errors.find("diskwright: done:") != std::string::npos, c.status == 0 || c.status == 3) << c.name;
+    EXPECT_EQ(run.errors.find("cancelled") != std::string::npos, c.status > 128) << c.name;
 
     if (c.args[0] == "/r") {
       const std::string out = dir / c.args[1];
@@ -209,9 +215,9 @@ TEST(ConsoleFrontEnd, ACancelledReadKeepsTheImageItWasToReplace) {
     Outcome run = RunOnMemoryDrive(disk, dir, {"/r", "old.img", "/f"}, &running, slave);
     close(master);
     close(slave);
-    EXPECT_EQ(run.status, 130) << signal << "\n" << run.errors;
+    EXPECT_EQ(run.status, 128 + signal) << signal << "\n" << run.errors;
     EXPECT_NE(run.errors.find("Do you want to replace it? [y/N] "), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find("Diskwright: exclamation: The operation was cancelled\n"), std::string::npos);
+    EXPECT_NE(run.errors.find("diskwright: warning: The operation was cancelled\n"), std::string::npos);
     EXPECT_TRUE(ReadFileBytes(dir / "old.img") == old) << signal;
     // Nothing else is left behind: the drive, the old image and the captured stderr.
     size_t files = 0;
@@ -225,11 +231,14 @@ TEST(ConsoleFrontEnd, EachOutcomeHasItsExitStatus) {
   struct Case {
     JobOutcome outcome;
     int status;
+    int signal;
   } cases[] = {
-      {JobOutcome::Done, 0},     {JobOutcome::DoneWithLosses, 3}, {JobOutcome::Refused, 255},
-      {JobOutcome::Failed, 1},   {JobOutcome::Cancelled, 130},
+      {JobOutcome::Done, 0, 0},        {JobOutcome::DoneWithLosses, 3, 0}, {JobOutcome::Refused, 4, 0},
+      {JobOutcome::Failed, 1, 0},      {JobOutcome::Cancelled, 130, SIGINT}, {JobOutcome::Cancelled, 143, SIGTERM},
+      {JobOutcome::Cancelled, 129, SIGHUP},
   };
-  for (const Case& c : cases) EXPECT_EQ(ExitStatusFor(c.outcome), c.status) << static_cast<int>(c.outcome);
+  for (const Case& c : cases)
+    EXPECT_EQ(ExitStatusFor(c.outcome, c.signal), c.status) << static_cast<int>(c.outcome);
 }
 
 TEST(ConsoleFrontEnd, ARefusedLineTouchesNothing) {
@@ -237,8 +246,8 @@ TEST(ConsoleFrontEnd, ARefusedLineTouchesNothing) {
   setenv("DISKWRIGHT_DRIVE_A", (dir / "drive").c_str(), 1);
   auto disk = MemoryDisk::Formatted(18);
   Outcome run = RunOnMemoryDrive(disk, dir, {"/r"});
-  EXPECT_EQ(run.status, 255);
-  EXPECT_NE(run.errors.find("Commandline Help"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors, "diskwright: option '/r' needs IMAGE\nTry 'diskwright --help' for more information.\n");
   EXPECT_TRUE(disk->requests.empty());
   EXPECT_EQ(disk->opens, 0);
   unsetenv("DISKWRIGHT_DRIVE_A");
@@ -256,18 +265,20 @@ TEST(ConsoleFrontEnd, RetriesAndTheReadOfTheSectorsAnEarlierReadLost) {
     size_t reads;         // device requests
   } cases[] = {
       {"the default three passes recover a weak sector", {"/r", "x.img", "/e"}, {{100, 3}}, 0,
-       "Diskwright: done: 1440 kB read from A: ({dir}/drive) into x.img\n", 2881 + 3},
+       "diskwright: done: 1440 kB read from A: ({dir}/drive) into x.img\n", 2881 + 3},
       {"/t 2 is one pass too few", {"/r", "x.img", "/e", "/T", "2"}, {{100, 3}}, 3,
        "into x.img with 1 unreadable sectors (map: x.img.map)\n", 2881 + 2},
       {"--retries=0: the single pass", {"/r", "x.img", "/e", "--retries=0"}, {{100, 1}}, 3,
        "into x.img with 1 unreadable sectors (map: x.img.map)\n", 2881},
       {"--retries 5 after the image", {"/r", "x.img", "--retries", "5", "/e"}, {{100, 5}}, 0,
        "into x.img\n", 2881 + 5},
-      {"/d text that looks like /t", {"/r", "x.img", "/d", "/t", "/e"}, {}, 0, "into x.img\n", 2881},
-      {"no number", {"/r", "x.img", "/e", "/t", "many"}, {}, 255,
-       "Diskwright: stop: The number of retries must be a whole number from 0 to 99, not \"many\"\n", 0},
-      {"too many", {"/r", "x.img", "/e", "--retries=100"}, {}, 255, "not \"100\"", 0},
-      {"a value missing", {"/r", "x.img", "/e", "/t"}, {}, 255, "not \"/t\"", 0},
+      {"-t1: one pass", {"-r", "x.img", "-e", "-t1"}, {{100, 2}}, 3, "with 1 unreadable sectors", 2881 + 1},
+      {"a description that reads /t", {"/r", "x.img", "--description=/t", "/e"}, {}, 0, "into x.img\n", 2881},
+      {"no number", {"/r", "x.img", "/e", "/t", "many"}, {}, 2,
+       "diskwright: invalid number of retries 'many': a whole number from 0 to 99\n"
+       "Try 'diskwright --help' for more information.\n", 0},
+      {"too many", {"/r", "x.img", "/e", "--retries=100"}, {}, 2, "invalid number of retries '100'", 0},
+      {"a value missing", {"/r", "x.img", "/e", "/t"}, {}, 2, "diskwright: option '/t' needs N\n", 0},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -293,9 +304,9 @@ TEST(ConsoleFrontEnd, RetriesAndTheReadOfTheSectorsAnEarlierReadLost) {
     size_t reads;
   } answers[] = {
       {"y reads only those sectors", "y\n", 3, true, 2 + 3 * 1},
-      {"n, then n to the replace question", "n\nn\n", 255, false, 0},
-      {"Enter, and Enter to the replace question", "\n\n", 255, false, 0},
-      {"no terminal", nullptr, 255, false, 0},
+      {"n, then n to the replace question", "n\nn\n", 4, false, 0},
+      {"Enter, and Enter to the replace question", "\n\n", 4, false, 0},
+      {"no terminal", nullptr, 4, false, 0},
   };
   for (const Answer& a : answers) {
     TempDir dir;
