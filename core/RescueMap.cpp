@@ -2,8 +2,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
 
 #include "DiskwrightVersion.h"
 #include "FileChecks.h"
@@ -37,14 +35,35 @@ std::string WithoutComment(const std::string& line) {
   return line;
 }
 
-// One number as ddrescue writes it: hexadecimal with "0x", else decimal.
+// One number as ddrescue writes it: hexadecimal after "0x", else decimal;
+// nothing else in the word, and no more than fits.
 bool ParseNumber(const std::string& text, uint64_t* value) {
-  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-  char* end = nullptr;
-  const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (!end || *end != '\0') return false;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  const std::string allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+  if (digits.empty() || digits.size() > (hex ? 15u : 18u) || digits.find_first_not_of(allowed) != std::string::npos)
+    return false;
+  uint64_t v = 0;
+  for (char c : digits) {
+    const uint64_t digit = c <= '9' ? static_cast<uint64_t>(c - '0') : static_cast<uint64_t>((c | 0x20) - 'a' + 10);
+    v = v * (hex ? 16 : 10) + digit;
+  }
   *value = v;
   return true;
+}
+
+// The words of a line, split at blanks and tabs (and a carriage return).
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  for (;;) {
+    at = line.find_first_not_of(" \t\r", at);
+    if (at == std::string::npos) return words;
+    const size_t end = line.find_first_of(" \t\r", at);
+    words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) return words;
+    at = end;
+  }
 }
 
 bool IsBlockStatus(const std::string& s) { return s.size() == 1 && std::string("?*/-+").find(s[0]) != std::string::npos; }
@@ -82,14 +101,13 @@ std::string FormatRescueMap(uint64_t diskBytes, const std::vector<uint32_t>& unr
 
 int ParseRescueMap(const std::string& text, RescueMap* map) {
   *map = RescueMap();
-  std::istringstream lines(text);
-  std::string line;
   bool statusSeen = false;
   uint64_t at = 0;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(WithoutComment(line));
-    std::vector<std::string> words;
-    for (std::string word; fields >> word;) words.push_back(word);
+  for (size_t start = 0; start < text.size();) {
+    const size_t newline = text.find('\n', start);
+    const size_t end = newline == std::string::npos ? text.size() : newline;
+    const std::vector<std::string> words = Words(WithoutComment(text.substr(start, end - start)));
+    start = end + 1;
     if (words.empty()) continue;
     uint64_t pos = 0, size = 0;
     if (!statusSeen) {
