@@ -13,8 +13,10 @@ namespace dw {
 
 namespace {
 
-// A map of a floppy has at most one block per sector: a few hundred kB.
+// A map of a floppy has at most one block per sector: a few hundred kB. No
+// map read covers more than this, whatever its lines say.
 constexpr long kLargestMapFile = 1 << 20;
+constexpr uint64_t kLargestMappedDisk = 64u << 20;
 
 std::string Hex(uint64_t value) {
   char text[24];
@@ -119,7 +121,9 @@ int ParseRescueMap(const std::string& text, RescueMap* map) {
     if (words.size() != 3 || !ParseNumber(words[0], &pos) || !ParseNumber(words[1], &size) ||
         !IsBlockStatus(words[2]))
       return -1;
-    if (pos != at || size == 0 || pos % kSectorSize != 0 || size % kSectorSize != 0 || size > (1u << 30)) return -1;
+    if (pos != at || size == 0 || pos % kSectorSize != 0 || size % kSectorSize != 0 ||
+        size > kLargestMappedDisk - pos)
+      return -1;
     if (words[2] != "+") {
       for (uint64_t s = pos / kSectorSize; s < (pos + size) / kSectorSize; ++s)
         map->unreadable.push_back(static_cast<uint32_t>(s));

@@ -29,8 +29,8 @@ struct RescueMap {
 std::string FormatRescueMap(uint64_t diskBytes, const std::vector<uint32_t>& unreadable, uint64_t lastTried);
 
 // Reads a map text. 0, or -1 when it is no map of whole 512-byte sectors
-// from the disk's start on: a status line, then contiguous blocks from 0
-// with known status characters.
+// from the disk's start on (a status line, then contiguous blocks from 0
+// with known status characters), or covers more than any floppy by far.
 int ParseRescueMap(const std::string& text, RescueMap* map);
 
 // Reads and parses the file `path`. 0, or -1 when it is missing, unreadable,

@@ -719,6 +719,7 @@ TEST(RescueMapFile, ReadsWhatDdrescueWritesAndRefusesWhatIsNoMap) {
       {"a gap", "0 + 1\n0x0 0x200 +\n0x400 0x200 +\n", -1, 0, {}},
       {"not whole sectors", "0 + 1\n0x0 0x100 +\n", -1, 0, {}},
       {"an unknown status", "0 + 1\n0x0 0x200 x\n", -1, 0, {}},
+      {"far larger than a floppy", "0 + 1\n0x0 0x40000000 -\n", -1, 0, {}},
       {"nothing", "", -1, 0, {}},
   };
   for (const Case& c : cases) {
