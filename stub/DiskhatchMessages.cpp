@@ -7,7 +7,7 @@ namespace dw {
 namespace {
 
 const HatchMessageEntry kDiskhatch[] = {
-#define HATCH_MESSAGE(name, id, text, dwId) {id, #name, text, dwId},
+#define HATCH_MESSAGE(name, id, text, dwId) {id, text, dwId},
 #include "DiskhatchMessages.def"
 #undef HATCH_MESSAGE
 };

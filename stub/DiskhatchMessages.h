@@ -12,7 +12,6 @@ enum DiskhatchMessage : int {
 
 struct HatchMessageEntry {
   int id;
-  const char* name;
   const char* text;
   int diskwrightId;  // 0 when the stub alone uses it
 };
