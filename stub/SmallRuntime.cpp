@@ -162,3 +162,8 @@ extern "C" int pthread_mutex_unlock(intptr_t* mutex) {
   LeaveCriticalSection(MutexSection(mutex));
   return 0;
 }
+
+// The start-up code names the math error hook; the library's default prints
+// to standard error, which a window program does not have. Returning 0 asks
+// for the default handling of a math error.
+extern "C" int _matherr(struct _exception*) { return 0; }
