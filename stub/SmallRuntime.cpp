@@ -163,6 +163,15 @@ extern "C" int pthread_mutex_unlock(intptr_t* mutex) {
   return 0;
 }
 
+// The C run time's start-up code applies the program's pseudo relocations
+// (data that code imports from a DLL by its plain name). diskhatch has none
+// (diskhatch-sections.ld fails the link otherwise), so the relocator, its
+// section lookup and its error report stay out.
+extern "C" char __RUNTIME_PSEUDO_RELOC_LIST__, __RUNTIME_PSEUDO_RELOC_LIST_END__;
+extern "C" void _pei386_runtime_relocator() {
+  if (&__RUNTIME_PSEUDO_RELOC_LIST__ != &__RUNTIME_PSEUDO_RELOC_LIST_END__) std::abort();
+}
+
 // The start-up code names the math error hook; the library's default prints
 // to standard error, which a window program does not have. Returning 0 asks
 // for the default handling of a math error.

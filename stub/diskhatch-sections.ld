@@ -8,3 +8,7 @@ SECTIONS
   /DISCARD/ : { *(.eh_frame) *(.eh_frame.*) }
 }
 INSERT BEFORE .text;
+
+/* stub/SmallRuntime.cpp leaves out the run time's pseudo relocator: there
+   must be no pseudo relocations. */
+ASSERT(__rt_psrelocs_size == 0, "diskhatch has pseudo relocations: link the run time's relocator again")
