@@ -163,6 +163,11 @@ extern "C" int pthread_mutex_unlock(intptr_t* mutex) {
   return 0;
 }
 
+// GCC's crtend.o registers the program's call-frame tables at start-up
+// through crtbegin.o, which diskhatch does not link (stub/CMakeLists.txt): it
+// has neither those tables nor an unwinder to read them.
+extern "C" void __gcc_register_frame() {}
+
 // The C run time's start-up code applies the program's pseudo relocations
 // (data that code imports from a DLL by its plain name). diskhatch has none
 // (diskhatch-sections.ld fails the link otherwise), so the relocator, its
