@@ -23,23 +23,26 @@ int ShowOpenFailed(const std::string& path, MessageSink& sink) {
 
 }  // namespace
 
-int CImageReader::Open(const std::string& path, bool compressed, MessageSink& sink) {
+int CImageReader::Open(const std::string& path, bool compressed, MessageSink& sink, FILE* opened) {
   Close();
   path_ = path;
   compressed_ = compressed;
+  file_ = opened;
   // Asked before opening, and of the open file again in case the name was
   // replaced in between.
-  const int state = RegularFileState(path);
+  const int state = file_ ? FILE_REGULAR : RegularFileState(path);
   if (state == FILE_NOT_REGULAR) return IMAGE_NOT_REGULAR;
-  if (state == FILE_REGULAR) file_ = std::fopen(path.c_str(), "rb");
+  if (state == FILE_REGULAR && !file_) file_ = std::fopen(path.c_str(), "rb");
   if (!file_) return ShowOpenFailed(path, sink);
   if (!IsOpenRegularFile(file_)) {
     Close();
     return IMAGE_NOT_REGULAR;
   }
+  start_ = 0;
   if (!compressed || !HasExtension(path, ".exe")) return IMAGE_OPENED;
   const int found = FindStreamStart(file_, sink);
-  if (found == STREAM_FOUND) return IMAGE_OPENED;
+  start_ = std::ftell(file_);
+  if (found == STREAM_FOUND && start_ >= 0) return IMAGE_OPENED;
   Close();
   return found == STREAM_MISSING ? IMAGE_NO_STREAM : IMAGE_OPEN_FAILED;
 }
@@ -77,6 +80,14 @@ int CImageReader::StartReading(MessageSink& sink) {
 int CImageReader::Read(unsigned char* buffer, uint32_t bytes) {
   if (compressed_) return decoder_.ReadExactly(buffer, bytes);
   return std::fread(buffer, 1, bytes, file_) == bytes ? 0 : -1;
+}
+
+int CImageReader::Rewind() {
+  if (!file_) return -1;
+  decoder_.Close();
+  std::clearerr(file_);
+  if (std::fseek(file_, start_, SEEK_SET) != 0) return -1;
+  return !compressed_ || decoder_.Open(file_) == 0 ? 0 : -1;
 }
 
 void CImageReader::Close() {

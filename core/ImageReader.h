@@ -29,8 +29,10 @@ class CImageReader {
   CImageReader& operator=(const CImageReader&) = delete;
 
   // Opens `path` and finds the start of its sector area. Only a regular
-  // file is opened: opening a pipe would wait for a writer. An ImageOpenResult.
-  int Open(const std::string& path, bool compressed, MessageSink& sink);
+  // file is opened: opening a pipe would wait for a writer. `opened`, when
+  // given, is the file already open for reading (the reader takes it over;
+  // `path` then only names it). An ImageOpenResult.
+  int Open(const std::string& path, bool compressed, MessageSink& sink, FILE* opened = nullptr);
 
   // Between Open and StartReading: decodes or measures the whole sector area
   // and tells whether it is exactly `bytes` long (an ImageCheck; shows
@@ -44,6 +46,11 @@ class CImageReader {
   // The next `bytes` of the sector area: 0, or -1 when they cannot be read.
   int Read(unsigned char* buffer, uint32_t bytes);
 
+  // Back to the start of the sector area of the file opened, to read it
+  // again (the verify after a write): the same file, even when its name has
+  // been given to another meanwhile. 0, or -1.
+  int Rewind();
+
   void Close();
 
  private:
@@ -51,6 +58,7 @@ class CImageReader {
 
   std::string path_;
   FILE* file_ = nullptr;
+  long start_ = 0;  // where the sector area (or its stream) begins
   bool compressed_ = false;
   CCompressedReader decoder_;
 };

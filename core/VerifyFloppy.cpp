@@ -18,16 +18,16 @@ JobOutcome Fail(JobResources<CImageReader>& open, JobOwner& owner, int id, const
   return JobOutcome::Failed;
 }
 
-// The image for reading and the device opened for reading. 0, or -1 after the message.
+// The written image from its start again and the device opened for
+// reading. 0, or -1 after the message.
 int OpenBoth(JobResources<CImageReader>& open, const JobDescription& job, JobOwner& owner) {
-  const int opened = open.image.Open(job.imagePath, job.compressed, owner);
-  if (opened == IMAGE_NOT_REGULAR) {
-    Fail(open, owner, IDS_OPEN_FAILED, FormatMessageId(IDS_OPEN_FAILED, {job.imagePath}));
+  if (open.image.Rewind() != 0) {
+    Fail(open, owner, IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED));
     return -1;
   }
-  if (opened != IMAGE_OPENED || open.image.StartReading(owner) != 0) return -1;
   DeviceError error;
   if (open.device->Open(DeviceAccess::Read, &error) == 0) return 0;
+  open.Release();
   ShowDeviceOpenFailure(error, job.drive, owner);
   return -1;
 }
@@ -61,8 +61,11 @@ JobOutcome VerifyWrittenFloppy(JobResources<CImageReader>& open, const JobDescri
     if (open.image.Read(expected.data(), bytes) != 0)
       return Fail(open, owner, IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED));
     DeviceError error;
-    if (open.device->ReadChunk(position, onDisk.data(), bytes, &error) != 0)
-      return Fail(open, owner, IDS_READ_SECTOR_FAILED, FormatMessageId(IDS_READ_SECTOR_FAILED, {error.code}));
+    const bool readFailed = open.device->ReadChunk(position, onDisk.data(), bytes, &error) != 0;
+    if (readFailed) {
+      const MessageToShow failure = SectorFailure(IDS_READ_SECTOR_FAILED, error, job.drive, owner);
+      return Fail(open, owner, failure.id, failure.text);
+    }
     const long differs = FirstDifferingSector(expected.data(), onDisk.data(), bytes);
     if (differs >= 0)
       return FailMismatch(open, owner, position + static_cast<uint64_t>(differs), medium.sectorsPerTrack);

@@ -11,13 +11,14 @@
 
 namespace dw {
 
-// Runs at the end of a write job whose data has all been written and whose
-// resources are released. Opens the job's device for reading and its image
-// again in `open`, compares the disk with the image's sector area (the
-// medium's size, as the write job checked) and releases them again. Done
-// when they agree; Failed after its message (57691 naming the first
-// differing sector, 119 for an unreadable sector, 106 or 57668 when the
-// device does not open, 106, 57669 or 122 for the image); Cancelled when the
+// Runs at the end of a write job whose data has all been written, with the
+// device closed and the image still open in `open`. Reads that image from
+// the start of its sector area again (the same file, whatever has its name
+// now), opens the device for reading, compares the disk with the image's
+// sector area (the medium's size, as the write job checked) and releases
+// them. Done when they agree; Failed after its message (57691 naming the
+// first differing sector, 119 for an unreadable sector, 106 or 57668 when
+// the device does not open, 122 for the image); Cancelled when the
 // owner cancels, which is polled after each chunk. Meanwhile the transfer
 // state counts the verify (its verifying flag set) and JOB_PROGRESS follows
 // each chunk; the last status is the write job's to post.

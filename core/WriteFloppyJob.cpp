@@ -17,11 +17,13 @@ CWriteFloppyJob::CWriteFloppyJob(JobOwner& owner, const JobDescription& job)
 
 JobOutcome CWriteFloppyJob::Run() {
   JobOutcome outcome = Transfer();
-  open_.Release();
+  // The verify reads the image that was written, through the file still
+  // open, never another that took its name meanwhile.
   if (outcome == JobOutcome::Done && job_.verify) {
+    open_.CloseDevice();
     outcome = VerifyWrittenFloppy(open_, job_, medium_, owner_);
-    open_.Release();
   }
+  open_.Release();
   return PostJobOutcome(owner_, WM_WRITE_JOB_STATUS, outcome);
 }
 
@@ -29,9 +31,8 @@ JobOutcome CWriteFloppyJob::Run() {
 // in OpenInput found exactly the medium's size, and the loop ends there, so
 // nothing is ever written past the medium's end.
 JobOutcome CWriteFloppyJob::Transfer() {
-  if (OpenDevice() != 0) return JobOutcome::Failed;
-  const int opened = OpenInput();
-  if (opened != 0) return opened == kInputRefused ? JobOutcome::Refused : JobOutcome::Failed;
+  // Nothing has changed until the first sector is written.
+  if (OpenDevice() != 0 || OpenInput() != 0) return JobOutcome::Refused;
   TransferState& state = owner_.Transfer();
   const uint64_t total = static_cast<uint64_t>(medium_.totalSize);
   startTime_ = owner_.Now();
@@ -47,6 +48,9 @@ JobOutcome CWriteFloppyJob::Transfer() {
     if (CancelHonoured(position)) return JobOutcome::Cancelled;
     owner_.PostJobStatus(WM_WRITE_JOB_STATUS, JOB_PROGRESS);
   }
+  // The disk holds the image once the medium has taken all of it.
+  DeviceError error;
+  if (open_.device->Finish(&error) != 0) return FailWrite(error);
   return JobOutcome::Done;
 }
 
@@ -71,7 +75,7 @@ int CWriteFloppyJob::OpenDevice() {
 // 0; -1 after a failure's message; kInputRefused after a refusal's.
 int CWriteFloppyJob::OpenInput() {
   CImageReader& input = open_.image;
-  const int opened = input.Open(job_.imagePath, job_.compressed, owner_);
+  const int opened = input.Open(job_.imagePath, job_.compressed, owner_, owner_.OpenImageInput());
   if (opened == IMAGE_NOT_REGULAR)
     return Refuse(IDS_NOT_AN_IMAGE_FILE, FormatMessageId(IDS_NOT_AN_IMAGE_FILE, {job_.imagePath}));
   if (opened == IMAGE_NO_STREAM) return kInputRefused;
@@ -95,9 +99,14 @@ bool CWriteFloppyJob::CancelHonoured(uint64_t position) const {
 // 57668 for a write-protected disk; else the sector error, with the advice
 // about the disk's format when the image does not record its kind.
 JobOutcome CWriteFloppyJob::FailWrite(const DeviceError& error) {
-  if (error.writeProtected) return Fail(IDS_WRITE_PROTECTED, MessageText(IDS_WRITE_PROTECTED));
+  // A write-protected medium took nothing.
+  if (error.writeProtected) {
+    ReleaseAndShow(IDS_WRITE_PROTECTED, MessageText(IDS_WRITE_PROTECTED));
+    return JobOutcome::Refused;
+  }
   const int id = job_.imageSectorsPerTrack != 0 ? IDS_WRITE_SECTOR_FAILED : IDS_WRITE_SECTOR_CHECK;
-  return Fail(id, FormatMessageId(id, {error.code}));
+  const MessageToShow failure = SectorFailure(id, error, job_.drive, owner_);
+  return Fail(failure.id, failure.text);
 }
 
 // Releases everything first, so that the drive is free while the message
