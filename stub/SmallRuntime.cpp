@@ -181,3 +181,28 @@ extern "C" void _pei386_runtime_relocator() {
 // to standard error, which a window program does not have. Returning 0 asks
 // for the default handling of a math error.
 extern "C" int _matherr(struct _exception*) { return 0; }
+
+// The C run time's static thread-local storage support (its TLS directory,
+// the callbacks the system calls for every thread, and the list of key
+// destructors they run). diskhatch keeps thread-local data only in system
+// TLS slots (__emutls_get_address above) and registers no key destructors,
+// so the start-up code gets the names it refers to and the support stays
+// out: no TLS callback is ever called. diskhatch-sections.ld fails the link
+// if an object brings static thread-local data.
+extern "C" {
+int __mingw_initltsdrot_force = 0;
+int __mingw_initltsdyn_force = 0;
+int __mingw_initltssuo_force = 0;
+extern const PIMAGE_TLS_CALLBACK __dyn_tls_init_callback;
+const PIMAGE_TLS_CALLBACK __dyn_tls_init_callback = nullptr;
+}
+
+// The start-up code installs this filter for exceptions nothing handles,
+// keeping the one before it. The run time's own filter first hands a crash
+// to a C signal handler; diskhatch installs none, and then it does just this.
+extern "C" {
+LPTOP_LEVEL_EXCEPTION_FILTER __mingw_oldexcpt_handler = nullptr;
+LONG CALLBACK _gnu_exception_handler(EXCEPTION_POINTERS* exception) {
+  return __mingw_oldexcpt_handler ? __mingw_oldexcpt_handler(exception) : EXCEPTION_CONTINUE_SEARCH;
+}
+}
