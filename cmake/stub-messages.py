@@ -3,12 +3,14 @@
 
 diskhatch links the shared write job, which shows diskwright's messages; it
 carries only the ones that the code it links can raise, listed by name in
-stub/SharedMessages.txt.
+stub/SharedMessages.txt. A name followed by "own" is a message that diskhatch
+always shows with a text of its own: it is carried without its text.
 
   stub-messages.py table --def DEF --keep LIST --out FILE
       writes FILE: the MESSAGE lines of DEF (core/DiskwrightMessages.def)
-      whose names LIST holds, in DEF's order (written only when it changes).
-      A name in LIST that DEF does not define fails.
+      whose names LIST holds, in DEF's order, those marked "own" with an
+      empty text (written only when it changes). A name in LIST that DEF does
+      not define, or a line that is not a name with at most "own", fails.
   stub-messages.py check --def DEF --keep LIST --map MAP --build DIR --source DIR --program FILE
       after the link: every name of DEF that the program's linked sources
       name (the objects and archive members of the linker map MAP, found
@@ -21,7 +23,7 @@ import os
 import re
 import sys
 
-MESSAGE_LINE = re.compile(r'^MESSAGE\((IDS_[A-Z0-9_]+),')
+MESSAGE_LINE = re.compile(r'^MESSAGE\((IDS_[A-Z0-9_]+), *([0-9]+),')
 NAME = re.compile(r'\bIDS_[A-Z0-9_]+\b')
 # "LOAD path.obj" lines and "lib/libx.a(member.obj)" lines of an ld map.
 LOADED_OBJECT = re.compile(r'^LOAD (\S+\.(?:c|cpp)\.obj)$')
@@ -49,12 +51,16 @@ def defined_messages(def_path):
 
 
 def kept_names(list_path):
-    names = []
+    """name -> True when the message is carried without its text ("own")."""
+    names = {}
     with open(list_path, encoding='utf-8') as f:
-        for line in f:
-            line = line.split('#', 1)[0].strip()
-            if line:
-                names.append(line)
+        for number, line in enumerate(f, 1):
+            words = line.split('#', 1)[0].split()
+            if not words:
+                continue
+            if len(words) > 2 or (len(words) == 2 and words[1] != 'own'):
+                sys.exit(f'stub-messages: {list_path}:{number}: expected a name and at most "own"')
+            names[words[0]] = len(words) == 2
     return names
 
 
@@ -65,7 +71,12 @@ def write_table(args):
     if unknown:
         fail(args.out, f'{args.keep}: {", ".join(unknown)}: not in {args.def_file}')
     body = f'// Generated from {args.def_file} and {args.keep}; do not edit.\n'
-    body += ''.join(line for name, line in defined.items() if name in keep)
+    for name, line in defined.items():
+        if name not in keep:
+            continue
+        if keep[name]:
+            line = f'MESSAGE({name}, {MESSAGE_LINE.match(line).group(2)}, "")\n'
+        body += line
     if os.path.exists(args.out) and open(args.out, encoding='utf-8').read() == body:
         return
     with open(args.out, 'w', encoding='utf-8') as out:

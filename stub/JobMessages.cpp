@@ -24,15 +24,17 @@ HatchMessage HatchMessageForJob(int id, const std::string& text, const JobMessag
     default:
       break;
   }
-  // The other shared messages: where both tables read the same, the job's
-  // formatted text; where the stub has a fixed text of its own (the refused
-  // image is its 4), that text.
+  // The other shared messages: the stub's own text where it has no fields
+  // (the refused image is its 4); where it has fields and reads as the job's
+  // text, the job's formatted text. So the job's text of a message that maps
+  // to a text without fields is never shown, and diskhatch need not carry it
+  // (SharedMessages.txt).
   const int hatchId = HatchIdForDiskwrightId(id);
   const std::string hatchText = hatchId != 0 ? HatchMessageText(hatchId) : std::string();
-  const char* jobText = MessageText(id);
   if (hatchText.empty()) return {0, text};
-  if (jobText && hatchText == jobText) return {hatchId, text};
   if (hatchText.find('%') == std::string::npos) return {hatchId, hatchText};
+  const char* jobText = MessageText(id);
+  if (jobText && hatchText == jobText) return {hatchId, text};
   return {0, text};
 }
 
