@@ -16,9 +16,16 @@ HatchMessage HatchMessageForJob(int id, const std::string& text, const JobMessag
         return {IDS_HATCH_OWN_FILE_FAILED,
                 FormatText(HatchMessageText(IDS_HATCH_OWN_FILE_FAILED).c_str(), {context.imagePath})};
       return {IDS_HATCH_OPEN_FAILED, FormatText(HatchMessageText(IDS_HATCH_OPEN_FAILED).c_str(), {context.imagePath})};
+    case IDS_OPEN_DEVICE_FAILED:
+      // The drive with the system's reason (a program that names device
+      // errors): the stub names only the drive.
+      return {IDS_HATCH_OPEN_FAILED, FormatText(HatchMessageText(IDS_HATCH_OPEN_FAILED).c_str(), {context.drive})};
     case IDS_WRITE_SECTOR_FAILED:
     case IDS_WRITE_SECTOR_CHECK:
-      // One sector message whether or not the trailer named the disk kind.
+    case IDS_WRITE_SECTOR_FAILED_AT:
+    case IDS_WRITE_SECTOR_CHECK_AT:
+      // One sector message whether or not the trailer named the disk kind
+      // (or a program that names device errors named the error).
       return {IDS_HATCH_WRITE_SECTOR_CHECK,
               FormatText(HatchMessageText(IDS_HATCH_WRITE_SECTOR_CHECK).c_str(), {context.lastWriteError})};
     default:
