@@ -266,7 +266,8 @@ TEST(StubProgramFile, BeginsWithTheHeaderBytesHoldsNoStreamMarkerAndFitsItsSize)
   std::fclose(f);
   EXPECT_EQ(bytes.substr(0, 7), std::string("MZ\x90\0\3\0\0", 7));
   EXPECT_EQ(bytes.find("BZh91AY"), std::string::npos);
-  EXPECT_LE(bytes.size(), 81920u);
+  EXPECT_LE(bytes.size(), 81920u);  // the room self-extracting images have always given it
+  EXPECT_LE(bytes.size(), 65536u);  // its size goal, which the build enforces
   EXPECT_EQ(bytes.size() % 4, 0u);
 }
 
