@@ -134,9 +134,9 @@ extern "C" void _pei386_runtime_relocator() {
   if (&__RUNTIME_PSEUDO_RELOC_LIST__ != &__RUNTIME_PSEUDO_RELOC_LIST_END__) std::abort();
 }
 
-// The start-up code names the math error hook; the library's default prints
-// to standard error, which a window program does not have. Returning 0 asks
-// for the default handling of a math error.
+// The start-up code names the math error hook (and installs it only in the
+// run time's debugging set-up); the library's one prints to standard error,
+// which a window program does not have. 0 asks for the default handling.
 extern "C" int _matherr(struct _exception*) { return 0; }
 
 // The C run time's static thread-local storage support (its TLS directory,
