@@ -6,7 +6,7 @@
 // unregisters only the types whose box changed. Each box has a tooltip.
 #pragma once
 
-#include "MyDialog.h"
+#include "MyPropertySheet.h"
 
 namespace dw {
 

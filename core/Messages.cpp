@@ -6,9 +6,15 @@ namespace dw {
 
 namespace {
 
+// The entries this program carries: the whole table, or the part of it that a
+// smaller program can show (diskhatch's build names a generated subset).
+#ifndef DW_MESSAGE_TABLE
+#define DW_MESSAGE_TABLE "DiskwrightMessages.def"
+#endif
+
 const MessageEntry kDiskwright[] = {
-#define MESSAGE(name, id, text) {id, #name, text},
-#include "DiskwrightMessages.def"
+#define MESSAGE(name, id, text) {id, text},
+#include DW_MESSAGE_TABLE
 #undef MESSAGE
 };
 

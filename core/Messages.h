@@ -16,7 +16,6 @@ enum DiskwrightMessage : int {
 
 struct MessageEntry {
   int id;
-  const char* name;
   const char* text;
 };
 

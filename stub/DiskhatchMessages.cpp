@@ -7,7 +7,7 @@ namespace dw {
 namespace {
 
 const HatchMessageEntry kDiskhatch[] = {
-#define HATCH_MESSAGE(name, id, text, dwId) {id, #name, text, dwId},
+#define HATCH_MESSAGE(name, id, text, dwId) {id, dwId},
 #include "DiskhatchMessages.def"
 #undef HATCH_MESSAGE
 };
@@ -17,12 +17,6 @@ const HatchMessageEntry kDiskhatch[] = {
 const HatchMessageEntry* DiskhatchMessageTable(int* count) {
   *count = static_cast<int>(sizeof kDiskhatch / sizeof kDiskhatch[0]);
   return kDiskhatch;
-}
-
-const char* HatchMessageText(int id) {
-  for (const HatchMessageEntry& e : kDiskhatch)
-    if (e.id == id) return e.text;
-  return nullptr;
 }
 
 int HatchIdForDiskwrightId(int diskwrightId) {

@@ -2,6 +2,8 @@
 // the write job it shares with diskwright map onto it.
 #pragma once
 
+#include <string>
+
 namespace dw {
 
 enum DiskhatchMessage : int {
@@ -12,16 +14,17 @@ enum DiskhatchMessage : int {
 
 struct HatchMessageEntry {
   int id;
-  const char* name;
-  const char* text;
   int diskwrightId;  // 0 when the stub alone uses it
 };
 
 // The whole table, in ID order, for generators and checks.
 const HatchMessageEntry* DiskhatchMessageTable(int* count);
 
-// Text of a diskhatch string; nullptr when the ID has none.
-const char* HatchMessageText(int id);
+// Text of a diskhatch string; empty when the ID has none. The shipped
+// diskhatch reads it from its string table (DiskhatchResourceTexts.cpp),
+// which the build makes from DiskhatchMessages.def; everywhere else it comes
+// from that file itself (DiskhatchMessageTexts.cpp).
+std::string HatchMessageText(int id);
 // The diskhatch ID for the diskwright ID that the shared code raised, or 0.
 // The write job's refusals of its input all map to the stub's 4.
 int HatchIdForDiskwrightId(int diskwrightId);

@@ -1,7 +1,5 @@
 #include "JobMessages.h"
 
-#include <cstring>
-
 #include "DiskhatchMessages.h"
 #include "Messages.h"
 
@@ -13,28 +11,37 @@ HatchMessage HatchMessageForJob(int id, const std::string& text, const JobMessag
       // "Unable to open %s" names the drive, or the own file (which could not
       // be opened at all, or not as a bzip2 stream).
       if (text == FormatMessageId(IDS_OPEN_FAILED, {context.drive}))
-        return {IDS_HATCH_OPEN_FAILED, FormatText(HatchMessageText(IDS_HATCH_OPEN_FAILED), {context.drive})};
+        return {IDS_HATCH_OPEN_FAILED, FormatText(HatchMessageText(IDS_HATCH_OPEN_FAILED).c_str(), {context.drive})};
       if (!context.imageOpens)
         return {IDS_HATCH_OWN_FILE_FAILED,
-                FormatText(HatchMessageText(IDS_HATCH_OWN_FILE_FAILED), {context.imagePath})};
-      return {IDS_HATCH_OPEN_FAILED, FormatText(HatchMessageText(IDS_HATCH_OPEN_FAILED), {context.imagePath})};
+                FormatText(HatchMessageText(IDS_HATCH_OWN_FILE_FAILED).c_str(), {context.imagePath})};
+      return {IDS_HATCH_OPEN_FAILED, FormatText(HatchMessageText(IDS_HATCH_OPEN_FAILED).c_str(), {context.imagePath})};
+    case IDS_OPEN_DEVICE_FAILED:
+      // The drive with the system's reason (a program that names device
+      // errors): the stub names only the drive.
+      return {IDS_HATCH_OPEN_FAILED, FormatText(HatchMessageText(IDS_HATCH_OPEN_FAILED).c_str(), {context.drive})};
     case IDS_WRITE_SECTOR_FAILED:
     case IDS_WRITE_SECTOR_CHECK:
-      // One sector message whether or not the trailer named the disk kind.
+    case IDS_WRITE_SECTOR_FAILED_AT:
+    case IDS_WRITE_SECTOR_CHECK_AT:
+      // One sector message whether or not the trailer named the disk kind
+      // (or a program that names device errors named the error).
       return {IDS_HATCH_WRITE_SECTOR_CHECK,
-              FormatText(HatchMessageText(IDS_HATCH_WRITE_SECTOR_CHECK), {context.lastWriteError})};
+              FormatText(HatchMessageText(IDS_HATCH_WRITE_SECTOR_CHECK).c_str(), {context.lastWriteError})};
     default:
       break;
   }
-  // The other shared messages: where both tables read the same, the job's
-  // formatted text; where the stub has a fixed text of its own (the refused
-  // image is its 4), that text.
+  // The other shared messages: the stub's own text where it has no fields
+  // (the refused image is its 4); where it has fields and reads as the job's
+  // text, the job's formatted text. So the job's text of a message that maps
+  // to a text without fields is never shown, and diskhatch need not carry it
+  // (SharedMessages.txt).
   const int hatchId = HatchIdForDiskwrightId(id);
-  const char* hatchText = HatchMessageText(hatchId);
+  const std::string hatchText = hatchId != 0 ? HatchMessageText(hatchId) : std::string();
+  if (hatchText.empty()) return {0, text};
+  if (hatchText.find('%') == std::string::npos) return {hatchId, hatchText};
   const char* jobText = MessageText(id);
-  if (hatchId == 0 || !hatchText) return {0, text};
-  if (jobText && std::strcmp(hatchText, jobText) == 0) return {hatchId, text};
-  if (!std::strchr(hatchText, '%')) return {hatchId, hatchText};
+  if (jobText && hatchText == jobText) return {hatchId, text};
   return {0, text};
 }
 

@@ -1,5 +1,6 @@
 // Link-time replacements that keep diskhatch small and loadable on every
-// Windows it is for (see the size flags in the top-level CMakeLists.txt).
+// Windows it is for (see the size flags in the top-level CMakeLists.txt and
+// the link in stub/CMakeLists.txt).
 //
 // diskhatch is built without exceptions. The C++ library's own code still
 // calls these helpers where it would throw (a string grown past its maximum
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include <windows.h>
@@ -71,49 +71,6 @@ extern "C" int __mingw_vsnprintf(char* buffer, size_t size, const char* format, 
   return written;
 }
 
-// Thread-local variables (the framework's property sheet has one) through a
-// system TLS slot per variable, in place of the C runtime's emulation, which
-// brings a whole POSIX thread library along. The layout of the descriptor is
-// the compiler's; a thread's copy is made from the template on its first use
-// and lives as long as the process.
-namespace {
-
-struct EmutlsObject {
-  size_t size;
-  size_t align;
-  volatile LONG slot;  // TLS index + 1; 0 until the first use
-  void* templ;
-};
-
-}  // namespace
-
-extern "C" void* __emutls_get_address(EmutlsObject* object) {
-  LONG slot = object->slot;
-  if (slot == 0) {
-    const DWORD index = TlsAlloc();
-    if (index == TLS_OUT_OF_INDEXES) std::abort();
-    slot = InterlockedCompareExchange(&object->slot, static_cast<LONG>(index + 1), 0);
-    if (slot != 0) {
-      TlsFree(index);  // another thread was first
-    } else {
-      slot = static_cast<LONG>(index + 1);
-    }
-  }
-  const DWORD index = static_cast<DWORD>(slot - 1);
-  void* data = TlsGetValue(index);
-  if (data) return data;
-  const size_t align = object->align > sizeof(void*) ? object->align : sizeof(void*);
-  char* raw = static_cast<char*>(std::malloc(object->size + align));
-  if (!raw) std::abort();
-  data = raw + (align - reinterpret_cast<uintptr_t>(raw) % align) % align;
-  if (object->templ)
-    std::memcpy(data, object->templ, object->size);
-  else
-    std::memset(data, 0, object->size);
-  TlsSetValue(index, data);
-  return data;
-}
-
 // The C++ library's mutexes (std::mutex) work through these POSIX calls.
 // The POSIX thread library that provides them imports GetTickCount64, which
 // Windows before Vista lacks, so that the program would not even load on the
@@ -161,4 +118,49 @@ extern "C" int pthread_mutex_lock(intptr_t* mutex) {
 extern "C" int pthread_mutex_unlock(intptr_t* mutex) {
   LeaveCriticalSection(MutexSection(mutex));
   return 0;
+}
+
+// GCC's crtend.o registers the program's call-frame tables at start-up
+// through crtbegin.o, which diskhatch does not link (stub/CMakeLists.txt): it
+// has neither those tables nor an unwinder to read them.
+extern "C" void __gcc_register_frame() {}
+
+// The C run time's start-up code applies the program's pseudo relocations
+// (data that code imports from a DLL by its plain name). diskhatch has none
+// (diskhatch-sections.ld fails the link otherwise), so the relocator, its
+// section lookup and its error report stay out.
+extern "C" char __RUNTIME_PSEUDO_RELOC_LIST__, __RUNTIME_PSEUDO_RELOC_LIST_END__;
+extern "C" void _pei386_runtime_relocator() {
+  if (&__RUNTIME_PSEUDO_RELOC_LIST__ != &__RUNTIME_PSEUDO_RELOC_LIST_END__) std::abort();
+}
+
+// The start-up code names the math error hook (and installs it only in the
+// run time's debugging set-up); the library's one prints to standard error,
+// which a window program does not have. 0 asks for the default handling.
+extern "C" int _matherr(struct _exception*) { return 0; }
+
+// The C run time's static thread-local storage support (its TLS directory,
+// the callbacks the system calls for every thread, and the list of key
+// destructors they run). diskhatch has no thread-local data and registers
+// no key destructors, so the start-up code gets the names it refers to and
+// the support stays out: no TLS callback is ever called. diskhatch-sections.ld
+// fails the link if an object brings static thread-local data (the
+// compiler's own emulation would bring a POSIX thread library along, which
+// the import checks refuse).
+extern "C" {
+int __mingw_initltsdrot_force = 0;
+int __mingw_initltsdyn_force = 0;
+int __mingw_initltssuo_force = 0;
+extern const PIMAGE_TLS_CALLBACK __dyn_tls_init_callback;
+const PIMAGE_TLS_CALLBACK __dyn_tls_init_callback = nullptr;
+}
+
+// The start-up code installs this filter for exceptions nothing handles,
+// keeping the one before it. The run time's own filter first hands a crash
+// to a C signal handler; diskhatch installs none, and then it does just this.
+extern "C" {
+LPTOP_LEVEL_EXCEPTION_FILTER __mingw_oldexcpt_handler = nullptr;
+LONG CALLBACK _gnu_exception_handler(EXCEPTION_POINTERS* exception) {
+  return __mingw_oldexcpt_handler ? __mingw_oldexcpt_handler(exception) : EXCEPTION_CONTINUE_SEARCH;
+}
 }

@@ -1,5 +1,6 @@
-// The base classes of every dialog of both programs: tooltips for controls
-// whose ID has a text in the string table, and the window fade effect.
+// The base class of every dialog of both programs (the property sheet and its
+// pages: MyPropertySheet.h): tooltips for controls whose ID has a text in the
+// string table, and the window fade effect.
 //
 // Messages handled here (then passed on to the framework's tables):
 //   CMyDialog::WindowProc        every message -> CFadeEffect::OnWindowMessage
@@ -9,7 +10,6 @@
 
 #include "Dialog.h"
 #include "FadeEffect.h"
-#include "PropertySheet.h"
 #include "Wnd.h"
 
 namespace dw {
@@ -49,38 +49,6 @@ class CMyDialog : public CDialog {
   int toolTipsEnabled_ = 1;
   int horizontalOffset_ = 0;
   int verticalOffset_ = 0;
-};
-
-class CMyPropertyPage : public CPropertyPage {
- public:
-  explicit CMyPropertyPage(UINT templateId);
-  ~CMyPropertyPage() override;
-
-  BOOL PreTranslateMessage(MSG* msg) override;
-  BOOL OnInitDialog() override;
-
-  CToolTipCtrl& ToolTips() { return toolTips_; }
-
- protected:
-  CToolTipCtrl toolTips_;
-  int toolTipsEnabled_ = 1;
-};
-
-class CMyPropertySheet : public CPropertySheet {
- public:
-  CMyPropertySheet(const std::string& caption, HWND parent, UINT selectPage = 0);
-
-  // The sheet hands messages to the active page's PreTranslateMessage (tooltips).
-  BOOL PreTranslateMessage(MSG* msg) override;
-  bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-  BOOL OnInitDialog() override;
-
-  CFadeEffect& Fade() { return fade_; }
-  void SetActivateAllPages(bool on) { activateAllPages_ = on ? 1 : 0; }
-
- protected:
-  CFadeEffect fade_;
-  int activateAllPages_ = 0;
 };
 
 }  // namespace dw

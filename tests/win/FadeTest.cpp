@@ -12,6 +12,7 @@
 #include "FadeEffect.h"
 #include "Messages.h"
 #include "MyDialog.h"
+#include "MyPropertySheet.h"
 #include "Settings.h"
 #include "WinApp.h"
 #include "test_dialogs.h"

@@ -19,8 +19,8 @@ TEST(Resources, TheStringTableIsTheCoresMessageTable) {
   ASSERT_GT(count, 0);
   for (int i = 0; i < count; ++i) {
     std::string text;
-    ASSERT_TRUE(LoadResString(static_cast<UINT>(table[i].id), &text)) << table[i].name;
-    EXPECT_EQ(text, table[i].text) << table[i].name << " (" << table[i].id << ")";
+    ASSERT_TRUE(LoadResString(static_cast<UINT>(table[i].id), &text)) << table[i].id;
+    EXPECT_EQ(text, table[i].text) << table[i].id;
   }
   std::string none;
   EXPECT_FALSE(LoadResString(1003, &none));  // a control ID without a tooltip

@@ -106,6 +106,11 @@ TEST(JobMessages, TheSharedJobSpeaksWithDiskhatchsTable) {
       {118, "Failed to write sector on floppy disk (error: 21).\nThe disk is probably bad and should be replaced.",
        &context, 5, sectorText},
       {57676, sectorText, &context, 5, sectorText},
+      // A program that names device errors would add the system's reason;
+      // the stub's texts stay its own.
+      {57701, "Unable to open B:: The device is not ready.", &context, 2, "Unable to open B:"},
+      {57703, "", &context, 5, sectorText},
+      {57704, "", &context, 5, sectorText},
       {57668, "The floppy disk is write protected", &context, 7, "The floppy disk is write protected"},
       {57669, "This EXE file does not contain any image file", &context, 11,
        "This EXE file does not contain any image file"},
@@ -261,7 +266,8 @@ TEST(StubProgramFile, BeginsWithTheHeaderBytesHoldsNoStreamMarkerAndFitsItsSize)
   std::fclose(f);
   EXPECT_EQ(bytes.substr(0, 7), std::string("MZ\x90\0\3\0\0", 7));
   EXPECT_EQ(bytes.find("BZh91AY"), std::string::npos);
-  EXPECT_LE(bytes.size(), 81920u);
+  EXPECT_LE(bytes.size(), 81920u);  // the room self-extracting images have always given it
+  EXPECT_LE(bytes.size(), 65536u);  // its size goal, which the build enforces
   EXPECT_EQ(bytes.size() % 4, 0u);
 }
 
