@@ -195,6 +195,7 @@ int ExitStatusFor(JobOutcome outcome) {
       return EXIT_DONE;
     case JobOutcome::Refused:
       return EXIT_REFUSED;
+    case JobOutcome::Differs:  // like cmp: the two differ
     case JobOutcome::Failed:
       return EXIT_FAILED;
     case JobOutcome::Cancelled:

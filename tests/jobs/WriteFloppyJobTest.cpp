@@ -213,22 +213,45 @@ TEST_F(WriteJob, BadInputIsRefusedBeforeTheFirstSectorIsWritten) {
   }
 }
 
-TEST_F(WriteJob, AnImageThatChangesAfterItsCheckFailsWithReadError) {
-  auto disk = MemoryDisk::Formatted(18);
-  WriteFileBytes(dir / "c.img", Pattern(1474560, 6));
-  before = [this](TestJobOwner& owner) {
-    owner.onPost = [this](TestJobOwner& o, int) {
-      if (o.Count(JOB_PROGRESS) == 2) std::filesystem::resize_file(dir / "c.img", 30000);
-    };
+// The image is read once, whole, and checked before the first sector is
+// written: a file that changes after that (replaced, cut short, removed)
+// cannot reach the disk half old, half new.
+TEST_F(WriteJob, AnImageThatChangesAfterItsCheckIsWrittenAsChecked) {
+  const std::vector<unsigned char> area = Pattern(1474560, 6);
+  const std::vector<unsigned char> other = Pattern(1474560, 99);
+  struct Case {
+    const char* file;
+    std::function<void(const std::string&)> change;
+  } cases[] = {
+      {"c.img", [&](const std::string& p) { WriteFileBytes(p, other); }},
+      {"c.img", [](const std::string& p) { std::filesystem::resize_file(p, 30000); }},
+      {"c.imz", [&](const std::string& p) { ASSERT_TRUE(test::WriteCompressedImage(p, other)); }},
+      {"c.imz", [](const std::string& p) { std::filesystem::remove(p); }},
+      {"c.exe", [](const std::string& p) { std::filesystem::resize_file(p, 5000); }},
   };
-  auto owner = Write(disk, "c.img");
-  EXPECT_EQ(owner->Last(), JOB_FAILED);
-  // The disk has changed: a failure, not a refusal.
-  EXPECT_EQ(owner->outcome, JobOutcome::Failed);
-  ASSERT_EQ(owner->sink.Ids(), std::vector<int>{IDS_READ_IMAGE_FAILED});
-  EXPECT_EQ(owner->sink.shown[0].text, "Failed to read image file");
-  EXPECT_EQ(Writes(*disk), 2u);
-  EXPECT_EQ(disk->opens, disk->closes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dir / c.file;
+    std::filesystem::remove_all(path);
+    if (HasExtension(c.file, ".img")) {
+      WriteFileBytes(path, area);
+    } else {
+      ASSERT_TRUE(test::WriteCompressedImage(path, area, HasExtension(c.file, ".exe") ? std::string("MZ\x90\0\3\0\0", 7) + std::string(4000, 'S') : ""));
+    }
+    auto disk = MemoryDisk::Formatted(18);
+    before = [&](TestJobOwner&) {
+      disk->onRequest = [&](const MemoryDisk::Request& r) {
+        if (r.write && r.position == 20480) c.change(path);
+      };
+    };
+    auto owner = Write(disk, c.file);
+    disk->onRequest = nullptr;
+    EXPECT_EQ(owner->outcome, JobOutcome::Done);
+    EXPECT_EQ(owner->Last(), JOB_DONE);
+    EXPECT_TRUE(owner->sink.shown.empty());
+    EXPECT_TRUE(disk->bytes == area);
+    EXPECT_EQ(disk->opens, disk->closes);
+  }
 }
 
 TEST_F(WriteJob, SelfExtractingImageIsFoundBehindItsStub) {
