@@ -417,6 +417,46 @@ TEST_F(JobOnSeam, A1440kBReadOn9xIssues145RequestsOf20Sectors) {
   EXPECT_TRUE(std::equal(api.disk.begin(), api.disk.end(), image.begin()));
 }
 
+// A write with verify on the NT path: the write handle is flushed and
+// closed, and the disk is read back through a handle opened afresh for
+// reading (the medium, not what the write handle held), sector for sector.
+TEST_F(JobOnSeam, AnNtWriteIsFlushedClosedAndReadBackThroughANewHandle) {
+  PlatformScope platform(5);
+  FakeDeviceApi api;
+  RecordingOwner owner(api);
+  const std::vector<unsigned char> area(api.disk.rbegin(), api.disk.rend());
+  JobDescription job;
+  job.imagePath = Path("dw_seam_verify.img");
+  FILE* f = std::fopen(job.imagePath.c_str(), "wb");
+  ASSERT_TRUE(f);
+  ASSERT_EQ(std::fwrite(area.data(), 1, area.size(), f), area.size());
+  std::fclose(f);
+  job.verify = true;
+  EXPECT_EQ(CWriteFloppyJob(owner, job).Run(), JobOutcome::Done);
+  ASSERT_EQ(owner.LastStatus(), JOB_DONE) << (owner.messages.empty() ? "" : owner.messages[0].second);
+  EXPECT_TRUE(api.disk == area);
+  // The calls after detection (its own open, query and close), runs of one
+  // call counted.
+  std::vector<std::string> sequence;
+  int run = 0;
+  for (size_t i = 3; i < api.calls.size(); ++i) {
+    const DeviceCall& call = api.calls[i];
+    std::string entry = call.function;
+    if (call.function == "CreateFileA") entry += call.access == GENERIC_READ ? " read" : " write";
+    if (!sequence.empty() && sequence.back().rfind(entry, 0) == 0) {
+      sequence.back() = entry + " x" + std::to_string(++run);
+    } else {
+      sequence.push_back(entry);
+      run = 1;
+    }
+  }
+  EXPECT_EQ(api.calls[0].function, "CreateFileA");
+  EXPECT_EQ(api.calls[2].function, "CloseHandle");
+  EXPECT_EQ(sequence, (std::vector<std::string>{"CreateFileA write", "WriteFile x144", "FlushFileBuffers",
+                                                "CloseHandle", "CreateFileA read", "ReadFile x144", "CloseHandle"}));
+  EXPECT_EQ(api.openHandles, 0);
+}
+
 TEST_F(JobOnSeam, DriveBOn9xAddressesDriveNumber2) {
   PlatformScope platform(0);
   FakeDeviceApi api(737280, 9);

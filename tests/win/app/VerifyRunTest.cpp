@@ -1,0 +1,285 @@
+// The verify after writing, in the real programs under Wine (the NT device
+// path) on a virtual floppy whose every request is logged and whose medium
+// can take chosen writes wrongly (floppy-fs): diskwright.exe reads the disk
+// back after writing it unless the Verify setting is off (the /v switch
+// turns it on for one run), and names the first sector the disk did not
+// take; the diskhatch at the front of a self-extracting image always
+// verifies, shows it in its progress window and names a sector that differs.
+// Held requests make the moments in between visible whatever the speed.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <climits>
+#include <cstdint>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+
+namespace dw {
+namespace apptest {
+namespace {
+
+constexpr const char* kSettingsKey = "Software\\Morvane Software\\Diskwright\\Settings";
+constexpr const char* kHatchTitle = "Diskhatch";
+constexpr const char* kHatchQuestion =
+    "This will overwrite the content of the floppy disk that is currently in the drive.\nAre you sure you want to do "
+    "this?";
+
+// One request the floppy's file system logged.
+struct Request {
+  std::string kind;  // "read", "write", "held"
+  uint64_t offset = 0;
+  uint64_t length = 0;
+};
+
+class VerifyRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MarkVersionAnswered();
+    DeleteUserKey(kSettingsKey);
+    ASSERT_FALSE(Env("DW_FS_BACKING").empty() || Env("DW_FS_CONTROL").empty() || Env("DW_FS_RUN_DIR").empty())
+        << "run through floppy-fs-runs";
+    backing_ = WindowsPath(Env("DW_FS_BACKING"));
+    control_ = WindowsPath(Env("DW_FS_CONTROL")) + "\\";
+    dir_ = WindowsPath(Env("DW_FS_RUN_DIR")) + "\\";
+    Control("changed", "");
+    DeleteFileA((control_ + "hold").c_str());
+  }
+  void TearDown() override { DeleteFileA((control_ + "hold").c_str()); }
+
+  void Control(const std::string& name, const std::string& text) {
+    ASSERT_TRUE(WriteFileBytes(control_ + name, text)) << name;
+  }
+  void ClearLog() { Control("log", ""); }
+  std::vector<Request> Log() const {
+    std::vector<Request> requests;
+    std::istringstream lines(ReadFileBytes(control_ + "log"));
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream words(line);
+      Request r;
+      words >> r.kind;
+      if (r.kind == "held") {  // "held read 102400"
+        words >> r.kind;
+        r.kind = "held " + r.kind;
+      }
+      words >> r.offset >> r.length;
+      requests.push_back(r);
+    }
+    return requests;
+  }
+  // The bytes read from the disk after its last write, each offset in turn
+  // from the start; -1 when a read came out of order.
+  long long ReadBackAfterWrites() const {
+    const std::vector<Request> log = Log();
+    size_t start = 0;
+    for (size_t i = 0; i < log.size(); ++i)
+      if (log[i].kind == "write") start = i + 1;
+    long long bytes = 0;
+    for (size_t i = start; i < log.size(); ++i) {
+      if (log[i].kind != "read") continue;
+      if (log[i].offset != static_cast<uint64_t>(bytes)) return -1;
+      bytes += static_cast<long long>(log[i].length);
+    }
+    return bytes;
+  }
+  bool LogHas(const std::string& kind, uint64_t offset, DWORD timeoutMs = 60000) const {
+    return ui::WaitUntil(
+        [&] {
+          for (const Request& r : Log())
+            if (r.kind == kind && r.offset == offset) return true;
+          return false;
+        },
+        timeoutMs);
+  }
+  std::string Q(const std::string& name) const { return "\"" + dir_ + name + "\""; }
+  // An image of `disk` made by diskwright.exe from the drive.
+  std::string MakeImage(const std::string& name, const std::string& disk) {
+    EXPECT_TRUE(WriteFileBytes(backing_, disk));
+    DeleteFileA((dir_ + name).c_str());
+    Diskwright app;
+    EXPECT_TRUE(app.Start("/r " + Q(name) + " /d verified /f"));
+    EXPECT_EQ(app.ExitCode(60000), 0);
+    return dir_ + name;
+  }
+
+  std::string backing_, control_, dir_;
+};
+
+TEST_F(VerifyRun, DiskwrightReadsTheDiskBackUnlessVerifyIsOffAndNamesTheSectorItDidNotTake) {
+  const std::string disk = NumberedDisk(kFloppyBytes, 0x7e57);
+  const std::string blank(kFloppyBytes, '\xF6');
+  const std::string changedBox =
+      "Verification failed: the floppy disk differs from the image file at cylinder 39, head 1, sector 18";
+  struct Case {
+    const char* name;
+    int stored;  // the Verify setting in the registry; -1: none stored (on)
+    const char* extra;
+    const char* changed;  // sectors the disk takes wrongly
+    bool verifies;
+    long long readBack;  // bytes read back in order after the writes: up to the chunk that differs
+  } cases[] = {
+      {"default", -1, "", "", true, kFloppyBytes},
+      {"setting off", 0, "", "", false, 0},
+      {"setting off, /v", 0, " /v", "", true, kFloppyBytes},
+      {"setting on", 1, "", "", true, kFloppyBytes},
+      {"a sector taken wrongly", -1, "", "1439", true, 737280},
+      {"a sector taken wrongly, /V", 0, " /V", "1439", true, 737280},
+      {"a sector taken wrongly, verify off", 0, "", "1439", false, 0},
+  };
+  const std::string image = MakeImage("disk.imz", disk);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteUserKey(kSettingsKey);
+    if (c.stored >= 0) {
+      ASSERT_TRUE(SetUserDword(kSettingsKey, "Verify", static_cast<DWORD>(c.stored)));
+    }
+    Control("changed", c.changed);
+    ASSERT_TRUE(WriteFileBytes(backing_, blank));
+    ClearLog();
+    Diskwright app;
+    ASSERT_TRUE(app.Start("/w " + Q("disk.imz") + " /f" + c.extra));
+    const bool fails = c.verifies && *c.changed;
+    if (fails) {
+      EXPECT_TRUE(app.Answer(changedBox, IDOK, 60000));
+    }
+    EXPECT_NE(app.ExitCode(60000), INT_MIN);
+    EXPECT_EQ(ReadBackAfterWrites(), c.readBack);
+    const std::string written = ReadFileBytes(backing_);
+    ASSERT_EQ(written.size(), disk.size());
+    // The seam is real: the disk holds what its medium took.
+    EXPECT_EQ(written == disk, !*c.changed);
+  }
+  // The write did not store the setting of the run.
+  DWORD stored = 7;
+  EXPECT_TRUE(GetUserDword(kSettingsKey, "Verify", &stored));
+  EXPECT_EQ(stored, 0u);
+}
+
+// While the verify reads, the progress window says so: the 11th chunk is
+// held until the test has seen it.
+TEST_F(VerifyRun, DiskwrightsProgressWindowShowsTheVerifyPass) {
+  const std::string disk = NumberedDisk(kFloppyBytes, 0x51);
+  MakeImage("shown.img", disk);
+  ASSERT_TRUE(WriteFileBytes(backing_, std::string(kFloppyBytes, '\0')));
+  ClearLog();
+  Control("hold", "read 102400");
+  Diskwright app;
+  ASSERT_TRUE(app.Start("/w " + Q("shown.img") + " /f"));
+  HWND progress = ui::WaitForDialog(app.Id(), "Progress [", 60000);
+  ASSERT_TRUE(progress);
+  ASSERT_TRUE(LogHas("held read", 102400));
+  EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(progress, 1005) == "Verifying floppy (1440 kB)"; }))
+      << ui::ItemText(progress, 1005);
+  KeepScreenshot("diskwright-verifying", progress);
+  DeleteFileA((control_ + "hold").c_str());
+  EXPECT_EQ(app.ExitCode(60000), 0);
+  EXPECT_TRUE(ReadFileBytes(backing_) == disk);
+  EXPECT_EQ(ReadBackAfterWrites(), static_cast<long long>(kFloppyBytes));
+}
+
+// One started self-extracting image.
+class Hatch {
+ public:
+  ~Hatch() { process_.Kill(); }
+  bool Start(const std::string& image) { return process_.Start(image, ""); }
+  DWORD Id() const { return process_.Id(); }
+  int ExitCode(DWORD timeoutMs = 60000) {
+    DWORD code = 0;
+    if (!process_.WaitForExit(&code, timeoutMs)) return INT_MIN;
+    return static_cast<int>(code);
+  }
+  bool Answer(const std::string& text, int button = IDOK) {
+    std::string seen;
+    if (ui::AnswerMessageBox(process_.Id(), kHatchTitle, text, button, 60000, &seen)) return true;
+    ADD_FAILURE() << "no message box \"" << text << "\"; last seen: \"" << seen << "\"";
+    return false;
+  }
+  // Clicks "Create Floppy" and answers Yes.
+  bool Create() {
+    HWND window = ui::WaitForWindow(process_.Id(), "#32770", "Create Floppy", 60000);
+    if (!window) {
+      ADD_FAILURE() << "no Create Floppy window";
+      return false;
+    }
+    ui::Click(window, 1000);
+    return Answer(kHatchQuestion, IDYES);
+  }
+
+ private:
+  ui::Process process_;
+};
+
+TEST_F(VerifyRun, DiskhatchVerifiesShowingItAndNamesASectorThatDiffers) {
+  const std::string disk = NumberedDisk(kFloppyBytes, 0x99);
+  const std::string image = MakeImage("self.exe", disk);
+  struct Case {
+    const char* changed;
+    std::string message;  // after the write and verify
+    long long readBack;   // bytes read back in order after the writes
+  } cases[] = {
+      {"", "Floppy disk was successfully created!", kFloppyBytes},
+      {"2879", "Verification failed: the floppy disk differs from the image file at cylinder 79, head 1, sector 18",
+       kFloppyBytes},
+      {"20", "Verification failed: the floppy disk differs from the image file at cylinder 0, head 1, sector 3",
+       20480},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Control("changed", c.changed);
+    ASSERT_TRUE(WriteFileBytes(backing_, std::string(kFloppyBytes, '\0')));
+    ClearLog();
+    const bool watch = !*c.changed;
+    if (watch) Control("hold", "read 102400");
+    Hatch hatch;
+    ASSERT_TRUE(hatch.Start(image));
+    ASSERT_TRUE(hatch.Create());
+    if (watch) {
+      HWND progress = ui::WaitForDialog(hatch.Id(), "Progress", 60000);
+      ASSERT_TRUE(progress);
+      ASSERT_TRUE(LogHas("held read", 102400));
+      EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(progress, 1003) == "Verifying floppy (1440 kB)"; }))
+          << ui::ItemText(progress, 1003);
+      KeepScreenshot("diskhatch-verifying", progress);
+      DeleteFileA((control_ + "hold").c_str());
+    }
+    hatch.Answer(c.message);
+    EXPECT_EQ(hatch.ExitCode(), 0);
+    EXPECT_EQ(ReadBackAfterWrites(), c.readBack);
+    EXPECT_EQ(ReadFileBytes(backing_) == disk, watch);
+  }
+}
+
+// Cancel while a write of the stub is held: the job stops after that chunk.
+TEST_F(VerifyRun, DiskhatchsCancelDuringTheWriteShowsMessage1AndEndsTheProgram) {
+  const std::string disk = NumberedDisk(1474560, 6);
+  const std::string image = MakeImage("cancel.exe", disk);
+  const std::string blank(1474560, '\0');
+  ASSERT_TRUE(WriteFileBytes(backing_, blank));
+  ClearLog();
+  Control("hold", "write 20480");
+  Hatch hatch;
+  ASSERT_TRUE(hatch.Start(image));
+  ASSERT_TRUE(hatch.Create());
+  HWND progress = ui::WaitForDialog(hatch.Id(), "Progress", 60000);
+  ASSERT_TRUE(progress);
+  ASSERT_TRUE(LogHas("held write", 20480));
+  ui::Click(progress, IDCANCEL);
+  hatch.Answer("The operation was cancelled");
+  DeleteFileA((control_ + "hold").c_str());
+  EXPECT_EQ(hatch.ExitCode(), 0);
+  const std::string written = ReadFileBytes(backing_);
+  ASSERT_EQ(written.size(), disk.size());
+  EXPECT_EQ(written.compare(0, 30720, disk, 0, 30720), 0) << "the chunks up to the held one are missing";
+  EXPECT_EQ(written.compare(30720, written.size() - 30720, blank, 30720, blank.size() - 30720), 0)
+      << "the write did not stop";
+  EXPECT_EQ(ReadBackAfterWrites(), 0) << "a cancelled write is not verified";
+}
+
+}  // namespace
+}  // namespace apptest
+}  // namespace dw
