@@ -77,6 +77,12 @@ int AppendDescriptionTrailer(const std::string& path, const std::string& descrip
   return result;
 }
 
+int AppendDescriptionTrailer(FILE* file, const std::string& description, int sectorsPerTrack) {
+  std::string block = BuildDescriptionTrailer(description, sectorsPerTrack);
+  if (std::fwrite(block.data(), 1, block.size(), file) != block.size()) return -1;
+  return std::fflush(file) == 0 ? 0 : -1;
+}
+
 bool HasDescriptionTrailer(const char* block, int length) {
   return length >= static_cast<int>(kVersionTagLength) && std::memcmp(block, kVersionTag, kVersionTagLength) == 0;
 }

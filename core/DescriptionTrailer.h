@@ -2,6 +2,7 @@
 // "[FileVersion 002] [Description <text>\x01] [SectorsPerTrack <n>]" and zeros.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "MessageSink.h"
@@ -24,6 +25,8 @@ enum TrailerResult {
 // failure; shows no message. The description is cut to 255 bytes and at its
 // first 0x00 or 0x01 byte, which the format cannot carry.
 int AppendDescriptionTrailer(const std::string& path, const std::string& description, int sectorsPerTrack);
+// The same at the current position of an open stream (its end), flushed.
+int AppendDescriptionTrailer(FILE* file, const std::string& description, int sectorsPerTrack);
 
 // Reads the trailer from the last 1024 bytes of the file (from its first byte
 // when it is shorter). Always clears `description` and `sectorsPerTrack`

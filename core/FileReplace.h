@@ -1,22 +1,69 @@
-// Replace-on-success for files the program creates: the new content goes to
-// a temporary file in the target's folder, which takes the target's place
-// only once it is complete, so a failed or cancelled job leaves any old file
-// of that name as it was. Defined once per platform.
+// Replace-on-success for the image files a read job creates: the new
+// content goes to a file in the target's folder that takes the target's
+// name only once it is complete, so a failed or cancelled job leaves any old
+// file of that name as it was. Defined once per platform.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "MessageSink.h"
+
 namespace dw {
 
-// Creates a new, empty file in the folder of `target` under a name no file
-// has yet, open for writing without text translation. nullptr on failure;
-// else *tempPath names it.
-FILE* CreateFileBeside(const std::string& target, std::string* tempPath);
+// Refuses, with its message, a target that no new file could ever take:
+// every check that can be made before the disk is read (on Linux: a folder
+// of that name, a dangling link, a file with other hard links, another
+// user's file in a sticky folder, an image a drive job holds). 0, or -1.
+int CheckNewFileTarget(const std::string& target, MessageSink& sink);
 
-// Puts the file `temp` in the place of `target`, replacing it if it exists
-// (the NT family in one call; Windows 9x deletes the old file, then moves).
-// 0, or -1 with `temp` left where it was.
-int ReplaceFileWith(const std::string& temp, const std::string& target);
+class NewImageFile {
+ public:
+  NewImageFile() = default;
+  ~NewImageFile() { Abandon(); }
+  NewImageFile(const NewImageFile&) = delete;
+  NewImageFile& operator=(const NewImageFile&) = delete;
+
+  // Checks the target (CheckNewFileTarget) and creates the new, empty file
+  // beside it, open for writing without text translation. 0, or -1 after
+  // its message.
+  int Create(const std::string& target, MessageSink& sink);
+
+  FILE* Stream() const { return stream_; }
+  // True when the target existed when the file was created: Commit then
+  // replaces it.
+  bool Replacing() const { return replacing_; }
+
+  // Takes everything from byte `size` on off the file again, whatever the
+  // stream still held unwritten. 0, or -1.
+  int CutTo(uint64_t size);
+
+  // Puts the complete file durably in the target's place (flushed and
+  // synced before, the folder synced after) and closes it. A replaced
+  // file's permissions, owner (where allowed) and ACL carry over. 0, or -1
+  // after its message, with the unfinished file removed.
+  int Commit(MessageSink& sink);
+
+  // Closes and removes the unfinished file; an old file of the target's
+  // name stays as it was. Safe to call twice.
+  void Abandon();
+
+ private:
+  // Steps of Commit where the platform needs them.
+  int Replace(MessageSink& sink);
+  int LinkNew(MessageSink& sink);
+  int CarryOverAttributes();
+  int FailWrite(MessageSink& sink);
+
+  FILE* stream_ = nullptr;
+  std::string shownName_;  // the target as the user named it, for messages
+  std::string target_;     // the file the image takes the place of (links resolved)
+  std::string tempPath_;  // the new file's name until Commit; empty for an anonymous file
+  int folderFd_ = -1;
+  bool replacing_ = false;    // the target existed when the file was created
+  uint64_t replacedDevice_ = 0;  // which file it was then
+  uint64_t replacedInode_ = 0;
+};
 
 }  // namespace dw

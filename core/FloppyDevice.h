@@ -42,6 +42,15 @@ class FloppyDevice {
 
   // Closes the handle if open; safe to call twice.
   virtual void Close() = 0;
+
+  // Closes the handle once the last sector is written, after putting
+  // everything written on the medium: 0, or -1 with `error` filled when the
+  // medium did not take it all (a flush or close that failed).
+  virtual int Finish(DeviceError* error) {
+    (void)error;
+    Close();
+    return 0;
+  }
 };
 
 // The device for a drive text ("A:" or "B:", any case), realised for the

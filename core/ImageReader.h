@@ -53,6 +53,11 @@ class CImageReader {
   // begins with the stub's header signature.
   bool HasStub() const { return hasStub_; }
 
+  // Back to the start of the sector area of the file opened, to read it
+  // again (the verify after a write): the same file, even when its name has
+  // been given to another meanwhile. 0, or -1.
+  int Rewind();
+
   void Close();
 
  private:
@@ -60,6 +65,7 @@ class CImageReader {
   int ReadPlain(uint64_t bytes, std::vector<unsigned char>* area);
 
   FILE* file_ = nullptr;
+  long start_ = 0;  // where the sector area (or its stream) begins
   bool compressed_ = false;
   bool hasStub_ = false;
 };

@@ -1,21 +1,18 @@
 #include "ImageWriter.h"
 
 #include "Containers.h"
-#include "FileReplace.h"
+#include "DescriptionTrailer.h"
 
 namespace dw {
 
-int CImageWriter::Create(const std::string& target) {
+int CImageWriter::Create(const std::string& target, MessageSink& sink) {
   Close();
-  file_ = CreateFileBeside(target, &tempPath_);
-  if (file_) return 0;
-  tempPath_.clear();
-  return -1;
+  return file_.Create(target, sink);
 }
 
 int CImageWriter::StartCompressed() {
   int error = BZ_OK;
-  bz_ = OpenCompressedWriter(file_, &error);
+  bz_ = OpenCompressedWriter(File(), &error);
   if (error == BZ_OK) return 0;
   bz_ = nullptr;
   return -1;
@@ -27,7 +24,7 @@ int CImageWriter::Write(const unsigned char* buffer, uint32_t bytes) {
     BZ2_bzWrite(&error, bz_, const_cast<unsigned char*>(buffer), static_cast<int>(bytes));
     return error == BZ_IO_ERROR ? -1 : 0;
   }
-  return std::fwrite(buffer, 1, bytes, file_) == bytes ? 0 : -1;
+  return std::fwrite(buffer, 1, bytes, File()) == bytes ? 0 : -1;
 }
 
 int CImageWriter::Finish() {
@@ -38,16 +35,20 @@ int CImageWriter::Finish() {
     bz_ = nullptr;
     if (error == BZ_IO_ERROR) result = -1;
   }
-  if (std::fclose(file_) != 0) result = -1;
-  file_ = nullptr;
+  if (std::fflush(File()) != 0) result = -1;
   return result;
 }
 
-int CImageWriter::TakePlaceOf(const std::string& target) {
-  if (ReplaceFileWith(tempPath_, target) != 0) return -1;
-  tempPath_.clear();
-  return 0;
+int CImageWriter::AppendTrailer(const std::string& description, int sectorsPerTrack) {
+  const long end = std::ftell(File());
+  if (end < 0) return -1;
+  if (AppendDescriptionTrailer(File(), description, sectorsPerTrack) == 0) return 0;
+  // A cut trailer would make the image one that no reader takes.
+  file_.CutTo(static_cast<uint64_t>(end));
+  return -1;
 }
+
+int CImageWriter::TakePlace(MessageSink& sink) { return file_.Commit(sink); }
 
 void CImageWriter::Close() {
   if (bz_) {
@@ -55,10 +56,7 @@ void CImageWriter::Close() {
     BZ2_bzWriteClose(&ignored, bz_, 1, nullptr, nullptr);
   }
   bz_ = nullptr;
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
-  if (!tempPath_.empty()) std::remove(tempPath_.c_str());
-  tempPath_.clear();
+  file_.Abandon();
 }
 
 }  // namespace dw

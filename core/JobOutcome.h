@@ -8,9 +8,10 @@ namespace dw {
 enum class JobOutcome {
   Done,            // every sector was transferred
   DoneWithLosses,  // an emergency read finished; unreadable sectors are zeros in the image
+  Refused,         // the job stopped before it changed anything: the drive, the disk, the image or its
+                   // target refused (its message says why)
+  Failed,          // the job stopped on an error once the transfer had begun; its message says why
   Differs,         // a compare found the disk different from the image
-  Refused,         // the job refused its image before it changed anything
-  Failed,          // the job stopped on an error; its message says why
   Cancelled,       // the starter cancelled the job; it posted no last status
 };
 

@@ -29,7 +29,24 @@ void ShowDeviceOpenFailure(const DeviceError& error, const std::string& drive, M
     ShowStop(sink, IDS_WRITE_PROTECTED, MessageText(IDS_WRITE_PROTECTED));
     return;
   }
-  ShowStop(sink, IDS_OPEN_FAILED, FormatMessageId(IDS_OPEN_FAILED, {drive}));
+  const std::string reason = sink.DeviceErrorReason(error.code);
+  if (reason.empty()) {
+    ShowStop(sink, IDS_OPEN_FAILED, FormatMessageId(IDS_OPEN_FAILED, {drive}));
+    return;
+  }
+  ShowStop(sink, IDS_OPEN_DEVICE_FAILED,
+           FormatMessageId(IDS_OPEN_DEVICE_FAILED, {sink.DriveDisplayName(drive), reason}));
+  const std::string hint = sink.DeviceAccessHint(drive, error.code);
+  if (!hint.empty()) sink.ShowMessage(IDS_JOIN_GROUP, hint, MsgIcon::Information, MsgButtons::Ok);
+}
+
+MessageToShow SectorFailure(int id, const DeviceError& error, const std::string& drive, MessageSink& sink) {
+  const std::string reason = sink.DeviceErrorReason(error.code);
+  if (reason.empty()) return {id, FormatMessageId(id, {error.code})};
+  int named = IDS_READ_SECTOR_FAILED_AT;
+  if (id == IDS_WRITE_SECTOR_FAILED) named = IDS_WRITE_SECTOR_FAILED_AT;
+  if (id == IDS_WRITE_SECTOR_CHECK) named = IDS_WRITE_SECTOR_CHECK_AT;
+  return {named, FormatMessageId(named, {sink.DriveDisplayName(drive), reason, error.code})};
 }
 
 int DetectMedium(FloppyDevice& device, DeviceAccess access, const std::string& drive, DetectedMedium* medium,

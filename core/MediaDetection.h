@@ -32,7 +32,19 @@ int DetectMedium(FloppyDevice& device, DeviceAccess access, const std::string& d
 int CheckMediumMatch(int imageSectorsPerTrack, int diskSectorsPerTrack, MessageSink& sink);
 
 // Shows the device-open failure for `drive`: 57668 for a write-protected
-// medium, else 106 with the drive text.
+// medium, else 106 with the drive text, or where the sink names the device
+// and the reason (Linux) 57701 with both and any advice after it.
 void ShowDeviceOpenFailure(const DeviceError& error, const std::string& drive, MessageSink& sink);
+
+// A message ready to be shown.
+struct MessageToShow {
+  int id;
+  std::string text;
+};
+
+// The message of a failed sector transfer on `drive`: `id` (119 for a read;
+// 118 or 57676 for a write) with the bare error code, or where the sink
+// names the device and the reason (Linux) its form with both.
+MessageToShow SectorFailure(int id, const DeviceError& error, const std::string& drive, MessageSink& sink);
 
 }  // namespace dw

@@ -8,10 +8,15 @@
 
 namespace dw {
 
-// True when the file exists and has the read-only attribute (Windows) or
-// lacks its owner's write permission (Linux; checked on the mode, so the
-// answer is the same for root).
+// True when the file exists and has the read-only attribute (Windows), or
+// lacks its owner's write permission or cannot be written by this user
+// (Linux; the mode decides for root too).
 bool FileIsReadOnly(const std::string& path);
+
+// True when something already has the name a read job is to create: a
+// file that opens for reading (Windows); anything at all, even one this user
+// cannot read or a link to nothing (Linux).
+bool NameIsTaken(const std::string& path);
 
 // Path of the running program's own executable file (the source of the
 // self-extracting stub), as it was when first asked for.

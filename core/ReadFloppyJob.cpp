@@ -3,7 +3,6 @@
 
 #include "Containers.h"
 #include "DescriptionTrailer.h"
-#include "FileChecks.h"
 #include "FileNames.h"
 #include "Jobs.h"
 #include "MediaTable.h"
@@ -28,7 +27,8 @@ JobOutcome CReadFloppyJob::Run() {
 // one read more: the medium is complete once the previous pass reached its
 // end, and that last read, which lies past it, is dropped with its outcome.
 JobOutcome CReadFloppyJob::Transfer() {
-  if (OpenDevice() != 0 || OpenOutput() != 0) return JobOutcome::Failed;
+  // Nothing has changed until the first sector is read.
+  if (OpenDevice() != 0 || OpenOutput() != 0) return JobOutcome::Refused;
   TransferState& state = owner_.Transfer();
   const uint64_t total = static_cast<uint64_t>(medium_.totalSize);
   startTime_ = owner_.Now();
@@ -37,8 +37,10 @@ JobOutcome CReadFloppyJob::Transfer() {
     DeviceError error;
     const int readResult = open_.device->ReadChunk(position, buffer_.data(), chunkSize_, &error);
     if (position >= total) return CompleteImage();
-    if (readResult != 0 && !job_.emergency)
-      return Fail(IDS_READ_SECTOR_FAILED, FormatMessageId(IDS_READ_SECTOR_FAILED, {error.code}));
+    if (readResult != 0 && !job_.emergency) {
+      const MessageToShow failure = SectorFailure(IDS_READ_SECTOR_FAILED, error, job_.drive, owner_);
+      return Fail(failure.id, failure.text);
+    }
     if (readResult != 0) KeepUnreadable(position);
     if (open_.image.Write(buffer_.data(), chunkSize_) != 0)
       return Fail(IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
@@ -62,9 +64,10 @@ int CReadFloppyJob::OpenDevice() {
   return -1;
 }
 
-// Creates the temporary output beside the target (after the stub for .exe)
-// and, for compressed forms, a bzip2 write stream on it. 0, or -1 after the
-// message, with nothing left behind.
+// Checks the target and creates the new output beside it (after the stub
+// for .exe) and, for compressed forms, a bzip2 write stream on it, all
+// before the first sector is read. 0, or -1 after the message, with nothing
+// left behind.
 int CReadFloppyJob::OpenOutput() {
   FILE* program = nullptr;
   if (job_.compressed && HasExtension(job_.imagePath, ".exe")) {
@@ -72,8 +75,13 @@ int CReadFloppyJob::OpenOutput() {
     if (!program) return -1;
   }
   CImageWriter& output = open_.image;
-  int copied = output.Create(job_.imagePath) == 0 ? STUB_COPIED : STUB_WRITE_FAILED;
-  if (program && copied == STUB_COPIED) copied = CopyStub(program, output.File());
+  if (output.Create(job_.imagePath, owner_) != 0) {  // its message is shown
+    if (program) std::fclose(program);
+    open_.Release();
+    return -1;
+  }
+  int copied = STUB_COPIED;
+  if (program) copied = CopyStub(program, output.File());
   if (program) std::fclose(program);
   if (copied == STUB_COPIED && job_.compressed && output.StartCompressed() != 0) copied = STUB_WRITE_FAILED;
   if (copied == STUB_COPIED) return 0;
@@ -108,14 +116,14 @@ JobOutcome CReadFloppyJob::CompleteImage() {
   CImageWriter& output = open_.image;
   if (output.Finish() != 0) return Fail(IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
   const bool bareImage = !job_.compressed && job_.compatible;
-  if (!bareImage && AppendDescriptionTrailer(output.TempPath(), job_.description, medium_.sectorsPerTrack) != 0) {
+  if (!bareImage && output.AppendTrailer(job_.description, medium_.sectorsPerTrack) != 0) {
     // No message: the image stays without its trailer, but never in place
     // of an older file of that name.
-    if (RegularFileState(job_.imagePath) == FILE_MISSING) output.TakePlaceOf(job_.imagePath);
+    if (!output.Replacing()) output.TakePlace(owner_);
     return JobOutcome::Failed;
   }
-  if (output.TakePlaceOf(job_.imagePath) != 0)
-    return Fail(IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {job_.imagePath}));
+  // TakePlace shows its own message, with the image removed.
+  if (output.TakePlace(owner_) != 0) return JobOutcome::Failed;
   if (unreadable_.empty()) return JobOutcome::Done;
   owner_.ShowMessage(IDS_UNREADABLE_SECTORS,
                      FormatMessageId(IDS_UNREADABLE_SECTORS,

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "FileNames.h"
+#include "FileReplace.h"
 #include "FloppyPath.h"
 #include "Messages.h"
 #include "Platform.h"
@@ -20,13 +21,6 @@ bool AnswersNo(MessageSink& sink, int id, const std::string& text) {
   return sink.ShowMessage(id, text, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes;
 }
 
-bool CanOpenForReading(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  std::fclose(file);
-  return true;
-}
-
 }  // namespace
 
 int CheckStartRead(const std::string& outputPath, const Settings& settings, MessageSink& sink) {
@@ -37,7 +31,9 @@ int CheckStartRead(const std::string& outputPath, const Settings& settings, Mess
   if (settings.Emergency && (HasExtension(outputPath, ".imz") || HasExtension(outputPath, ".exe")) &&
       Refuse(sink, IDS_EMERGENCY_NEEDS_IMG, MessageText(IDS_EMERGENCY_NEEDS_IMG)))
     return -1;
-  if (CanOpenForReading(outputPath)) {
+  // A target no new image could take is refused before any question.
+  if (CheckNewFileTarget(outputPath, sink) != 0) return -1;
+  if (NameIsTaken(outputPath)) {
     if (FileIsReadOnly(outputPath) && Refuse(sink, IDS_READ_ONLY, FormatMessageId(IDS_READ_ONLY, {outputPath})))
       return -1;
     // Asked even when confirmations are suppressed: an existing file is never replaced unasked.

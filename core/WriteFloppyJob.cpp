@@ -50,11 +50,10 @@ JobOutcome CWriteFloppyJob::Run() {
 // its first sector on. Its size is exactly the medium's, so nothing is ever
 // written past the medium's end.
 JobOutcome CWriteFloppyJob::Transfer() {
-  if (DetectDisk() != 0) return JobOutcome::Failed;
-  const int loaded = LoadImage();
-  if (loaded != IMAGE_LOADED) return loaded == IMAGE_LOAD_FAILED ? JobOutcome::Failed : JobOutcome::Refused;
+  // Nothing has changed until the first sector is written.
+  if (DetectDisk() != 0 || LoadImage() != IMAGE_LOADED) return JobOutcome::Refused;
   owner_.OnSectorData(area_.data(), area_.size());
-  if (OpenDevice() != 0) return JobOutcome::Failed;
+  if (OpenDevice() != 0) return JobOutcome::Refused;
   TransferState& state = owner_.Transfer();
   const uint64_t total = area_.size();
   startTime_ = owner_.Now();
@@ -68,6 +67,9 @@ JobOutcome CWriteFloppyJob::Transfer() {
     if (CancelHonoured(position)) return JobOutcome::Cancelled;
     owner_.PostJobStatus(WM_WRITE_JOB_STATUS, JOB_PROGRESS);
   }
+  // The disk holds the image once the medium has taken all of it.
+  DeviceError error;
+  if (open_.device->Finish(&error) != 0) return FailWrite(error);
   return JobOutcome::Done;
 }
 
@@ -109,9 +111,14 @@ bool CWriteFloppyJob::CancelHonoured(uint64_t position) const {
 // 57668 for a write-protected disk; else the sector error, with the advice
 // about the disk's format when the image does not record its kind.
 JobOutcome CWriteFloppyJob::FailWrite(const DeviceError& error) {
-  if (error.writeProtected) return Fail(IDS_WRITE_PROTECTED, MessageText(IDS_WRITE_PROTECTED));
+  // A write-protected medium took nothing.
+  if (error.writeProtected) {
+    ReleaseAndShow(IDS_WRITE_PROTECTED, MessageText(IDS_WRITE_PROTECTED));
+    return JobOutcome::Refused;
+  }
   const int id = job_.imageSectorsPerTrack != 0 ? IDS_WRITE_SECTOR_FAILED : IDS_WRITE_SECTOR_CHECK;
-  return Fail(id, FormatMessageId(id, {error.code}));
+  const MessageToShow failure = SectorFailure(id, error, job_.drive, owner_);
+  return Fail(failure.id, failure.text);
 }
 
 // Releases everything first, so that the drive is free while the message

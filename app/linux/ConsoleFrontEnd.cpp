@@ -1,16 +1,22 @@
 #include "ConsoleFrontEnd.h"
 
 #include <errno.h>
+#include <grp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "CommandLine.h"
+#include "LinuxOptions.h"
 #include "Containers.h"
 #include "DescriptionTrailer.h"
 #include "DriveLock.h"
@@ -26,39 +32,49 @@ namespace dw {
 
 namespace {
 
-// Set by SIGINT, SIGTERM and SIGHUP alike: each is Cancel.
+// The number of the cancel signal that arrived (SIGINT, SIGTERM and SIGHUP
+// alike are Cancel), or 0.
 volatile sig_atomic_t g_interrupted = 0;
 
-void OnInterrupt(int) { g_interrupted = 1; }
+void OnInterrupt(int signal) { g_interrupted = signal; }
 
 constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr size_t kCancelSignalCount = sizeof kCancelSignals / sizeof kCancelSignals[0];
 
-// The cancel signals for the whole run. SIGPIPE is ignored: a closed
+// The cancel signals for the whole run. A cancel signal that the program
+// inherited as ignored stays ignored, as a shell leaves it (SIGHUP under
+// nohup, SIGINT for a background job). SIGPIPE is ignored: a closed
 // standard error (diskwright ... 2>&1 | head -1) must not kill a job
 // halfway; the lines that cannot be written are lost, the job goes on.
+// SIGXFSZ is ignored: a file size limit (ulimit -f) makes a write fail with
+// EFBIG, an error the job reports like any other.
 class SignalHandlers {
  public:
   SignalHandlers() {
     struct sigaction action = {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < kCancelSignalCount; ++i) sigaction(kCancelSignals[i], &action, &previous_[i]);
+    for (size_t i = 0; i < kCancelSignalCount; ++i) {
+      sigaction(kCancelSignals[i], nullptr, &previous_[i]);
+      if (previous_[i].sa_handler != SIG_IGN) sigaction(kCancelSignals[i], &action, nullptr);
+    }
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &previousPipe_);
+    for (size_t i = 0; i < kIgnoredSignalCount; ++i) sigaction(kIgnoredSignals[i], &ignore, &previousIgnored_[i]);
   }
   ~SignalHandlers() {
     for (size_t i = 0; i < kCancelSignalCount; ++i) sigaction(kCancelSignals[i], &previous_[i], nullptr);
-    sigaction(SIGPIPE, &previousPipe_, nullptr);
+    for (size_t i = 0; i < kIgnoredSignalCount; ++i) sigaction(kIgnoredSignals[i], &previousIgnored_[i], nullptr);
   }
   SignalHandlers(const SignalHandlers&) = delete;
   SignalHandlers& operator=(const SignalHandlers&) = delete;
 
  private:
+  static constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+  static constexpr size_t kIgnoredSignalCount = sizeof kIgnoredSignals / sizeof kIgnoredSignals[0];
   struct sigaction previous_[kCancelSignalCount];
-  struct sigaction previousPipe_;
+  struct sigaction previousIgnored_[kIgnoredSignalCount];
 };
 
 // Threads started while this is alive (the job's worker and its helpers)
@@ -79,25 +95,6 @@ class CancelSignalsBlocked {
  private:
   sigset_t previous_;
 };
-
-// "/v" (any case) among the arguments, except as the text of "/d", "/w" or
-// "/r": verify after a write. Taken out before the shared grammar sees the
-// command line, which stays that of the Windows program.
-bool TakeVerifySwitch(std::vector<std::string>& args) {
-  bool found = false;
-  for (size_t i = 1; i < args.size();) {
-    if (IsSwitch(args[i], "/v")) {
-      args.erase(args.begin() + static_cast<long>(i));
-      found = true;
-    } else if ((IsSwitch(args[i], "/d") || IsSwitch(args[i], "/w") || IsSwitch(args[i], "/r")) &&
-               i + 1 < args.size()) {
-      i += 2;
-    } else {
-      ++i;
-    }
-  }
-  return found;
-}
 
 // One line typed on standard input, or false at its end and when a cancel
 // signal arrives. The flag is polled, so a signal that comes just before the
@@ -125,81 +122,93 @@ constexpr const char* kVersionNotice =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-bool IsHelpRequest(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
-
-// One of the program's switches. On Linux an absolute path begins with "/"
-// too: a lone argument that is no switch names an image.
-bool IsKnownSwitch(const std::string& arg) {
-  for (const char* name : {"/r", "/w", "/d", "/b", "/f", "/s", "/e", "/c", "/v"})
-    if (IsSwitch(arg, name)) return true;
-  return false;
-}
-
-const char* IconKind(MsgIcon icon) {
+// The label of a message line, as careful Unix tools write it; a question
+// has none.
+const char* MessageLabel(MsgIcon icon) {
   switch (icon) {
     case MsgIcon::Stop:
-      return "stop";
+      return "error: ";
     case MsgIcon::Question:
-      return "question";
+      return "";
     case MsgIcon::Exclamation:
-      return "exclamation";
+      return "warning: ";
     case MsgIcon::Information:
-      return "information";
+      return "note: ";
   }
   return "";
 }
 
-// Tabs of the help texts line up in the dialog; on a terminal the text after
-// them starts in one column.
-std::string ExpandHelpTabs(const std::string& line) {
-  const size_t column = 24;
-  size_t tab = line.find('\t');
-  if (tab == std::string::npos) return line;
-  std::string head = line.substr(0, tab);
-  std::string rest = line.substr(line.find_first_not_of('\t', tab));
-  if (head.size() + 1 < column) head.resize(column, ' ');
-  else head += ' ';
-  return head + rest;
+std::string HexByte(unsigned char c) {
+  const char* digits = "0123456789abcdef";
+  return std::string{digits[c >> 4], digits[c & 15]};
 }
 
 }  // namespace
 
+std::string EscapeControlCharacters(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    // C1 controls as UTF-8 (C2 80 to C2 9F) start escape sequences too.
+    const bool c1 = c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+    if (c >= 0x20 && c != 0x7F && c != '\\' && !c1) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    const unsigned char shown = c1 ? static_cast<unsigned char>(text[++i]) : c;
+    if (c == '\\') {
+      out += "\\\\";
+    } else {
+      out += FormatText(c1 ? "\\u00%s" : "\\x%s", {HexByte(shown)});
+    }
+  }
+  return out;
+}
+
 std::string UsageText() {
-  const std::vector<std::string>& lines = CommandLineHelpLines();
-  std::string text =
-      "Usage: diskwright /r <imagefile> [switches]   read the floppy into imagefile\n"
-      "       diskwright /w <imagefile> [switches]   write imagefile to the floppy\n"
-      "       diskwright <imagefile>                 show the description of imagefile\n"
-      "       diskwright --help | -h | /?            show this help\n"
-      "       diskwright --version                   show the version\n"
-      "\nSwitches:\n";
-  for (size_t i = 1; i + 1 < lines.size(); ++i) text += "  " + ExpandHelpTabs(lines[i]) + "\n";
-  text += "  " + ExpandHelpTabs("/v\t\t\tVerify the floppy after writing it") + "\n";
-  text += "\n" + lines.back() + "\n";
+  std::string text = OptionsUsageText();
   text +=
       "\nDrives:\n"
       "  DISKWRIGHT_DRIVE_A      device or image file of drive A: (default /dev/fd0)\n"
       "  DISKWRIGHT_DRIVE_B      device or image file of drive B: (default /dev/fd1)\n"
-      "\nExit status:\n"
-      "  0       the job ended done; one closing line on standard error says what was done\n"
-      "  1       the job failed; its message says why\n"
-      "  130     the job was cancelled (Ctrl-C, SIGTERM or SIGHUP); no partial image is left\n"
-      "  255     the command line, the image or the drive was refused before a job\n";
+      "\nExit status:\n";
+  for (const ExitStatusText& line : ExitStatusTexts()) {
+    std::string status = line.status;
+    status.resize(8, ' ');
+    text += "  " + status + line.text + "\n";
+  }
   return text;
 }
 
-int ExitStatusFor(JobOutcome outcome) {
+const std::vector<ExitStatusText>& ExitStatusTexts() {
+  static const std::vector<ExitStatusText> texts = {
+      {"0", "done exactly: the image or the disk holds exactly what was read or written"},
+      {"1", "failed: the transfer had begun and failed (a write may have left the disk partly written; a read "
+            "leaves no new image, and an older image of that name as it was)"},
+      {"2", "usage error: an unknown option, a missing value or an argument left over; nothing was touched"},
+      {"3", "done with unreadable sectors: an emergency read completed, with zeros where sectors could not be read"},
+      {"4", "refused: nothing on the disk or in the image changed (a refused image or target, a question "
+            "answered No, a busy drive, no disk, an unknown medium, a mismatch, write protection, a drive that "
+            "cannot be opened)"},
+      {"128+N", "cancelled by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP); a partly read image is removed, an "
+                "older image stays as it was, a write leaves the disk partly written"},
+  };
+  return texts;
+}
+
+int ExitStatusFor(JobOutcome outcome, int cancelSignal) {
   switch (outcome) {
     case JobOutcome::Done:
-    case JobOutcome::DoneWithLosses:
       return EXIT_DONE;
+    case JobOutcome::DoneWithLosses:
+      return EXIT_DONE_WITH_LOSSES;
     case JobOutcome::Refused:
       return EXIT_REFUSED;
     case JobOutcome::Differs:  // like cmp: the two differ
     case JobOutcome::Failed:
       return EXIT_FAILED;
     case JobOutcome::Cancelled:
-      return EXIT_CANCELLED;
+      return EXIT_SIGNALLED + cancelSignal;
   }
   return EXIT_FAILED;
 }
@@ -220,13 +229,19 @@ void ConsoleFrontEnd::ClearProgressLine() {
   progressShown_ = false;
 }
 
-MsgAnswer ConsoleFrontEnd::ShowMessage(int, const std::string& text, MsgIcon icon, MsgButtons buttons) {
+MsgAnswer ConsoleFrontEnd::ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) {
   std::lock_guard<std::mutex> lock(outputMutex_);
   ClearProgressLine();
-  std::fprintf(stderr, "%s: %s: %s", MessageText(IDS_APP_TITLE), IconKind(icon), text.c_str());
+  // The advice about anti-virus software is for Windows.
+  const std::string shown = id == IDS_STUB_SOURCE_FAILED ? text.substr(0, text.find('\n')) : text;
+  std::fprintf(stderr, "diskwright: %s%s", MessageLabel(icon), shown.c_str());
   if (buttons != MsgButtons::YesNo) {
     std::fputc('\n', stderr);
     return MsgAnswer::Ok;
+  }
+  if (replaceWithoutAsking_ && (id == IDS_REPLACE_FILE || id == IDS_NAME_APPEARED)) {
+    std::fputs(" [y/N] yes (--replace)\n", stderr);
+    return MsgAnswer::Yes;
   }
   if (!stdinIsTerminal_) {
     // Without a terminal nobody can answer: the safe answer overwrites nothing.
@@ -240,19 +255,22 @@ MsgAnswer ConsoleFrontEnd::ShowMessage(int, const std::string& text, MsgIcon ico
   return (answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes") ? MsgAnswer::Yes : MsgAnswer::No;
 }
 
-void ConsoleFrontEnd::ShowCommandLineHelp() {
+// A command line that names no job, or names it wrongly: what is wrong, and
+// where the options are told, as GNU programs say it.
+void ConsoleFrontEnd::ShowUsageError(const std::string& error) {
   std::lock_guard<std::mutex> lock(outputMutex_);
-  const std::vector<std::string>& lines = CommandLineHelpLines();
-  std::fprintf(stderr, "Commandline Help\n\nUsage:\n  %s\n\n", lines.front().c_str());
-  for (size_t i = 1; i + 1 < lines.size(); ++i) std::fprintf(stderr, "  %s\n", ExpandHelpTabs(lines[i]).c_str());
-  std::fprintf(stderr, "\n%s\n", lines.back().c_str());
+  std::fprintf(stderr, "diskwright: %s\nTry 'diskwright --help' for more information.\n", error.c_str());
 }
 
 void ConsoleFrontEnd::ShowImageDescription(const std::string& path) {
   std::string description;
   if (ReadDescriptionTrailer(path, &description, &imageSectorsPerTrack_, *this) != TRAILER_OK) return;
+  // A query's answer, for scripts on standard output. An image is
+  // untrusted: on a terminal its text must not act as commands.
+  if (isatty(STDOUT_FILENO)) description = EscapeControlCharacters(description);
   std::lock_guard<std::mutex> lock(outputMutex_);
-  std::fprintf(stderr, "%s: %s\n", path.c_str(), description.c_str());
+  std::printf("%s: %s\n", path.c_str(), description.c_str());
+  std::fflush(stdout);
 }
 
 int ConsoleFrontEnd::OpenWriteImage(const std::string& path) {
@@ -263,16 +281,14 @@ int ConsoleFrontEnd::OpenWriteImage(const std::string& path) {
   return 0;
 }
 
-int ConsoleFrontEnd::RunCommandLine(const std::vector<std::string>& args) {
-  CommandLineJob job = FindCommandLineJob(args);
-  if (job.kind == JobSwitch::Write) {
-    if (OpenWriteImage(job.imagePath) != 0) return EXIT_REFUSED;
+int ConsoleFrontEnd::RunCommandLine(const LinuxCommandLine& line) {
+  if (line.kind == LinuxCommandLine::WRITE) {
+    if (OpenWriteImage(line.imagePath) != 0) return EXIT_REFUSED;
     return OnStartWrite();
   }
-  // ParseSwitches found a job, so this one is a read.
-  imagePath_ = job.imagePath;
-  if (CheckReadExtension(job.imagePath, &compressed_, *this) != 0) return EXIT_REFUSED;
-  if (CheckStubForRead(job.imagePath) != 0) return EXIT_REFUSED;
+  imagePath_ = line.imagePath;
+  if (CheckReadExtension(line.imagePath, &compressed_, *this) != 0) return EXIT_REFUSED;
+  if (CheckStubForRead(line.imagePath) != 0) return EXIT_REFUSED;
   return OnStartRead();
 }
 
@@ -285,35 +301,45 @@ int ConsoleFrontEnd::CheckStubForRead(const std::string& path) {
   return -1;
 }
 
+// The settings of this run, from its command line alone (nothing is stored
+// on Linux).
+void ConsoleFrontEnd::ApplyOptions(const LinuxCommandLine& line) {
+  settings_ = Settings();
+  ResetForCommandLine(settings_);
+  settings_.Compatible = line.compatible ? 1 : 0;
+  settings_.FDLetter = line.driveB ? "B:" : "A:";
+  settings_.Suppress = line.force ? 1 : 0;
+  settings_.Sound = line.bell ? 1 : 0;
+  settings_.Emergency = line.emergency ? 1 : 0;
+  verify_ = line.verify;
+  replaceWithoutAsking_ = line.replace;
+  quiet_ = line.quiet;
+  description_ = line.description;
+}
+
 int ConsoleFrontEnd::Run(std::vector<std::string> args) {
-  settings_ = Settings();  // no stored settings on Linux: the command line decides
-  if (args.size() >= 2 && IsHelpRequest(args[1])) {
+  const LinuxCommandLine line = ParseLinuxCommandLine(args);
+  if (line.kind == LinuxCommandLine::HELP) {
     std::fputs(UsageText().c_str(), stdout);
     return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
   }
-  if (args.size() >= 2 && args[1] == "--version") {
+  if (line.kind == LinuxCommandLine::VERSION) {
     std::printf("diskwright %s\n%s", kProgramVersion, kVersionNotice);
     return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
   }
+  if (line.kind == LinuxCommandLine::USAGE_ERROR) {
+    ShowUsageError(line.error);
+    return EXIT_USAGE;
+  }
   SignalHandlers handlers;
   g_interrupted = 0;
-  if (args.size() <= 1) {
-    ShowCommandLineHelp();
-    return EXIT_REFUSED;
-  }
-  if (args.size() == 2 && !IsKnownSwitch(args[1])) {
+  ApplyOptions(line);
+  if (line.kind == LinuxCommandLine::SHOW_DESCRIPTION) {
     // The shell's open verb: the image is chosen for writing and its
     // description shown; without a window there is nothing more to do.
-    return OpenWriteImage(args[1]) == 0 ? EXIT_DONE : EXIT_REFUSED;
+    return OpenWriteImage(line.imagePath) == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
-  ResetForCommandLine(settings_);
-  verify_ = TakeVerifySwitch(args);
-  description_.clear();
-  if (ParseSwitches(args, settings_, &description_) != 0) {
-    ShowCommandLineHelp();
-    return EXIT_REFUSED;
-  }
-  return RunCommandLine(args);
+  return RunCommandLine(line);
 }
 
 // A run that stopped before its job: refused, unless a cancel signal
@@ -321,11 +347,31 @@ int ConsoleFrontEnd::Run(std::vector<std::string> args) {
 int ConsoleFrontEnd::RefusedOrCancelled() {
   if (!g_interrupted) return EXIT_REFUSED;
   ShowCancelled(*this);
-  return EXIT_CANCELLED;
+  return EXIT_SIGNALLED + g_interrupted;
 }
 
-std::string ConsoleFrontEnd::DriveText() const {
-  return settings_.FDLetter + " (" + LinuxFloppyDevice::PathForDrive(settings_.FDLetter) + ")";
+std::string ConsoleFrontEnd::DriveDisplayName(const std::string& drive) {
+  return drive + " (" + LinuxFloppyDevice::PathForDrive(drive) + ")";
+}
+
+std::string ConsoleFrontEnd::DeviceErrorReason(uint32_t code) { return std::strerror(static_cast<int>(code)); }
+
+// /dev/fd0 is root:floppy 0660 on Debian, a USB drive root:disk 0660: a
+// user outside the group is refused.
+std::string ConsoleFrontEnd::DeviceAccessHint(const std::string& drive, uint32_t code) {
+  if (code != EACCES && code != EPERM) return std::string();
+  const std::string path = LinuxFloppyDevice::PathForDrive(drive);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || (st.st_mode & S_IRWXG) == 0 || st.st_gid == 0) return std::string();
+  const struct group* owners = getgrgid(st.st_gid);
+  if (!owners) return std::string();
+  const struct passwd* me = getpwuid(geteuid());
+  const std::string user = me ? me->pw_name : "$USER";
+  return FormatMessageId(IDS_JOIN_GROUP, {path, owners->gr_name, user, owners->gr_name});
+}
+
+std::string ConsoleFrontEnd::DriveText() {
+  return DriveDisplayName(settings_.FDLetter);
 }
 
 // Before a job: an image file that is the drive's own device or file (through
@@ -356,6 +402,12 @@ int ConsoleFrontEnd::OnStartRead() {
 int ConsoleFrontEnd::OnStartWrite() {
   DriveLock lock;
   if (ClaimDrive(imagePath_, IDS_IMAGE_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
+  // The image is read while no job may use it as its drive.
+  DriveLock imageLock;
+  if (imageLock.AcquireShared(imagePath_) == DriveLock::BUSY) {
+    ShowMessage(IDS_IMAGE_BUSY, FormatMessageId(IDS_IMAGE_BUSY, {imagePath_}), MsgIcon::Stop, MsgButtons::Ok);
+    return EXIT_REFUSED;
+  }
   if (CheckStartWrite(imagePath_, settings_, *this) != 0) return RefusedOrCancelled();
   return RunJob(WriteFloppyThread, WM_WRITE_JOB_STATUS, IDS_WRITING_FLOPPY);
 }
@@ -384,6 +436,8 @@ int ConsoleFrontEnd::RunJob(JobThread thread, unsigned statusMessage, int status
   statuses_.clear();
   lastReportedDecile_ = -1;
   lastReportedLine_.clear();
+  timingStart_ = std::chrono::steady_clock::now();
+  timingVerify_ = false;
 
   const JobDescription job = DescribeJob();
   std::thread worker;
@@ -397,7 +451,8 @@ int ConsoleFrontEnd::RunJob(JobThread thread, unsigned statusMessage, int status
   // read delete its partial file before the process ends.
   if (result == PROGRESS_INTERRUPTED) state_.cancel = 1;
   worker.join();
-  if (result == PROGRESS_INTERRUPTED && ExitStatusFor(outcome_) == EXIT_DONE) ShowProgressLine(statusTextId, true);
+  const bool done = outcome_ == JobOutcome::Done || outcome_ == JobOutcome::DoneWithLosses;
+  if (result == PROGRESS_INTERRUPTED && done) ShowProgressLine(statusTextId, true);
   return ReportOutcome(outcome_, statusMessage);
 }
 
@@ -405,9 +460,10 @@ int ConsoleFrontEnd::RunJob(JobThread thread, unsigned statusMessage, int status
 // is done, the cancel notice when it was cancelled (a failure or refusal has
 // shown its message); its exit status.
 int ConsoleFrontEnd::ReportOutcome(JobOutcome outcome, unsigned statusMessage) {
-  const int status = ExitStatusFor(outcome);
-  if (status == EXIT_CANCELLED) ShowCancelled(*this);
-  if (status != EXIT_DONE) return status;
+  // Only a signal cancels on Linux.
+  const int status = ExitStatusFor(outcome, g_interrupted ? g_interrupted : SIGINT);
+  if (outcome == JobOutcome::Cancelled) ShowCancelled(*this);
+  if (status != EXIT_DONE && status != EXIT_DONE_WITH_LOSSES) return status;
   ShowClosingLine(statusMessage);
   if (settings_.Sound) {
     std::fputc('\a', stderr);
@@ -420,11 +476,11 @@ void ConsoleFrontEnd::ShowClosingLine(unsigned statusMessage) {
   std::lock_guard<std::mutex> lock(outputMutex_);
   const std::string amount = state_.KindText();
   if (statusMessage == WM_READ_JOB_STATUS) {
-    std::fprintf(stderr, "%s: done: %s read from %s into %s\n", MessageText(IDS_APP_TITLE), amount.c_str(),
-                 DriveText().c_str(), imagePath_.c_str());
+    std::fprintf(stderr, "diskwright: done: %s read from %s into %s\n", amount.c_str(), DriveText().c_str(),
+                 imagePath_.c_str());
   } else {
-    std::fprintf(stderr, "%s: done: %s written to %s from %s%s\n", MessageText(IDS_APP_TITLE), amount.c_str(),
-                 DriveText().c_str(), imagePath_.c_str(), verify_ ? " and verified" : "");
+    std::fprintf(stderr, "diskwright: done: %s written to %s from %s%s\n", amount.c_str(), DriveText().c_str(),
+                 imagePath_.c_str(), verify_ ? " and verified" : "");
   }
   std::fflush(stderr);
 }
@@ -449,14 +505,40 @@ int ConsoleFrontEnd::RunProgress(unsigned, int statusTextId) {
   }
 }
 
+// "  0:17 left" from the pace so far of the read, write or verify that
+// `percent` counts; empty until that pace is known.
+std::string ConsoleFrontEnd::TimeLeftText(int percent, bool verifying) {
+  const auto now = std::chrono::steady_clock::now();
+  if (verifying != timingVerify_) {
+    timingVerify_ = verifying;
+    timingStart_ = now;
+  }
+  const long long elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - timingStart_).count();
+  if (percent <= 0 || percent >= 100 || elapsed < 1) return std::string();
+  const long long left = elapsed * (100 - percent) / percent;
+  const long seconds = static_cast<long>(left % 60);
+  return FormatText("  %d:%s%d left", {static_cast<long>(left / 60), seconds < 10 ? "0" : "", seconds});
+}
+
 void ConsoleFrontEnd::ShowProgressLine(int statusTextId, bool final) {
+  if (quiet_) return;
   std::lock_guard<std::mutex> lock(outputMutex_);
   int percent = state_.percent;
   const int textId = state_.verifying ? IDS_VERIFYING_FLOPPY : statusTextId;
-  std::string line = FormatMessageId(textId, {state_.KindText()}) + "  " +
-                     FormatText("Progress [%d%%]", {percent}) + "  " +
-                     FormatMessageId(IDS_AMOUNT_AND_RATE, {static_cast<long>(state_.kBCopied), state_.RateText()});
+  const std::string what = FormatMessageId(textId, {state_.KindText()});
+  const std::string progress = FormatText("Progress [%d%%]", {percent});
+  const std::string amount =
+      FormatMessageId(IDS_AMOUNT_AND_RATE, {static_cast<long>(state_.kBCopied), state_.RateText()});
+  const std::string left = final ? std::string() : TimeLeftText(percent, state_.verifying != 0);
+  std::string line = what + "  " + progress + "  " + amount + left;
   if (stderrIsTerminal_) {
+    // One line that never wraps, or rewriting it would leave its start
+    // behind: on a narrow terminal the percentage and the time left stay.
+    struct winsize size = {};
+    const size_t width = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1u : 0;
+    if (width && line.size() > width) line = progress + "  " + amount + left;
+    if (width && line.size() > width) line = progress + left;
+    if (width && line.size() > width) line.resize(width);
     std::fprintf(stderr, "\r\033[K%s", line.c_str());
     progressShown_ = true;
     if (final) {

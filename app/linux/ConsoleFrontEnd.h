@@ -4,6 +4,7 @@
 // SIGHUP are Cancel. The exit status tells a script how the run ended.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "JobDescription.h"
 #include "JobOutcome.h"
 #include "JobOwner.h"
+#include "LinuxOptions.h"
 #include "Settings.h"
 
 namespace dw {
@@ -21,14 +23,24 @@ class DriveLock;
 
 // Exit statuses of the Linux program.
 enum ExitStatus {
-  EXIT_DONE = 0,         // the job ended done
-  EXIT_FAILED = 1,       // the job failed
-  EXIT_CANCELLED = 130,  // the job was cancelled (Ctrl-C or a terminating signal)
-  EXIT_REFUSED = 255,    // the command line, the image or the drive was refused before a job, or the job refused its image
+  EXIT_DONE = 0,              // done exactly: the image or the disk holds what was read or written
+  EXIT_FAILED = 1,            // the transfer had begun and failed
+  EXIT_USAGE = 2,             // the command line is wrong; nothing was touched
+  EXIT_DONE_WITH_LOSSES = 3,  // an emergency read completed with unreadable sectors saved as zeros
+  EXIT_REFUSED = 4,           // refused: nothing on the disk or in the image changed
+  EXIT_SIGNALLED = 128,       // plus the signal's number: cancelled by that signal
 };
 
-// The exit status of a job that ended with `outcome`.
-int ExitStatusFor(JobOutcome outcome);
+// The exit status of a job that ended with `outcome`; a cancel is told by
+// the signal that asked for it.
+int ExitStatusFor(JobOutcome outcome, int cancelSignal);
+
+// One line of the exit-status table of the help text and the manual.
+struct ExitStatusText {
+  const char* status;
+  const char* text;
+};
+const std::vector<ExitStatusText>& ExitStatusTexts();
 
 class ConsoleFrontEnd : public JobOwner {
  public:
@@ -41,13 +53,17 @@ class ConsoleFrontEnd : public JobOwner {
   void PostJobStatus(unsigned message, int status) override;
   TransferState& Transfer() override { return state_; }
   MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) override;
+  std::string DriveDisplayName(const std::string& drive) override;
+  std::string DeviceErrorReason(uint32_t code) override;
+  std::string DeviceAccessHint(const std::string& drive, uint32_t code) override;
 
  private:
   enum ProgressResult { PROGRESS_DONE = 0, PROGRESS_FAILED = 1, PROGRESS_INTERRUPTED = 3 };
   using JobThread = JobOutcome (*)(JobOwner& owner, const JobDescription& job);
 
   int OpenWriteImage(const std::string& path);
-  int RunCommandLine(const std::vector<std::string>& args);
+  int RunCommandLine(const LinuxCommandLine& line);
+  void ApplyOptions(const LinuxCommandLine& line);
   int CheckStubForRead(const std::string& path);
   void ShowImageDescription(const std::string& path);
   int OnStartRead();
@@ -59,10 +75,11 @@ class ConsoleFrontEnd : public JobOwner {
   int RunProgress(unsigned statusMessage, int statusTextId);
   int ReportOutcome(JobOutcome outcome, unsigned statusMessage);
   void ShowProgressLine(int statusTextId, bool final);
+  std::string TimeLeftText(int percent, bool verifying);
   void ShowClosingLine(unsigned statusMessage);
   void ClearProgressLine();
-  void ShowCommandLineHelp();
-  std::string DriveText() const;
+  void ShowUsageError(const std::string& error);
+  std::string DriveText();
 
   // The choices the job is described from: no stored settings on Linux,
   // the command line decides.
@@ -82,11 +99,19 @@ class ConsoleFrontEnd : public JobOwner {
   bool progressShown_ = false;
   int lastReportedDecile_ = -1;
   std::string lastReportedLine_;
+  std::chrono::steady_clock::time_point timingStart_;  // of the transfer the progress counts
+  bool timingVerify_ = false;
+  bool replaceWithoutAsking_ = false;  // --replace: the replace questions are answered Yes
+  bool quiet_ = false;                 // --quiet: no progress lines
   bool stderrIsTerminal_;
   bool stdinIsTerminal_;
 };
 
-// The text of "diskwright --help": usage, switches, drive variables and
+// `text` with its control characters (C0, DEL, C1 as UTF-8) and its
+// backslashes shown as escapes (\x1b, \u009b, \\), for a terminal.
+std::string EscapeControlCharacters(const std::string& text);
+
+// The text of "diskwright --help": usage, options, drive variables and
 // exit statuses, one entry a line.
 std::string UsageText();
 

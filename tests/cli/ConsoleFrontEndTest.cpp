@@ -50,6 +50,10 @@ struct Outcome {
 // end while it runs.
 Outcome RunOnMemoryDrive(std::shared_ptr<MemoryDisk> disk, const TempDir& dir, std::vector<std::string> args,
                          ConsoleFrontEnd** running = nullptr, int input = -1) {
+  // The cancel signals as a foreground job has them: the front end keeps an
+  // ignored one ignored, and a runner started in the background passes
+  // SIGINT on ignored.
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
   std::fflush(stderr);
   const std::filesystem::path savedDir = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
@@ -104,39 +108,40 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
     bool imageComplete;                 // /r: the image holds the disk; /w: the disk holds the image
   } cases[] = {
       {"done read", {"/r", "out.img", "/f"}, 0, NEVER, {}, {}, 0,
-       {"Diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
+       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
       {"failed read", {"/r", "out.img", "/f"}, 0, NEVER, {100}, {}, 1,
-       {"Diskwright: stop: Failed to read sector on floppy disk (error: 23)."}, false},
-      {"emergency read with an unreadable sector", {"/r", "rescue.img", "/f", "/e"}, 0, NEVER, {100}, {}, 0,
-       {"Diskwright: information: Unreadable sectors saved as zeros: 1 (cylinder/head/sector: 2/1/11)\n",
-        "Diskwright: done: 1440 kB read from A: ({dir}/drive) into rescue.img\n"},
+       {"diskwright: error: Failed to read sector on floppy disk A: ({dir}/drive): Too many open files in system "
+        "(error: 23).\nThe disk is probably bad and should be replaced.\n"}, false},
+      {"emergency read with an unreadable sector", {"/r", "rescue.img", "/f", "/e"}, 0, NEVER, {100}, {}, 3,
+       {"diskwright: note: Unreadable sectors saved as zeros: 1 (cylinder/head/sector: 2/1/11)\n",
+        "diskwright: done: 1440 kB read from A: ({dir}/drive) into rescue.img\n"},
        true},
       {"SIGINT during a read", {"/r", "out.imz", "/f"}, SIGINT, CHUNK_10, {}, {}, 130,
-       {"Diskwright: exclamation: The operation was cancelled\n"}, false},
-      {"SIGTERM during a read", {"/r", "out.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 130,
-       {"Diskwright: exclamation: The operation was cancelled\n"}, false},
-      {"SIGHUP during a read", {"/r", "out.img", "/f"}, SIGHUP, CHUNK_10, {}, {}, 130,
-       {"Diskwright: exclamation: The operation was cancelled\n"}, false},
+       {"diskwright: warning: The operation was cancelled\n"}, false},
+      {"SIGTERM during a read", {"/r", "out.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 143,
+       {"diskwright: warning: The operation was cancelled\n"}, false},
+      {"SIGHUP during a read", {"/r", "out.img", "/f"}, SIGHUP, CHUNK_10, {}, {}, 129,
+       {"diskwright: warning: The operation was cancelled\n"}, false},
       {"SIGINT after the last chunk", {"/r", "out.imz", "/f"}, SIGINT, PAST_THE_END, {}, {}, 0,
-       {"Diskwright: done: 1440 kB read from A: ({dir}/drive) into out.imz\n"}, true},
+       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.imz\n"}, true},
       {"SIGINT during the last chunk of a read", {"/r", "out.img", "/f"}, SIGINT, LAST_CHUNK, {}, {}, 0,
-       {"Diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
+       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
       {"SIGTERM during the last chunk of a write", {"/w", "in.img", "/f"}, SIGTERM, LAST_CHUNK, {}, {}, 0,
-       {"Diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, true},
-      {"SIGTERM during a write", {"/w", "in.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 130,
-       {"Diskwright: exclamation: The operation was cancelled\n"}, false},
+       {"diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, true},
+      {"SIGTERM during a write", {"/w", "in.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 143,
+       {"diskwright: warning: The operation was cancelled\n"}, false},
       {"done write, verified", {"/w", "in.img", "/f", "/v"}, 0, NEVER, {}, {}, 0,
        {"Verifying floppy (1440 kB)  Progress [100%]  1440 kB copied",
-        "Diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img and verified\n"},
+        "diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img and verified\n"},
        true},
       {"a dropped sector fails the verify", {"/w", "in.img", "/V", "/f"}, 0, NEVER, {}, {132}, 1,
-       {"Diskwright: stop: Verification failed: the floppy disk differs from the image file at cylinder 3, head 1, "
+       {"diskwright: error: Verification failed: the floppy disk differs from the image file at cylinder 3, head 1, "
         "sector 7\n"},
        false},
       {"without /v a dropped sector goes unseen", {"/w", "in.img", "/f"}, 0, NEVER, {}, {2879}, 0,
-       {"Diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, false},
-      {"SIGHUP during the verify", {"/w", "in.img", "/f", "/v"}, SIGHUP, VERIFY_CHUNK_10, {}, {}, 130,
-       {"Diskwright: exclamation: The operation was cancelled\n"}, true},
+       {"diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, false},
+      {"SIGHUP during the verify", {"/w", "in.img", "/f", "/v"}, SIGHUP, VERIFY_CHUNK_10, {}, {}, 129,
+       {"diskwright: warning: The operation was cancelled\n"}, true},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -166,8 +171,8 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
       if (message.find("{dir}") != std::string::npos) message.replace(message.find("{dir}"), 5, dir.path());
       EXPECT_NE(run.errors.find(message), std::string::npos) << c.name << "\n" << run.errors;
     }
-    EXPECT_EQ(run.errors.find("Diskwright: done:") != std::string::npos, c.status == 0) << c.name;
-    EXPECT_EQ(run.errors.find("cancelled") != std::string::npos, c.status == 130) << c.name;
+    EXPECT_EQ(run.errors.find("diskwright: done:") != std::string::npos, c.status == 0 || c.status == 3) << c.name;
+    EXPECT_EQ(run.errors.find("cancelled") != std::string::npos, c.status > 128) << c.name;
 
     if (c.args[0] == "/r") {
       const std::string out = dir / c.args[1];
@@ -204,9 +209,9 @@ TEST(ConsoleFrontEnd, ACancelledReadKeepsTheImageItWasToReplace) {
     Outcome run = RunOnMemoryDrive(disk, dir, {"/r", "old.img", "/f"}, &running, slave);
     close(master);
     close(slave);
-    EXPECT_EQ(run.status, 130) << signal << "\n" << run.errors;
+    EXPECT_EQ(run.status, 128 + signal) << signal << "\n" << run.errors;
     EXPECT_NE(run.errors.find("Do you want to replace it? [y/N] "), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find("Diskwright: exclamation: The operation was cancelled\n"), std::string::npos);
+    EXPECT_NE(run.errors.find("diskwright: warning: The operation was cancelled\n"), std::string::npos);
     EXPECT_TRUE(ReadFileBytes(dir / "old.img") == old) << signal;
     // Nothing else is left behind: the drive, the old image and the captured stderr.
     size_t files = 0;
@@ -220,11 +225,14 @@ TEST(ConsoleFrontEnd, EachOutcomeHasItsExitStatus) {
   struct Case {
     JobOutcome outcome;
     int status;
+    int signal;
   } cases[] = {
-      {JobOutcome::Done, 0},     {JobOutcome::DoneWithLosses, 0}, {JobOutcome::Refused, 255},
-      {JobOutcome::Failed, 1},   {JobOutcome::Cancelled, 130},
+      {JobOutcome::Done, 0, 0},        {JobOutcome::DoneWithLosses, 3, 0}, {JobOutcome::Refused, 4, 0},
+      {JobOutcome::Failed, 1, 0},      {JobOutcome::Cancelled, 130, SIGINT}, {JobOutcome::Cancelled, 143, SIGTERM},
+      {JobOutcome::Cancelled, 129, SIGHUP},
   };
-  for (const Case& c : cases) EXPECT_EQ(ExitStatusFor(c.outcome), c.status) << static_cast<int>(c.outcome);
+  for (const Case& c : cases)
+    EXPECT_EQ(ExitStatusFor(c.outcome, c.signal), c.status) << static_cast<int>(c.outcome);
 }
 
 TEST(ConsoleFrontEnd, ARefusedLineTouchesNothing) {
@@ -232,8 +240,8 @@ TEST(ConsoleFrontEnd, ARefusedLineTouchesNothing) {
   setenv("DISKWRIGHT_DRIVE_A", (dir / "drive").c_str(), 1);
   auto disk = MemoryDisk::Formatted(18);
   Outcome run = RunOnMemoryDrive(disk, dir, {"/r"});
-  EXPECT_EQ(run.status, 255);
-  EXPECT_NE(run.errors.find("Commandline Help"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors, "diskwright: option '/r' needs IMAGE\nTry 'diskwright --help' for more information.\n");
   EXPECT_TRUE(disk->requests.empty());
   EXPECT_EQ(disk->opens, 0);
   unsetenv("DISKWRIGHT_DRIVE_A");

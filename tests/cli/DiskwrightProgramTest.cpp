@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,11 +78,10 @@ RunResult RunProgram(const std::string& dir, std::vector<std::string> args, cons
   return result;
 }
 
-// True when `errors` holds a message line (stop, question, exclamation).
+// True when `errors` holds a message line (an error, a question, a warning).
 bool HasMessageLine(const std::string& errors) {
-  return errors.find("Diskwright: stop:") != std::string::npos ||
-         errors.find("Diskwright: question:") != std::string::npos ||
-         errors.find("Diskwright: exclamation:") != std::string::npos;
+  return errors.find("diskwright: error:") != std::string::npos || errors.find("[y/N]") != std::string::npos ||
+         errors.find("diskwright: warning:") != std::string::npos;
 }
 
 std::vector<unsigned char> Disk(size_t bytes, unsigned seed) {
@@ -175,8 +175,8 @@ TEST(DiskwrightProgram, ExeWithoutImageOrWithADamagedOneIsRefusedAndTheDiskKept)
   program.resize(program.size() + 40000, 'x');  // a program, but no image behind it
   WriteFileBytes(dir / "plain.exe", program);
   RunResult write = RunProgram(dir.path(), {"/w", "plain.exe", "/f"});
-  EXPECT_EQ(write.exitCode, 255);
-  EXPECT_NE(write.errors.find("Diskwright: stop: This EXE file does not contain any image file"), std::string::npos)
+  EXPECT_EQ(write.exitCode, 4);
+  EXPECT_NE(write.errors.find("diskwright: error: This EXE file does not contain any image file"), std::string::npos)
       << write.errors;
   EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == blank);
 
@@ -191,7 +191,7 @@ TEST(DiskwrightProgram, ExeWithoutImageOrWithADamagedOneIsRefusedAndTheDiskKept)
   WriteFileBytes(dir / "damaged.exe", image);
   WriteFileBytes(dir / "driveA.img", blank);
   write = RunProgram(dir.path(), {"/w", "damaged.exe", "/f"});
-  EXPECT_EQ(write.exitCode, 255);
+  EXPECT_EQ(write.exitCode, 4);
   EXPECT_NE(write.errors.find("The image file is damaged or incomplete."), std::string::npos) << write.errors;
   EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == blank);
 }
@@ -205,26 +205,28 @@ TEST(DiskwrightProgram, ExitCodesAndMessagesOfTheCommandLine) {
     const char* created;   // a file the run must create, or nullptr
     const char* absent;    // a file the run must not create, or nullptr
   } cases[] = {
-      {"no arguments", {}, 255, "Commandline Help", nullptr, nullptr},
-      {"file of another kind", {"a.txt"}, 255, "Diskwright: stop: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, nullptr},
-      {"write another kind", {"/w", "a.txt"}, 255, "Diskwright: stop: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, nullptr},
-      {"read into another kind", {"/r", "a.txt"}, 255, "Diskwright: stop: Only files with extensions IMG, IMZ and EXE can be created with Diskwright", nullptr, "a.txt"},
-      {"switches in any case", {"/R", "a.imz", "/D", "text"}, 0, "Diskwright: done: 1440 kB read from A: ({dir}/driveA.img) into a.imz\n", "a.imz", nullptr},
-      {"sound alone", {"/s"}, 255, "Commandline Help", nullptr, nullptr},
-      {"write alone", {"/w"}, 255, "Commandline Help", nullptr, nullptr},
-      {"junk before the job", {"x", "/w", "a.img"}, 255, "Commandline Help", nullptr, nullptr},
-      {"first job wins", {"/w", "disk.img", "/r", "b.img", "/f"}, 0, "Diskwright: done: 1440 kB written to A: ({dir}/driveA.img) from disk.img\n", nullptr, "b.img"},
-      {"write and verify", {"/w", "disk.img", "/f", "/v"}, 0, "Diskwright: done: 1440 kB written to A: ({dir}/driveA.img) from disk.img and verified\n", nullptr, nullptr},
-      {"description swallowing a switch", {"/d", "/w", "/r", "a.img"}, 255, "Diskwright: stop: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, "a.img"},
-      {"image that cannot be opened", {"/w", "missing.img"}, 255, "Diskwright: stop: Unable to open missing.img", nullptr, nullptr},
-      {"output on the floppy", {"/r", "a:\\x.img"}, 255, "Cannot save image file to the floppy we are about to read from", nullptr, nullptr},
-      {"image on the floppy", {"/w", "B:disk.img", "/f"}, 255, "Unable to open B:disk.img", nullptr, nullptr},
-      {"emergency with .imz", {"/r", "x.imz", "/e"}, 255, "Diskwright: stop: You can only save image file as IMG when emergency read mode is active", nullptr, "x.imz"},
-      {"emergency with .img", {"/r", "x.img", "/e"}, 0, "Diskwright: done: 1440 kB read from A: ({dir}/driveA.img) into x.img\n", "x.img", nullptr},
-      {"compatible asks, no terminal answers No", {"/r", "x.img", "/c"}, 255, "Compatible IMG mode is active", nullptr, "x.img"},
-      {"write asks, no terminal answers No", {"/w", "disk.img"}, 255, "This will overwrite the content", nullptr, nullptr},
-      {"existing file is not replaced unasked", {"/r", "disk.img", "/f"}, 255, "disk.img already exists.\nDo you want to replace it? [y/N] no", nullptr, nullptr},
-      {"empty drive B", {"/r", "x.img", "/b"}, 1, "Diskwright: stop: Unable to open B:", nullptr, "x.img"},
+      {"no arguments", {}, 2, "diskwright: no job given: read with -r IMAGE or write with -w IMAGE\nTry 'diskwright --help' for more information.\n", nullptr, nullptr},
+      {"file of another kind", {"a.txt"}, 4, "diskwright: error: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, nullptr},
+      {"write another kind", {"/w", "a.txt"}, 4, "diskwright: error: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, nullptr},
+      {"read into another kind", {"/r", "a.txt"}, 4, "diskwright: error: Only files with extensions IMG, IMZ and EXE can be created with Diskwright", nullptr, "a.txt"},
+      {"switches in any case", {"/R", "a.imz", "/D", "text"}, 0, "diskwright: done: 1440 kB read from A: ({dir}/driveA.img) into a.imz\n", "a.imz", nullptr},
+      {"sound alone", {"/s"}, 2, "diskwright: no job given: read with -r IMAGE or write with -w IMAGE\n", nullptr, nullptr},
+      {"write alone", {"/w"}, 2, "diskwright: option '/w' needs IMAGE\n", nullptr, nullptr},
+      {"junk before the job", {"x", "/w", "a.img"}, 2, "diskwright: unexpected argument 'x'\n", nullptr, nullptr},
+      {"junk after the job", {"/r", "a.img", "extra", "/d", "text"}, 2, "diskwright: unexpected argument 'extra'\n", nullptr, "a.img"},
+      {"unknown option after the job", {"/w", "disk.img", "/f", "--verfy"}, 2, "diskwright: unknown option '--verfy'\n", nullptr, nullptr},
+      {"two jobs", {"/w", "disk.img", "/r", "b.img", "/f"}, 2, "diskwright: only one job at a time: a read (-r) or a write (-w)\n", nullptr, "b.img"},
+      {"write and verify", {"/w", "disk.img", "/f", "/v"}, 0, "diskwright: done: 1440 kB written to A: ({dir}/driveA.img) from disk.img and verified\n", nullptr, nullptr},
+      {"description swallowing a switch", {"/d", "/w", "/r", "a.img"}, 2, "diskwright: option '/d' needs TEXT, not the option '/w'\n", nullptr, "a.img"},
+      {"image that cannot be opened", {"/w", "missing.img"}, 4, "diskwright: error: Unable to open missing.img", nullptr, nullptr},
+      {"output on the floppy", {"/r", "a:\\x.img"}, 4, "Cannot save image file to the floppy we are about to read from", nullptr, nullptr},
+      {"image on the floppy", {"/w", "B:disk.img", "/f"}, 4, "Unable to open B:disk.img", nullptr, nullptr},
+      {"emergency with .imz", {"/r", "x.imz", "/e"}, 4, "diskwright: error: You can only save image file as IMG when emergency read mode is active", nullptr, "x.imz"},
+      {"emergency with .img", {"/r", "x.img", "/e"}, 0, "diskwright: done: 1440 kB read from A: ({dir}/driveA.img) into x.img\n", "x.img", nullptr},
+      {"compatible asks, no terminal answers No", {"/r", "x.img", "/c"}, 4, "Compatible IMG mode is active", nullptr, "x.img"},
+      {"write asks, no terminal answers No", {"/w", "disk.img"}, 4, "This will overwrite the content", nullptr, nullptr},
+      {"existing file is not replaced unasked", {"/r", "disk.img", "/f"}, 4, "disk.img already exists.\nDo you want to replace it? [y/N] no", nullptr, nullptr},
+      {"empty drive B", {"/r", "x.img", "/b"}, 4, "diskwright: error: Unable to open B:", nullptr, "x.img"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -238,7 +240,7 @@ TEST(DiskwrightProgram, ExitCodesAndMessagesOfTheCommandLine) {
     if (message.find("{dir}") != std::string::npos) message.replace(message.find("{dir}"), 5, dir.path());
     EXPECT_NE(run.errors.find(message), std::string::npos) << c.name << "\n" << run.errors;
     // A closing line only after a job that ended done.
-    EXPECT_EQ(run.errors.find("Diskwright: done:") != std::string::npos, c.exitCode == 0) << c.name;
+    EXPECT_EQ(run.errors.find("diskwright: done:") != std::string::npos, c.exitCode == 0) << c.name;
     if (c.created) {
       EXPECT_TRUE(FileExists(dir / c.created)) << c.name;
     }
@@ -247,7 +249,7 @@ TEST(DiskwrightProgram, ExitCodesAndMessagesOfTheCommandLine) {
     }
     // Only the runs that say so touch the disk, and none of these writes it.
     EXPECT_TRUE(ReadFileBytes(dir / "disk.img") == image) << c.name;
-    if (std::string(c.name) != "first job wins" && std::string(c.name) != "write and verify") {
+    if (std::string(c.name) != "write and verify") {
       EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk) << c.name;
     }
   }
@@ -262,10 +264,10 @@ TEST(DiskwrightProgram, RefusedDisksStayUnchanged) {
     int imageSectors;
     std::string message;
   } cases[] = {
-      {"write-protected disk", 1474560, 0444, 1474560, 18, "Diskwright: stop: The floppy disk is write protected\n"},
+      {"write-protected disk", 1474560, 0444, 1474560, 18, "diskwright: error: The floppy disk is write protected\n"},
       {"1440 kB image on a 720 kB disk", 737280, 0644, 1474560, 18,
-       "Diskwright: stop: The floppy disk doesn't match the image file.\nYou need a high density (HD) floppy disk."},
-      {"unsupported disk size", 1228800, 0644, 1474560, 18, "Diskwright: stop: Unable to determine floppy disk type"},
+       "diskwright: error: The floppy disk doesn't match the image file.\nYou need a high density (HD) floppy disk."},
+      {"unsupported disk size", 1228800, 0644, 1474560, 18, "diskwright: error: Unable to determine floppy disk type"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -277,7 +279,7 @@ TEST(DiskwrightProgram, RefusedDisksStayUnchanged) {
     RunResult made = RunProgram(dir.path(), {"/r", "x.img", "/f"}, {"DISKWRIGHT_DRIVE_A=" + (dir / "src.img")});
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     RunResult run = RunProgram(dir.path(), {"/w", "x.img", "/f"});
-    EXPECT_EQ(run.exitCode, 1) << c.name;
+    EXPECT_EQ(run.exitCode, 4) << c.name;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.name << "\n" << run.errors;
     EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk) << c.name;
   }
@@ -296,15 +298,15 @@ TEST(DiskwrightProgram, APartialImageIsNotWrittenBack) {
     const char* image;
     const char* message;
   } cases[] = {
-      {"partial.img", "Diskwright: stop: The image file doesn't match the size of the floppy disk (1440 kB).\n"
+      {"partial.img", "diskwright: error: The image file doesn't match the size of the floppy disk (1440 kB).\n"
                       "Nothing was written to the floppy disk.\n"},
-      {"partial.imz", "Diskwright: stop: The image file is damaged or incomplete.\nNothing was written to the floppy disk.\n"},
+      {"partial.imz", "diskwright: error: The image file is damaged or incomplete.\nNothing was written to the floppy disk.\n"},
   };
   for (const Case& c : cases) {
     std::vector<unsigned char> disk = Disk(1474560, 72);
     WriteFileBytes(dir / "driveA.img", disk);
     RunResult run = RunProgram(dir.path(), {"/w", c.image, "/f", "/v"});
-    EXPECT_EQ(run.exitCode, 255) << c.image << "\n" << run.errors;
+    EXPECT_EQ(run.exitCode, 4) << c.image << "\n" << run.errors;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.image << "\n" << run.errors;
     EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk) << c.image;
   }
@@ -316,8 +318,8 @@ TEST(DiskwrightProgram, ReadOnlyOutputIsRefusedWithoutTheReplaceQuestion) {
   WriteFileBytes(dir / "old.imz", "old", 3);
   chmod((dir / "old.imz").c_str(), 0444);
   RunResult run = RunProgram(dir.path(), {"/r", "old.imz", "/f"});
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_NE(run.errors.find("Diskwright: stop: old.imz is read only"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.exitCode, 4);
+  EXPECT_NE(run.errors.find("diskwright: error: old.imz is read only"), std::string::npos) << run.errors;
   EXPECT_EQ(run.errors.find("replace"), std::string::npos);
   EXPECT_EQ(ReadFileBytes(dir / "old.imz").size(), 3u);
 }
@@ -359,8 +361,8 @@ TEST(DiskwrightProgram, ReadingOntoTheDrivesOwnFileIsRefused) {
     }
     ASSERT_EQ(symlink((dir / "driveA.img").c_str(), (dir / "drive-link").c_str()), 0);
     RunResult run = RunProgram(dir.path(), {"/r", c.output, "/d", "x"}, {"DISKWRIGHT_DRIVE_A=" + (dir / c.drive)});
-    EXPECT_EQ(run.exitCode, 255) << c.name;
-    EXPECT_NE(run.errors.find("Diskwright: stop: Cannot save image file to the floppy we are about to read from\n"),
+    EXPECT_EQ(run.exitCode, 4) << c.name;
+    EXPECT_NE(run.errors.find("diskwright: error: Cannot save image file to the floppy we are about to read from\n"),
               std::string::npos)
         << c.name << "\n" << run.errors;
     EXPECT_EQ(run.errors.find("replace"), std::string::npos) << c.name;  // refused before any question
@@ -372,8 +374,8 @@ TEST(DiskwrightProgram, ReadingOntoTheDrivesOwnFileIsRefused) {
   WriteFileBytes(dir / "driveA.img", disk);
   ASSERT_EQ(symlink((dir / "driveA.img").c_str(), (dir / "self.img").c_str()), 0);
   RunResult run = RunProgram(dir.path(), {"/w", "self.img", "/f"});
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_NE(run.errors.find("Diskwright: stop: Copy the image file to the harddrive first"), std::string::npos)
+  EXPECT_EQ(run.exitCode, 4);
+  EXPECT_NE(run.errors.find("diskwright: error: Copy the image file to the harddrive first"), std::string::npos)
       << run.errors;
   EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk);
 }
@@ -388,11 +390,11 @@ TEST(DiskwrightProgram, ABusyDriveIsRefusedAtOnce) {
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
   const std::string busy =
-      "Diskwright: stop: The floppy drive A: (" + dir.path() + "/driveA.img) is busy: another program is using it, or it is mounted\n";
+      "diskwright: error: The floppy drive A: (" + dir.path() + "/driveA.img) is busy: another program is using it, or it is mounted\n";
   for (const std::vector<std::string>& args : {std::vector<std::string>{"/r", "out.img", "/f"},
                                                 std::vector<std::string>{"/w", "in.img", "/f"}}) {
     RunResult run = RunProgram(dir.path(), args);
-    EXPECT_EQ(run.exitCode, 255) << args[0];
+    EXPECT_EQ(run.exitCode, 4) << args[0];
     EXPECT_NE(run.errors.find(busy), std::string::npos) << run.errors;
     EXPECT_FALSE(FileExists(dir / "out.img"));
     EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk);
@@ -442,13 +444,13 @@ TEST(DiskwrightProgram, TwoProcessesOnOneVirtualFloppy) {
   ASSERT_GT(pid, 0) << seen;
 
   RunResult second = RunProgram(dir.path(), {"/w", "second.img", "/f"});
-  EXPECT_EQ(second.exitCode, 255);
-  EXPECT_NE(second.errors.find("Diskwright: stop: The floppy drive A: (" + dir.path() + "/driveA.img) is busy"),
+  EXPECT_EQ(second.exitCode, 4);
+  EXPECT_NE(second.errors.find("diskwright: error: The floppy drive A: (" + dir.path() + "/driveA.img) is busy"),
             std::string::npos)
       << second.errors;
 
   ASSERT_EQ(write(pty, "y\n", 2), 2);
-  const bool done = WaitForOutput(pty, "Diskwright: done: 1440 kB written to A:", &seen);
+  const bool done = WaitForOutput(pty, "diskwright: done: 1440 kB written to A:", &seen);
   EXPECT_TRUE(done) << seen;
   if (!done) kill(pid, SIGKILL);
   EXPECT_EQ(WaitForExit(pid), 0) << seen;
@@ -467,10 +469,10 @@ TEST(DiskwrightProgram, ACancelSignalDuringAQuestionTouchesNothing) {
                                      &pty, &seen);
   ASSERT_GT(pid, 0) << seen;
   kill(pid, SIGTERM);
-  const bool cancelled = WaitForOutput(pty, "Diskwright: exclamation: The operation was cancelled", &seen);
+  const bool cancelled = WaitForOutput(pty, "diskwright: warning: The operation was cancelled", &seen);
   EXPECT_TRUE(cancelled) << seen;
   if (!cancelled) kill(pid, SIGKILL);
-  EXPECT_EQ(WaitForExit(pid), 130) << seen;
+  EXPECT_EQ(WaitForExit(pid), 143) << seen;
   close(pty);
   EXPECT_TRUE(ReadFileBytes(dir / "driveA.img") == disk);
 }
@@ -535,7 +537,7 @@ TEST(DiskwrightProgram, AnUpgradeDuringAReadLeavesTheSelfExtractingImageWhole) {
       ASSERT_EQ(unlink(program.c_str()), 0);
     }
     ASSERT_EQ(write(pty, "y\n", 2), 2);
-    const bool done = WaitForOutput(pty, "Diskwright: done: 1440 kB read from A:", &seen);
+    const bool done = WaitForOutput(pty, "diskwright: done: 1440 kB read from A:", &seen);
     EXPECT_TRUE(done) << change << "\n" << seen;
     if (!done) kill(pid, SIGKILL);
     EXPECT_EQ(WaitForExit(pid), 0) << change << "\n" << seen;
@@ -547,7 +549,7 @@ TEST(DiskwrightProgram, AnUpgradeDuringAReadLeavesTheSelfExtractingImageWhole) {
 TEST(DiskwrightProgram, AProgramWithoutTheStubRefusesExeBeforeTouchingTheDrive) {
   const std::string program = DISKWRIGHT_NOSTUB_PROGRAM;
   const std::string refusal =
-      "Diskwright: stop: This diskwright was built without the self-extracting stub and cannot save EXE files.\n"
+      "diskwright: error: This diskwright was built without the self-extracting stub and cannot save EXE files.\n"
       "Save the image file as IMZ or IMG instead.\n";
   struct Case {
     const char* name;
@@ -567,7 +569,7 @@ TEST(DiskwrightProgram, AProgramWithoutTheStubRefusesExeBeforeTouchingTheDrive) 
     const char* image = c.args[c.args[0] == "/b" ? 2 : 1].c_str();
     if (c.oldImage) WriteFileBytes(dir / image, "old", 3);
     RunResult run = RunProgram(dir.path(), c.args, {}, program);
-    EXPECT_EQ(run.exitCode, 255) << c.name;
+    EXPECT_EQ(run.exitCode, 4) << c.name;
     // The refusal alone: no question, nothing about the drive.
     EXPECT_EQ(run.errors, refusal) << c.name;
     if (c.driveThere) {
@@ -660,41 +662,52 @@ TEST(DiskwrightProgram, HelpVersionAndManualPage) {
             "status 0\n");
   ASSERT_NE(help.find("\nstatus 0\n"), std::string::npos) << help;
   const char* expected[] = {
-      "/w <imagefile>          Write floppy from imagefile\n",
-      "/r <imagefile>          Read floppy and save to imagefile\n",
-      "/d <description>        Add description to imagefile\n",
-      "/b                      Use B: floppy drive instead of A:\n",
-      "/f                      Force read/write without dialogs\n",
-      "/s                      Play sound when operation is done\n",
-      "/e                      Emergency read mode\n",
-      "/c                      Create compatible IMG files\n",
-      "/v                      Verify the floppy after writing it\n",
-      "DISKWRIGHT_DRIVE_A      device or image file of drive A: (default /dev/fd0)\n",
-      "DISKWRIGHT_DRIVE_B      device or image file of drive B: (default /dev/fd1)\n",
-      "0       the job ended done; one closing line on standard error says what was done\n",
-      "1       the job failed; its message says why\n",
-      "130     the job was cancelled (Ctrl-C, SIGTERM or SIGHUP); no partial image is left\n",
-      "255     the command line, the image or the drive was refused before a job\n",
+      "  -r, --read IMAGE, /r IMAGE       Read floppy and save to imagefile\n",
+      "  -w, --write IMAGE, /w IMAGE      Write floppy from imagefile\n",
+      "  -d, --description TEXT, /d TEXT  Add description to imagefile\n",
+      "  -b, --drive-b, /b                Use B: floppy drive instead of A:\n",
+      "  -f, --force, /f                  No question before a write (an existing image is still asked about)\n",
+      "  -s, --bell, /s                   Play sound when operation is done\n",
+      "  -e, --emergency, /e              Emergency read mode\n",
+      "  -c, --compatible, /c             Create compatible IMG files\n",
+      "  -v, --verify, /v                 Verify the floppy after writing it\n",
+      "      --replace                    Replace an existing imagefile without asking\n",
+      "  -q, --quiet                      Show no progress\n",
+      "  -h, --help, /?                   Show this help\n",
+      "  -V, --version                    Show the version\n",
+      "  DISKWRIGHT_DRIVE_A      device or image file of drive A: (default /dev/fd0)\n",
+      "  DISKWRIGHT_DRIVE_B      device or image file of drive B: (default /dev/fd1)\n",
   };
   for (const char* line : expected) EXPECT_NE(help.find(line), std::string::npos) << line << help;
+  EXPECT_EQ(help.find("<program>"), std::string::npos);
 
-  // The manual page renders without warnings and says the same.
+  // The manual page renders without warnings and says the same: every entry
+  // of the help's options, drives and exit statuses, its name (placeholders
+  // in italics on the page) and its text.
   const std::string manual = DISKWRIGHT_MANUAL;
   const std::string warnings = Capture("LC_ALL=C MANWIDTH=100 man --warnings -l '" + manual + "' 2>&1 >/dev/null");
   EXPECT_EQ(warnings, "");
   const std::string page = Squeezed(Capture("LC_ALL=C MANWIDTH=100 man -l '" + manual + "' 2>/dev/null"));
   ASSERT_NE(page.find("diskwright"), std::string::npos) << page;
-  for (const std::string line : expected) {
-    // An entry's name (its placeholder in italics on the page, not in <>)
-    // and its text, set apart on the page.
-    const size_t gap = line.find("  ");
-    std::string name;
-    for (char c : line.substr(0, gap))
-      if (c != '<' && c != '>') name += c;
-    const std::string text = Squeezed(line.substr(line.find_first_not_of(' ', gap)));
-    EXPECT_NE(page.find(Squeezed(name)), std::string::npos) << name << "\n" << page;
-    EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
+  size_t entries = 0;
+  for (const char* section : {"\nOptions:\n", "\nDrives:\n", "\nExit status:\n"}) {
+    const size_t start = help.find(section);
+    ASSERT_NE(start, std::string::npos) << section;
+    const size_t end = help.find("\n\n", start + 1);
+    std::istringstream lines(help.substr(start + std::string(section).size(), end - start));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  ", 0) != 0) continue;
+      const size_t nameStart = line.find_first_not_of(' ');
+      const size_t gap = line.find("  ", nameStart);
+      ASSERT_NE(gap, std::string::npos) << line;
+      const std::string name = Squeezed(line.substr(nameStart, gap - nameStart));
+      const std::string text = Squeezed(line.substr(line.find_first_not_of(' ', gap)));
+      EXPECT_NE(page.find(name), std::string::npos) << name << "\n" << page;
+      EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
+      ++entries;
+    }
   }
+  EXPECT_GE(entries, 20u);
 }
 
 }  // namespace

@@ -206,6 +206,7 @@ TEST_F(ReadJob, FailuresLeaveTheOldImageAndNoTemporaryFile) {
     rlim_t sizeLimit;  // 0: none
     int id;
     std::string text;
+    JobOutcome outcome = JobOutcome::Failed;  // Refused: before the first sector was read
   } cases[] = {
       {"read error", false, [](MemoryDisk& d) { d.badSectors = {500}; }, 0, IDS_READ_SECTOR_FAILED, badSector},
       {"read error over an old image", true, [](MemoryDisk& d) { d.badSectors = {2000}; }, 0,
@@ -213,7 +214,7 @@ TEST_F(ReadJob, FailuresLeaveTheOldImageAndNoTemporaryFile) {
       {"full disk", false, nullptr, 700000, IDS_WRITE_IMAGE_FAILED, "Failed to write image file"},
       {"full disk over an old image", true, nullptr, 700000, IDS_WRITE_IMAGE_FAILED, "Failed to write image file"},
       {"transfer open fails after detection", true, [](MemoryDisk& d) { d.failingOpen = 2; }, 0, IDS_OPEN_FAILED,
-       "Unable to open A:"},
+       "Unable to open A:", JobOutcome::Refused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,7 +239,7 @@ TEST_F(ReadJob, FailuresLeaveTheOldImageAndNoTemporaryFile) {
       owner = Read(disk, "x.img");
     }
     EXPECT_EQ(owner->posted.back(), (std::pair<unsigned, int>{WM_READ_JOB_STATUS, JOB_FAILED}));
-    EXPECT_EQ(owner->outcome, JobOutcome::Failed);
+    EXPECT_EQ(owner->outcome, c.outcome);
     ASSERT_EQ(owner->sink.Ids(), std::vector<int>{c.id});
     EXPECT_EQ(owner->sink.shown[0].text, c.text);
     if (c.oldImage) {
@@ -263,9 +264,9 @@ TEST_F(ReadJob, AFailedTrailerEndsFailedWithoutMessageAndKeepsTheImage) {
   EXPECT_EQ(owner->Last(), JOB_FAILED);
   EXPECT_EQ(owner->outcome, JobOutcome::Failed);
   EXPECT_TRUE(owner->sink.shown.empty());
-  std::vector<unsigned char> bytes = ReadFileBytes(dir / "t.img");
-  ASSERT_GE(bytes.size(), 1474560u);
-  EXPECT_TRUE(std::equal(disk->bytes.begin(), disk->bytes.end(), bytes.begin()));
+  // The image is its sector area alone: none of the trailer's first 100
+  // bytes, which fitted under the limit, is left.
+  EXPECT_EQ(ReadFileBytes(dir / "t.img"), disk->bytes);
   EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"t.img"});
 }
 
@@ -368,7 +369,7 @@ TEST_F(ReadJob, FailureBeforeTheOutputLeavesAnExistingFileUntouched) {
     c.fault(*disk);
     auto owner = Read(disk, "old.img");
     EXPECT_EQ(owner->posted, (std::vector<std::pair<unsigned, int>>{{WM_READ_JOB_STATUS, JOB_FAILED}})) << c.name;
-    EXPECT_EQ(owner->outcome, JobOutcome::Failed) << c.name;
+    EXPECT_EQ(owner->outcome, JobOutcome::Refused) << c.name;  // nothing was read
     EXPECT_EQ(owner->sink.Ids(), std::vector<int>{c.id}) << c.name;
     EXPECT_EQ(ReadFileBytes(path), std::vector<unsigned char>(100, 7)) << c.name;
     EXPECT_TRUE(disk->requests.empty()) << c.name;
@@ -379,9 +380,11 @@ TEST_F(ReadJob, OutputThatCannotBeCreated) {
   auto disk = MemoryDisk::Formatted(18);
   auto owner = Read(disk, "no/such/folder.img");
   EXPECT_EQ(owner->Last(), JOB_FAILED);
-  ASSERT_EQ(owner->sink.Ids(), std::vector<int>{IDS_CREATE_FAILED});
-  EXPECT_EQ(owner->sink.shown[0].text, "Unable to create " + (dir / "no/such/folder.img"));
+  // The reason is the system's, found before the first sector is read.
+  ASSERT_EQ(owner->sink.Ids(), std::vector<int>{IDS_CREATE_FAILED_BECAUSE});
+  EXPECT_EQ(owner->sink.shown[0].text, "Unable to create " + (dir / "no/such/folder.img") + ": No such file or directory");
   EXPECT_EQ(disk->opens, disk->closes);
+  EXPECT_TRUE(disk->requests.empty());
 }
 
 TEST_F(ReadJob, RateTextAndProgressValues) {

@@ -361,14 +361,14 @@ TEST_F(WriteJob, RefusalsTouchNothing) {
     JobOutcome outcome;
     int failingOpen = 0;
   } cases[] = {
-      {"720 kB image on a 1440 kB disk", 9, 18, "x.img", {IDS_DENSITY_MISMATCH}, "", JobOutcome::Failed},
-      {"1680 kB image on a 1440 kB disk", 21, 18, "x.img", {IDS_FORMAT_MISMATCH}, "", JobOutcome::Failed},
+      {"720 kB image on a 1440 kB disk", 9, 18, "x.img", {IDS_DENSITY_MISMATCH}, "", JobOutcome::Refused},
+      {"1680 kB image on a 1440 kB disk", 21, 18, "x.img", {IDS_FORMAT_MISMATCH}, "", JobOutcome::Refused},
       {"exe without image", 0, 18, "x.exe", {IDS_NO_IMAGE_IN_EXE}, "", JobOutcome::Refused},
       {"missing image", 0, 18, "none.img", {IDS_OPEN_FAILED}, "Unable to open " + (dir / "none.img"),
-       JobOutcome::Failed},
-      {"undetectable disk", 0, 36, "x.img", {IDS_UNKNOWN_MEDIUM}, "", JobOutcome::Failed},
+       JobOutcome::Refused},
+      {"undetectable disk", 0, 36, "x.img", {IDS_UNKNOWN_MEDIUM}, "", JobOutcome::Refused},
       {"transfer open fails after detection", 18, 18, "x.img", {IDS_OPEN_FAILED}, "Unable to open A:",
-       JobOutcome::Failed, 2},
+       JobOutcome::Refused, 2},
   };
   for (const Case& c : cases) {
     auto disk = MemoryDisk::Formatted(18);
@@ -425,7 +425,8 @@ TEST_F(WriteJob, WriteFailuresNameTheirCause) {
     auto owner = Write(disk, "w.img");
     EXPECT_TRUE(deviceClosedAtMessage) << c.name;
     EXPECT_EQ(owner->Last(), JOB_FAILED) << c.name;
-    EXPECT_EQ(owner->outcome, JobOutcome::Failed) << c.name;
+    // A write-protected disk took nothing: refused.
+    EXPECT_EQ(owner->outcome, c.writeProtected ? JobOutcome::Refused : JobOutcome::Failed) << c.name;
     ASSERT_EQ(owner->sink.shown.size(), 1u) << c.name;
     EXPECT_EQ(owner->sink.shown[0].id, c.id) << c.name;
     EXPECT_EQ(owner->sink.shown[0].text, c.text) << c.name;

@@ -20,15 +20,17 @@ qemu_timeout=${DISKWRIGHT_QEMU_TIMEOUT:-240}
 qemu_log() { echo "qemu: $*" >&2; }
 
 # The statically linked programs the guest runs: diskwright, dwtime (timing
-# and peak memory) and dwstale (unwritten sectors in the page cache).
+# and peak memory), dwstale (unwritten sectors in the page cache) and dwfg
+# (a command with the signal dispositions of a foreground job).
 qemu_build_static() {
   mkdir -p "$qemu_static/bin"
   local tool
-  for tool in dwtime dwstale; do
+  for tool in dwtime dwstale dwfg; do
     gcc -O2 -static -Wall -Wextra -Werror -o "$qemu_static/bin/$tool" "$qemu_src/$tool.c" || return 1
   done
   cmake -S "$qemu_repo" -B "$qemu_static/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_EXE_LINKER_FLAGS=-static -DBZIP2_LIBRARY_RELEASE="$(gcc -print-file-name=libbz2.a)" -DDISKWRIGHT_BIN_DIR="$qemu_static/bin" >/dev/null || return 1
+    -DCMAKE_EXE_LINKER_FLAGS=-static -DBZIP2_LIBRARY_RELEASE="$(gcc -print-file-name=libbz2.a)" \
+    -DDISKWRIGHT_ACL_LIBRARY="$(gcc -print-file-name=libacl.a)" -DDISKWRIGHT_BIN_DIR="$qemu_static/bin" >/dev/null || return 1
   cmake --build "$qemu_static/cmake" --target diskwright >/dev/null || return 1
   if readelf -l "$qemu_static/bin/diskwright" | grep -q 'program interpreter'; then
     qemu_log "diskwright is not statically linked"; return 1
@@ -61,7 +63,7 @@ qemu_base_initramfs() {
   cp -r "$qemu_build/kernel/current/virtio" "$stage/virtio"
   install -m 755 "$qemu_src/guest/init" "$stage/init"
   cp "$qemu_src/guest/dwq.sh" "$stage/dwq.sh"
-  install -m 755 "$qemu_static/bin/dwtime" "$qemu_static/bin/dwstale" "$stage/usr/local/bin/"
+  install -m 755 "$qemu_static/bin/dwtime" "$qemu_static/bin/dwstale" "$qemu_static/bin/dwfg" "$stage/usr/local/bin/"
   [ -x "$qemu_static/bin/diskwright" ] && install -m 755 "$qemu_static/bin/diskwright" "$stage/usr/local/bin/diskwright"
   qemu_copy_program "$(command -v dd)" "$stage"
   qemu_copy_program "$(command -v bzip2)" "$stage"

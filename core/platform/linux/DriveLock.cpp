@@ -1,15 +1,49 @@
 #include "DriveLock.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "LinuxFloppyDevice.h"
 
 namespace dw {
+
+namespace {
+
+// True when a loop device reads and writes the file `st` describes.
+bool BacksALoopDevice(const struct stat& st) {
+  DIR* dir = opendir("/sys/block");
+  if (!dir) return false;
+  bool found = false;
+  while (struct dirent* entry = readdir(dir)) {
+    if (std::strncmp(entry->d_name, "loop", 4) != 0) continue;
+    const std::string file = std::string("/sys/block/") + entry->d_name + "/loop/backing_file";
+    FILE* backing = std::fopen(file.c_str(), "re");
+    if (!backing) continue;
+    char path[PATH_MAX + 16] = {};
+    const bool read = std::fgets(path, sizeof path, backing) != nullptr;
+    std::fclose(backing);
+    if (!read) continue;
+    path[std::strcspn(path, "\n")] = '\0';
+    struct stat other;
+    if (stat(path, &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+}  // namespace
 
 DriveLock::Result DriveLock::Acquire(const std::string& path) {
   Release();
@@ -21,6 +55,22 @@ DriveLock::Result DriveLock::Acquire(const std::string& path) {
   fd_ = open(path.c_str(), flags);
   if (fd_ < 0) return errno == EBUSY ? BUSY : UNAVAILABLE;
   if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    Release();
+    return busy ? BUSY : UNAVAILABLE;
+  }
+  if (S_ISREG(st.st_mode) && BacksALoopDevice(st)) {
+    Release();
+    return BUSY;
+  }
+  return LOCKED;
+}
+
+DriveLock::Result DriveLock::AcquireShared(const std::string& path) {
+  Release();
+  fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) return UNAVAILABLE;
+  if (flock(fd_, LOCK_SH | LOCK_NB) != 0) {
     const bool busy = errno == EWOULDBLOCK;
     Release();
     return busy ? BUSY : UNAVAILABLE;

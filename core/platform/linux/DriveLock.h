@@ -10,8 +10,9 @@ namespace dw {
 // job so that no two jobs (of this or another process) use one drive at
 // once: an flock on it (which udev and other careful tools respect too)
 // and, on a block device, an O_EXCL open, which the kernel refuses while the
-// device is mounted or claimed by another program. The job's own handles
-// are opened normally beside it.
+// device is mounted or claimed by another program. A virtual floppy file
+// that backs a loop device (losetup, mount -o loop) is busy too. The job's
+// own handles are opened normally beside it.
 class DriveLock {
  public:
   enum Result {
@@ -25,6 +26,9 @@ class DriveLock {
   DriveLock& operator=(const DriveLock&) = delete;
 
   Result Acquire(const std::string& path);
+  // A shared claim on an image file a job reads: BUSY while another job
+  // holds it as its drive (and keeps that job from taking it meanwhile).
+  Result AcquireShared(const std::string& path);
   void Release();
 
  private:

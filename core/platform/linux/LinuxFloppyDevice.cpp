@@ -53,10 +53,18 @@ int BootSectorSectorsPerTrack(const unsigned char* sector) {
   return sectors;
 }
 
+// A block device the kernel holds read-only (a write-protected USB floppy,
+// a read-only loop device or virtual disk): its writes fail with EPERM.
+bool IsReadOnlyBlockDevice(int fd) {
+  int readOnly = 0;
+  return ioctl(fd, BLKROGET, &readOnly) == 0 && readOnly != 0;
+}
+
 }  // namespace
 
 // Only a read-only medium is write-protected: a refused permission (EACCES,
-// EPERM) is the user's, and reported as a device that cannot be opened.
+// EPERM) is the user's, and reported as a device that cannot be opened. A
+// read-only block device's EPERM is told apart by the device (BLKROGET).
 bool IsWriteProtectErrno(int e) { return e == EROFS; }
 
 LinuxFloppyDevice::LinuxFloppyDevice(std::string path) : path_(std::move(path)) {}
@@ -102,6 +110,11 @@ int LinuxFloppyDevice::Open(DeviceAccess access, DeviceError* error) {
   fd_ = open(path_.c_str(), flags);
   if (fd_ < 0) {
     SetError(error, errno, writing);
+    return -1;
+  }
+  if (writing && kind_ != Kind::RegularFile && IsReadOnlyBlockDevice(fd_)) {
+    Close();
+    SetError(error, EROFS, true);
     return -1;
   }
   if (kind_ != Kind::RegularFile && !writing) {
@@ -262,14 +275,22 @@ int LinuxFloppyDevice::WriteChunk(uint64_t position, const void* buffer, uint32_
     std::memcpy(bounce_, buffer, bytes);
     source = bounce_;
   }
-  ssize_t put = pwrite(fd_, source, bytes, static_cast<off_t>(position));
-  if (put < 0) {
-    SetError(error, errno, true);
-    return -1;
-  }
-  if (static_cast<uint32_t>(put) != bytes) {
-    SetError(error, ENOSPC, false);
-    return -1;
+  // A short write (a file size limit, a full file system) is continued: the
+  // rest then fails with the reason.
+  for (uint32_t done = 0; done < bytes;) {
+    const ssize_t put = pwrite(fd_, static_cast<const unsigned char*>(source) + done, bytes - done,
+                               static_cast<off_t>(position + done));
+    if (put < 0) {
+      const int e = errno;
+      SetError(error, e, true);
+      if (error && e == EPERM && direct && IsReadOnlyBlockDevice(fd_)) error->writeProtected = true;
+      return -1;
+    }
+    if (put == 0) {
+      SetError(error, ENOSPC, false);
+      return -1;
+    }
+    done += static_cast<uint32_t>(put);
   }
   // On a real drive the write has happened only when the medium took it.
   if (direct && fdatasync(fd_) != 0) {
@@ -352,17 +373,32 @@ void LinuxFloppyDevice::StopPrefetch() {
   prefetchFd_ = -1;
 }
 
-void LinuxFloppyDevice::Close() {
+void LinuxFloppyDevice::Close() { Finish(nullptr); }
+
+// A virtual floppy's writes sit in the page cache until the flush, which is
+// where a failing medium (EIO on NFS, FUSE, a dying USB stick) reports them.
+int LinuxFloppyDevice::Finish(DeviceError* error) {
   StopPrefetch();
   if (directFd_ >= 0) close(directFd_);
   directFd_ = -1;
-  if (fd_ < 0) return;
-  if (access_ == DeviceAccess::Write && kind_ == Kind::RegularFile) fdatasync(fd_);
+  if (fd_ < 0) {
+    SetError(error, EBADF, false);
+    return -1;
+  }
+  int result = 0;
+  if (access_ == DeviceAccess::Write && fdatasync(fd_) != 0) {
+    SetError(error, errno, true);
+    result = -1;
+  }
   // The driver's track buffer holds what was sent, not what the medium took:
   // dropping it makes the next read (a verify) come from the medium.
   if (access_ == DeviceAccess::Write && kind_ == Kind::FloppyDriver) ioctl(fd_, FDFLUSH);
-  close(fd_);
+  if (close(fd_) != 0 && result == 0) {
+    SetError(error, errno, access_ == DeviceAccess::Write);
+    result = -1;
+  }
   fd_ = -1;
+  return result;
 }
 
 std::unique_ptr<FloppyDevice> CreateFloppyDevice(const std::string& drive) {

@@ -37,6 +37,7 @@ class LinuxFloppyDevice : public FloppyDevice {
   int ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) override;
   int WriteChunk(uint64_t position, const void* buffer, uint32_t bytes, DeviceError* error) override;
   void Close() override;
+  int Finish(DeviceError* error) override;
 
  private:
   enum class Kind { RegularFile, FloppyDriver, BlockDevice };

@@ -7,10 +7,14 @@
 #include <string>
 
 #include "FileReplace.h"
+#include "Messages.h"
 #include "WinPlatformFlags.h"
 
 namespace dw {
 
+namespace {
+
+// A new, empty file beside `target` under a name no file has yet.
 FILE* CreateFileBeside(const std::string& target, std::string* tempPath) {
   const std::string stem = target + ".dw" + std::to_string(GetCurrentProcessId()) + "-";
   for (int n = 0; n < 100; ++n) {
@@ -32,11 +36,58 @@ FILE* CreateFileBeside(const std::string& target, std::string* tempPath) {
   return nullptr;
 }
 
+// The NT family replaces in one call; Windows 9x deletes the old file, then moves.
 int ReplaceFileWith(const std::string& temp, const std::string& target) {
   if (g_nNtMajorVersion != 0) return MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
-  // Windows 9x has no replacing move.
   if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileA(target.c_str())) return -1;
   return MoveFileA(temp.c_str(), target.c_str()) ? 0 : -1;
+}
+
+void ShowStop(MessageSink& sink, int id, const std::string& text) {
+  sink.ShowMessage(id, text, MsgIcon::Stop, MsgButtons::Ok);
+}
+
+}  // namespace
+
+int CheckNewFileTarget(const std::string&, MessageSink&) { return 0; }
+
+int NewImageFile::Create(const std::string& target, MessageSink& sink) {
+  Abandon();
+  shownName_ = target;
+  target_ = target;
+  replacing_ = GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  stream_ = CreateFileBeside(target, &tempPath_);
+  if (stream_) return 0;
+  ShowStop(sink, IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {target}));
+  return -1;
+}
+
+int NewImageFile::Commit(MessageSink& sink) {
+  if (!stream_) return -1;
+  const bool closed = std::fclose(stream_) == 0;
+  stream_ = nullptr;
+  if (!closed) {
+    Abandon();
+    ShowStop(sink, IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
+    return -1;
+  }
+  if (ReplaceFileWith(tempPath_, target_) != 0) {
+    Abandon();
+    ShowStop(sink, IDS_CREATE_FAILED, FormatMessageId(IDS_CREATE_FAILED, {shownName_}));
+    return -1;
+  }
+  tempPath_.clear();
+  return 0;
+}
+
+// Not available here: a cut trailer stays as it was written.
+int NewImageFile::CutTo(uint64_t) { return -1; }
+
+void NewImageFile::Abandon() {
+  if (stream_) std::fclose(stream_);
+  stream_ = nullptr;
+  if (!tempPath_.empty()) DeleteFileA(tempPath_.c_str());
+  tempPath_.clear();
 }
 
 }  // namespace dw

@@ -40,11 +40,12 @@ dwq_report() {
 
 # dwq_interrupt NAME SIGNAL PROGRAM [ARGS...]: like dwq_run, with SIGNAL (INT
 # for a Ctrl-C, TERM, HUP) sent while the program is busy with the drive (a
-# whole disk takes about 2 s).
+# whole disk takes about 2 s). It runs with a foreground job's signals: the
+# shell would start it with SIGINT ignored.
 dwq_interrupt() {
   local name=$1 signal=$2 pid
   shift 2
-  "$@" </dev/null >/tmp/$name.out 2>/tmp/$name.err &
+  dwfg "$@" </dev/null >/tmp/$name.out 2>/tmp/$name.err &
   pid=$!
   sleep 1
   kill -"$signal" "$pid"
