@@ -217,6 +217,8 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args) {
     request.kind = help ? LinuxCommandLine::HELP : LinuxCommandLine::VERSION;
     return request;
   }
+  if (!line.logPath.empty() && !IsJob(line.kind))
+    return UsageError("option '--log' records a job: a read (-r), a write (-w) or a compare (--compare)");
   if (line.info) {
     if (IsJob(line.kind)) return UsageError("option '--info' is a question of its own, not part of a job");
     if (operands.size() != 1) return UsageError("option '--info' needs one IMAGE");
@@ -227,8 +229,6 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args) {
   const bool job = IsJob(line.kind);
   if (job && !operands.empty()) return UsageError("unexpected argument '" + operands.front() + "'");
   if (line.json) return UsageError("option '--json' goes with --info");
-  if (!line.logPath.empty() && !IsJob(line.kind))
-    return UsageError("option '--log' records a job: a read (-r), a write (-w) or a compare (--compare)");
   if (job) return line;
   // No job: a lone image is described; anything else is incomplete.
   if (!anyOption && operands.size() == 1) {
