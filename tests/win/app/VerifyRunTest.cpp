@@ -1,6 +1,6 @@
 // The verify after writing, in the real programs under Wine (the NT device
 // path) on a virtual floppy whose every request is logged and whose medium
-// can take chosen writes wrongly (floppy-fs): diskwright.exe reads the disk
+// can lose chosen writes (faultfs): diskwright.exe reads the disk
 // back after writing it unless the Verify setting is off (the /v switch
 // turns it on for one run), and names the first sector the disk did not
 // take; the diskhatch at the front of a self-extracting image always
@@ -29,12 +29,26 @@ constexpr const char* kHatchQuestion =
     "This will overwrite the content of the floppy disk that is currently in the drive.\nAre you sure you want to do "
     "this?";
 
-// One request the floppy's file system logged.
+// One request the floppy's file system logged: "read" or "write" and its offset.
 struct Request {
-  std::string kind;  // "read", "write", "held"
+  std::string kind;
   uint64_t offset = 0;
-  uint64_t length = 0;
 };
+
+// What the floppy's file system is to do (faultfs's rules): log every
+// request, drop the write that touches `dropped` (a sector the medium does
+// not take, -1 for none), hold the request of `holdKind` at `holdOffset`.
+std::string Rules(long dropped = -1, const std::string& holdKind = "", uint64_t holdOffset = 0) {
+  std::string rules = "[{\"path\": \"/driveA.img\", \"op\": \"read\", \"action\": \"log\"}, "
+                      "{\"path\": \"/driveA.img\", \"op\": \"write\", \"action\": \"log\"}";
+  if (dropped >= 0)
+    rules += ", {\"path\": \"/driveA.img\", \"op\": \"write\", \"action\": \"drop\", \"offset\": " +
+             std::to_string(dropped * 512) + ", \"end\": " + std::to_string(dropped * 512 + 512) + "}";
+  if (!holdKind.empty())
+    rules += ", {\"path\": \"/driveA.img\", \"op\": \"" + holdKind + "\", \"action\": \"hold\", \"offset\": " +
+             std::to_string(holdOffset) + ", \"end\": " + std::to_string(holdOffset + 1) + "}";
+  return rules + "]";
+}
 
 class VerifyRun : public ::testing::Test {
  protected:
@@ -46,33 +60,37 @@ class VerifyRun : public ::testing::Test {
     backing_ = WindowsPath(Env("DW_FS_BACKING"));
     control_ = WindowsPath(Env("DW_FS_CONTROL")) + "\\";
     dir_ = WindowsPath(Env("DW_FS_RUN_DIR")) + "\\";
-    Control("changed", "");
-    DeleteFileA((control_ + "hold").c_str());
+    SetRules(Rules());
   }
-  void TearDown() override { DeleteFileA((control_ + "hold").c_str()); }
+  void TearDown() override { Release(); }
 
-  void Control(const std::string& name, const std::string& text) {
-    ASSERT_TRUE(WriteFileBytes(control_ + name, text)) << name;
+  // New rules, put in place whole (the file system reads them as they change).
+  void SetRules(const std::string& rules) {
+    ASSERT_TRUE(WriteFileBytes(control_ + "rules.new", rules));
+    ASSERT_TRUE(MoveFileExA((control_ + "rules.new").c_str(), (control_ + "rules.json").c_str(),
+                            MOVEFILE_REPLACE_EXISTING));
+    ClearLog();
+    DeleteFileA((control_ + "held").c_str());
+    DeleteFileA((control_ + "release").c_str());
   }
-  void ClearLog() { Control("log", ""); }
+  void ClearLog() { ASSERT_TRUE(WriteFileBytes(control_ + "log", "")); }
+  bool Held() const {
+    return ui::WaitUntil([&] { return FileExists(control_ + "held"); }, 60000);
+  }
+  void Release() { WriteFileBytes(control_ + "release", ""); }
   std::vector<Request> Log() const {
     std::vector<Request> requests;
     std::istringstream lines(ReadFileBytes(control_ + "log"));
-    std::string line;
+    std::string line, path;
     while (std::getline(lines, line)) {
       std::istringstream words(line);
       Request r;
-      words >> r.kind;
-      if (r.kind == "held") {  // "held read 102400"
-        words >> r.kind;
-        r.kind = "held " + r.kind;
-      }
-      words >> r.offset >> r.length;
+      words >> r.kind >> path >> r.offset;
       requests.push_back(r);
     }
     return requests;
   }
-  // The bytes read from the disk after its last write, each offset in turn
+  // The bytes read from the disk after its last write, chunk after chunk
   // from the start; -1 when a read came out of order.
   long long ReadBackAfterWrites() const {
     const std::vector<Request> log = Log();
@@ -83,18 +101,9 @@ class VerifyRun : public ::testing::Test {
     for (size_t i = start; i < log.size(); ++i) {
       if (log[i].kind != "read") continue;
       if (log[i].offset != static_cast<uint64_t>(bytes)) return -1;
-      bytes += static_cast<long long>(log[i].length);
+      bytes += 10240;
     }
     return bytes;
-  }
-  bool LogHas(const std::string& kind, uint64_t offset, DWORD timeoutMs = 60000) const {
-    return ui::WaitUntil(
-        [&] {
-          for (const Request& r : Log())
-            if (r.kind == kind && r.offset == offset) return true;
-          return false;
-        },
-        timeoutMs);
   }
   std::string Q(const std::string& name) const { return "\"" + dir_ + name + "\""; }
   // An image of `disk` made by diskwright.exe from the drive.
@@ -113,23 +122,25 @@ class VerifyRun : public ::testing::Test {
 TEST_F(VerifyRun, DiskwrightReadsTheDiskBackUnlessVerifyIsOffAndNamesTheSectorItDidNotTake) {
   const std::string disk = NumberedDisk(kFloppyBytes, 0x7e57);
   const std::string blank(kFloppyBytes, '\xF6');
+  // The medium drops the write of the chunk that holds sector 1439 (sectors
+  // 1420 to 1439): the verify names its first sector.
   const std::string changedBox =
-      "Verification failed: the floppy disk differs from the image file at cylinder 39, head 1, sector 18";
+      "Verification failed: the floppy disk differs from the image file at cylinder 39, head 0, sector 17";
   struct Case {
     const char* name;
     int stored;  // the Verify setting in the registry; -1: none stored (on)
     const char* extra;
-    const char* changed;  // sectors the disk takes wrongly
+    long changed;  // a sector the disk does not take, or -1
     bool verifies;
     long long readBack;  // bytes read back in order after the writes: up to the chunk that differs
   } cases[] = {
-      {"default", -1, "", "", true, kFloppyBytes},
-      {"setting off", 0, "", "", false, 0},
-      {"setting off, /v", 0, " /v", "", true, kFloppyBytes},
-      {"setting on", 1, "", "", true, kFloppyBytes},
-      {"a sector taken wrongly", -1, "", "1439", true, 737280},
-      {"a sector taken wrongly, /V", 0, " /V", "1439", true, 737280},
-      {"a sector taken wrongly, verify off", 0, "", "1439", false, 0},
+      {"default", -1, "", -1, true, kFloppyBytes},
+      {"setting off", 0, "", -1, false, 0},
+      {"setting off, /v", 0, " /v", -1, true, kFloppyBytes},
+      {"setting on", 1, "", -1, true, kFloppyBytes},
+      {"a sector not taken", -1, "", 1439, true, 737280},
+      {"a sector not taken, /V", 0, " /V", 1439, true, 737280},
+      {"a sector not taken, verify off", 0, "", 1439, false, 0},
   };
   const std::string image = MakeImage("disk.imz", disk);
   for (const Case& c : cases) {
@@ -138,12 +149,11 @@ TEST_F(VerifyRun, DiskwrightReadsTheDiskBackUnlessVerifyIsOffAndNamesTheSectorIt
     if (c.stored >= 0) {
       ASSERT_TRUE(SetUserDword(kSettingsKey, "Verify", static_cast<DWORD>(c.stored)));
     }
-    Control("changed", c.changed);
     ASSERT_TRUE(WriteFileBytes(backing_, blank));
-    ClearLog();
+    SetRules(Rules(c.changed));
     Diskwright app;
     ASSERT_TRUE(app.Start("/w " + Q("disk.imz") + " /f" + c.extra));
-    const bool fails = c.verifies && *c.changed;
+    const bool fails = c.verifies && c.changed >= 0;
     if (fails) {
       EXPECT_TRUE(app.Answer(changedBox, IDOK, 60000));
     }
@@ -152,7 +162,7 @@ TEST_F(VerifyRun, DiskwrightReadsTheDiskBackUnlessVerifyIsOffAndNamesTheSectorIt
     const std::string written = ReadFileBytes(backing_);
     ASSERT_EQ(written.size(), disk.size());
     // The seam is real: the disk holds what its medium took.
-    EXPECT_EQ(written == disk, !*c.changed);
+    EXPECT_EQ(written == disk, c.changed < 0);
   }
   // The write did not store the setting of the run.
   DWORD stored = 7;
@@ -166,17 +176,16 @@ TEST_F(VerifyRun, DiskwrightsProgressWindowShowsTheVerifyPass) {
   const std::string disk = NumberedDisk(kFloppyBytes, 0x51);
   MakeImage("shown.img", disk);
   ASSERT_TRUE(WriteFileBytes(backing_, std::string(kFloppyBytes, '\0')));
-  ClearLog();
-  Control("hold", "read 102400");
+  SetRules(Rules(-1, "read", 102400));
   Diskwright app;
   ASSERT_TRUE(app.Start("/w " + Q("shown.img") + " /f"));
   HWND progress = ui::WaitForDialog(app.Id(), "Progress [", 60000);
   ASSERT_TRUE(progress);
-  ASSERT_TRUE(LogHas("held read", 102400));
+  ASSERT_TRUE(Held());
   EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(progress, 1005) == "Verifying floppy (1440 kB)"; }))
       << ui::ItemText(progress, 1005);
   KeepScreenshot("diskwright-verifying", progress);
-  DeleteFileA((control_ + "hold").c_str());
+  Release();
   EXPECT_EQ(app.ExitCode(60000), 0);
   EXPECT_TRUE(ReadFileBytes(backing_) == disk);
   EXPECT_EQ(ReadBackAfterWrites(), static_cast<long long>(kFloppyBytes));
@@ -218,34 +227,32 @@ TEST_F(VerifyRun, DiskhatchVerifiesShowingItAndNamesASectorThatDiffers) {
   const std::string disk = NumberedDisk(kFloppyBytes, 0x99);
   const std::string image = MakeImage("self.exe", disk);
   struct Case {
-    const char* changed;
+    long changed;         // a sector the disk does not take (its chunk's write is lost), or -1
     std::string message;  // after the write and verify
     long long readBack;   // bytes read back in order after the writes
   } cases[] = {
-      {"", "Floppy disk was successfully created!", kFloppyBytes},
-      {"2879", "Verification failed: the floppy disk differs from the image file at cylinder 79, head 1, sector 18",
+      {-1, "Floppy disk was successfully created!", kFloppyBytes},
+      {2879, "Verification failed: the floppy disk differs from the image file at cylinder 79, head 0, sector 17",
        kFloppyBytes},
-      {"20", "Verification failed: the floppy disk differs from the image file at cylinder 0, head 1, sector 3",
+      {20, "Verification failed: the floppy disk differs from the image file at cylinder 0, head 1, sector 3",
        20480},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    Control("changed", c.changed);
     ASSERT_TRUE(WriteFileBytes(backing_, std::string(kFloppyBytes, '\0')));
-    ClearLog();
-    const bool watch = !*c.changed;
-    if (watch) Control("hold", "read 102400");
+    const bool watch = c.changed < 0;
+    SetRules(watch ? Rules(-1, "read", 102400) : Rules(c.changed));
     Hatch hatch;
     ASSERT_TRUE(hatch.Start(image));
     ASSERT_TRUE(hatch.Create());
     if (watch) {
       HWND progress = ui::WaitForDialog(hatch.Id(), "Progress", 60000);
       ASSERT_TRUE(progress);
-      ASSERT_TRUE(LogHas("held read", 102400));
+      ASSERT_TRUE(Held());
       EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(progress, 1003) == "Verifying floppy (1440 kB)"; }))
           << ui::ItemText(progress, 1003);
       KeepScreenshot("diskhatch-verifying", progress);
-      DeleteFileA((control_ + "hold").c_str());
+      Release();
     }
     hatch.Answer(c.message);
     EXPECT_EQ(hatch.ExitCode(), 0);
@@ -260,17 +267,16 @@ TEST_F(VerifyRun, DiskhatchsCancelDuringTheWriteShowsMessage1AndEndsTheProgram) 
   const std::string image = MakeImage("cancel.exe", disk);
   const std::string blank(1474560, '\0');
   ASSERT_TRUE(WriteFileBytes(backing_, blank));
-  ClearLog();
-  Control("hold", "write 20480");
+  SetRules(Rules(-1, "write", 20480));
   Hatch hatch;
   ASSERT_TRUE(hatch.Start(image));
   ASSERT_TRUE(hatch.Create());
   HWND progress = ui::WaitForDialog(hatch.Id(), "Progress", 60000);
   ASSERT_TRUE(progress);
-  ASSERT_TRUE(LogHas("held write", 20480));
+  ASSERT_TRUE(Held());
   ui::Click(progress, IDCANCEL);
   hatch.Answer("The operation was cancelled");
-  DeleteFileA((control_ + "hold").c_str());
+  Release();
   EXPECT_EQ(hatch.ExitCode(), 0);
   const std::string written = ReadFileBytes(backing_);
   ASSERT_EQ(written.size(), disk.size());
