@@ -416,15 +416,17 @@ int ConsoleFrontEnd::OnStartRead() {
   return RunJob(ReadFloppyThread, WM_READ_JOB_STATUS, IDS_READING_FLOPPY);
 }
 
+// The image a write or a compare reads is read while no job may use it as
+// its drive. 0, or -1 after the message.
+int ConsoleFrontEnd::ClaimImage(DriveLock& imageLock) {
+  if (imageLock.AcquireShared(imagePath_) != DriveLock::BUSY) return 0;
+  ShowMessage(IDS_IMAGE_BUSY, FormatMessageId(IDS_IMAGE_BUSY, {imagePath_}), MsgIcon::Stop, MsgButtons::Ok);
+  return -1;
+}
+
 int ConsoleFrontEnd::OnStartWrite() {
-  DriveLock lock;
-  if (ClaimDrive(imagePath_, IDS_IMAGE_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
-  // The image is read while no job may use it as its drive.
-  DriveLock imageLock;
-  if (imageLock.AcquireShared(imagePath_) == DriveLock::BUSY) {
-    ShowMessage(IDS_IMAGE_BUSY, FormatMessageId(IDS_IMAGE_BUSY, {imagePath_}), MsgIcon::Stop, MsgButtons::Ok);
-    return EXIT_REFUSED;
-  }
+  DriveLock lock, imageLock;
+  if (ClaimDrive(imagePath_, IDS_IMAGE_ON_FLOPPY, lock) != 0 || ClaimImage(imageLock) != 0) return EXIT_REFUSED;
   if (CheckStartWrite(imagePath_, settings_, *this) != 0) return RefusedOrCancelled();
   return RunJob(WriteFloppyThread, WM_WRITE_JOB_STATUS, IDS_WRITING_FLOPPY);
 }
@@ -589,13 +591,8 @@ int ConsoleFrontEnd::OnStartCompare() {
   if (CheckWriteExtensionWithExe(imagePath_, &compressed_, *this) != 0) return EXIT_REFUSED;
   if (CheckFileOpens(imagePath_, *this) != 0) return EXIT_REFUSED;
   ReadDescriptionTrailer(imagePath_, &imageDescription_, &imageSectorsPerTrack_, *this);
-  DriveLock lock;
-  if (ClaimDrive(imagePath_, IDS_IMAGE_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
-  DriveLock imageLock;
-  if (imageLock.AcquireShared(imagePath_) == DriveLock::BUSY) {
-    ShowMessage(IDS_IMAGE_BUSY, FormatMessageId(IDS_IMAGE_BUSY, {imagePath_}), MsgIcon::Stop, MsgButtons::Ok);
-    return EXIT_REFUSED;
-  }
+  DriveLock lock, imageLock;
+  if (ClaimDrive(imagePath_, IDS_IMAGE_ON_FLOPPY, lock) != 0 || ClaimImage(imageLock) != 0) return EXIT_REFUSED;
   return RunJob(CompareFloppyThread, WM_READ_JOB_STATUS, IDS_COMPARING_FLOPPY);
 }
 

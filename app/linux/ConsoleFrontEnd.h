@@ -80,6 +80,7 @@ class ConsoleFrontEnd : public JobOwner {
   std::string VerifyResult() const;
   std::string CompareResult() const;
   int ClaimDrive(const std::string& imagePath, int sameFileId, DriveLock& lock);
+  int ClaimImage(DriveLock& imageLock);
   int RefusedOrCancelled();
   JobDescription DescribeJob() const;
   int RunJob(JobThread thread, unsigned statusMessage, int statusTextId);

@@ -24,10 +24,6 @@ namespace apptest {
 namespace {
 
 constexpr const char* kSettingsKey = "Software\\Morvane Software\\Diskwright\\Settings";
-constexpr const char* kHatchTitle = "Diskhatch";
-constexpr const char* kHatchQuestion =
-    "This will overwrite the content of the floppy disk that is currently in the drive.\nAre you sure you want to do "
-    "this?";
 
 // One request the floppy's file system logged: "read" or "write" and its offset.
 struct Request {
@@ -190,38 +186,6 @@ TEST_F(VerifyRun, DiskwrightsProgressWindowShowsTheVerifyPass) {
   EXPECT_TRUE(ReadFileBytes(backing_) == disk);
   EXPECT_EQ(ReadBackAfterWrites(), static_cast<long long>(kFloppyBytes));
 }
-
-// One started self-extracting image.
-class Hatch {
- public:
-  ~Hatch() { process_.Kill(); }
-  bool Start(const std::string& image) { return process_.Start(image, ""); }
-  DWORD Id() const { return process_.Id(); }
-  int ExitCode(DWORD timeoutMs = 60000) {
-    DWORD code = 0;
-    if (!process_.WaitForExit(&code, timeoutMs)) return INT_MIN;
-    return static_cast<int>(code);
-  }
-  bool Answer(const std::string& text, int button = IDOK) {
-    std::string seen;
-    if (ui::AnswerMessageBox(process_.Id(), kHatchTitle, text, button, 60000, &seen)) return true;
-    ADD_FAILURE() << "no message box \"" << text << "\"; last seen: \"" << seen << "\"";
-    return false;
-  }
-  // Clicks "Create Floppy" and answers Yes.
-  bool Create() {
-    HWND window = ui::WaitForWindow(process_.Id(), "#32770", "Create Floppy", 60000);
-    if (!window) {
-      ADD_FAILURE() << "no Create Floppy window";
-      return false;
-    }
-    ui::Click(window, 1000);
-    return Answer(kHatchQuestion, IDYES);
-  }
-
- private:
-  ui::Process process_;
-};
 
 TEST_F(VerifyRun, DiskhatchVerifiesShowingItAndNamesASectorThatDiffers) {
   const std::string disk = NumberedDisk(kFloppyBytes, 0x99);

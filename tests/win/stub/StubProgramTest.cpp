@@ -22,11 +22,6 @@ namespace dw {
 namespace apptest {
 namespace {
 
-constexpr const char* kTitle = "Diskhatch";
-constexpr const char* kQuestion =
-    "This will overwrite the content of the floppy disk that is currently in the drive.\nAre you sure you want to do "
-    "this?";
-
 struct Kind {
   const char* name;
   DWORD bytes;
@@ -37,43 +32,6 @@ std::string StubPath() {
   std::string p = ProgramPath();
   return p.substr(0, p.find_last_of("\\/") + 1) + "diskhatch.exe";
 }
-
-// One started self-extracting image.
-class Hatch {
- public:
-  ~Hatch() { process_.Kill(); }
-  bool Start(const std::string& image, const std::string& arguments = "") {
-    return process_.Start(image, arguments);
-  }
-  DWORD Id() const { return process_.Id(); }
-  int ExitCode(DWORD timeoutMs = 60000) {
-    DWORD code = 0;
-    if (!process_.WaitForExit(&code, timeoutMs)) return INT_MIN;
-    return static_cast<int>(code);
-  }
-  HWND WaitForWindow(DWORD timeoutMs = ui::kDefaultTimeoutMs) {
-    return ui::WaitForWindow(process_.Id(), "#32770", "Create Floppy", timeoutMs);
-  }
-  bool Answer(const std::string& text, int button = IDOK) {
-    std::string seen;
-    if (ui::AnswerMessageBox(process_.Id(), kTitle, text, button, 60000, &seen)) return true;
-    ADD_FAILURE() << "no message box \"" << text << "\"; last seen: \"" << seen << "\"";
-    return false;
-  }
-  // Clicks "Create Floppy" and answers the question with `button`.
-  bool Create(int button = IDYES) {
-    HWND window = WaitForWindow();
-    if (!window) {
-      ADD_FAILURE() << "no Create Floppy window";
-      return false;
-    }
-    ui::Click(window, 1000);
-    return Answer(kQuestion, button);
-  }
-
- private:
-  ui::Process process_;
-};
 
 class SelfExtracting : public ::testing::Test {
  protected:
