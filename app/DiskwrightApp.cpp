@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "DiskwrightDlg.h"
+#include "ExitCodes.h"
 #include "FileTypes.h"
 #include "Messages.h"
 #include "Registry.h"
@@ -49,6 +51,30 @@ void CDiskwrightApp::CheckVersion() {
   NotifyShellOfAssociations();
 }
 
+// A second start hands the first instance what it was started for: nothing,
+// a file to choose (the open verb), or a file to write (the write verb,
+// "/w <file>"). It runs no command-line job of its own: a job beside a
+// running copy could use the same drive, so any other command line is
+// refused. The exit code of the second start.
+int CDiskwrightApp::ForwardToRunningInstance(CInstanceChecker& checker, const std::vector<std::string>& args) {
+  const bool writeVerb = args.size() == 3 && IsSwitch(args[1], "/w");
+  if (args.size() > 2 && !writeVerb) {
+    checker.UnlockStartup();  // other starts need not wait for the answer
+    AfxMessageBox(IDS_ALREADY_RUNNING, MB_OK | MB_ICONSTOP);
+    return kExitRefused;
+  }
+  LRESULT answer = 0;
+  if (!writeVerb) {
+    checker.ForwardToOtherInstance(args.size() > 1 ? args[1] : std::string());
+    return kExitDone;
+  }
+  checker.ForwardToOtherInstance(args[2], kForwardWrite, &answer);
+  if (answer != kForwardBusy) return kExitDone;
+  checker.UnlockStartup();
+  AfxMessageBox(IDS_OTHER_INSTANCE_BUSY, MB_OK | MB_ICONSTOP);
+  return kExitRefused;
+}
+
 BOOL CDiskwrightApp::InitInstance() {
   InitCommonControls();
   DetectWindowsFamily();
@@ -61,7 +87,7 @@ BOOL CDiskwrightApp::InitInstance() {
   CInstanceChecker& checker = dialog.InstanceChecker();
   checker.LockStartup();
   if (checker.IsOtherInstanceRunning()) {
-    checker.ForwardToOtherInstance(args.size() > 1 ? args[1] : std::string());
+    exitCode_ = ForwardToRunningInstance(checker, args);
     SetMainWindow(nullptr);
   } else {
     dialog.DoModal();

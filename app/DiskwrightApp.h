@@ -3,6 +3,10 @@
 // window as a modal dialog) and returns false, so no message loop follows.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "InstanceChecker.h"
 #include "ProgramVersion.h"
 #include "WinApp.h"
 
@@ -11,9 +15,13 @@ namespace dw {
 class CDiskwrightApp : public CWinApp {
  public:
   BOOL InitInstance() override;
+  int ExitInstance() override { return exitCode_; }
 
  private:
   void CheckVersion();
+  int ForwardToRunningInstance(CInstanceChecker& checker, const std::vector<std::string>& args);
+
+  int exitCode_ = 0;
 };
 
 }  // namespace dw

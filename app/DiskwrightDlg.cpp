@@ -17,6 +17,7 @@
 #include "ImageNameChecks.h"
 #include "Messages.h"
 #include "Jobs.h"
+#include "ExitCodes.h"
 #include "MessageBoxSink.h"
 #include "ProgramVersion.h"
 #include "Registry.h"
@@ -103,9 +104,9 @@ CDiskwrightDlg::~CDiskwrightDlg() {
   if (writeBitmap_) DeleteObject(writeBitmap_);
 }
 
-void CDiskwrightDlg::WaitForWorker() {
-  if (workerDone_) WaitForSingleObject(workerDone_, INFINITE);
-}
+// The window keeps painting meanwhile, and a message box the worker shows
+// on it can be answered.
+void CDiskwrightDlg::WaitForWorker() { WaitKeepingWindowsAlive(workerDone_, m_hWnd); }
 
 // ---- messages ---------------------------------------------------------------
 
@@ -197,6 +198,7 @@ BOOL CDiskwrightDlg::PreTranslateMessage(MSG* msg) {
 BOOL CDiskwrightDlg::OnInitDialog() {
   CMyDialog::OnInitDialog();
   if (CWinApp* app = AfxGetApp()) app->SetMainWindow(m_hWnd);
+  messages_.SetWindow(m_hWnd);
   instanceChecker_.PublishInstance();
   RestoreWindowPosition();
   saveFilterIndex_ = 1;
@@ -287,6 +289,10 @@ LRESULT CDiskwrightDlg::OnCopyData(const COPYDATASTRUCT* data, bool* handled) {
   // The sender's text, never read past the bytes it sent.
   const char* bytes = data && data->lpData ? static_cast<const char*>(data->lpData) : "";
   const std::string text(bytes, data && data->lpData ? strnlen(bytes, data->cbData) : 0);
+  if (data && data->dwData == kForwardWrite) {
+    *handled = true;
+    return OnForwardedWrite(text);
+  }
   if (starting_) {
     // The user is answering a Start question or watching a job: the choice
     // they confirmed stays; the newest forwarded file follows afterwards.
@@ -303,6 +309,20 @@ LRESULT CDiskwrightDlg::OnCopyData(const COPYDATASTRUCT* data, bool* handled) {
   SelectWriteImage(text);
   ShowImageDescription(text);
   return 0;
+}
+
+// The write verb of a second start: the image is chosen and written as
+// Start would write it (its question included), once the sender has its
+// answer. A window that runs a job, asks a question or carries out a command
+// line takes none.
+LRESULT CDiskwrightDlg::OnForwardedWrite(const std::string& path) {
+  if (starting_ || choices_.commandLineMode) return kForwardBusy;
+  if (CheckWriteExtension(path) != 0) return kForwardTaken;
+  choices_.writeImagePath = path;
+  SelectWriteImage(path);
+  ShowImageDescription(path);
+  PostMessageA(m_hWnd, WM_COMMAND, IDC_START_WRITE, 0);
+  return kForwardTaken;
 }
 
 LRESULT CDiskwrightDlg::OnReadJobStatus(WPARAM status) {
@@ -323,15 +343,28 @@ void CDiskwrightDlg::DispatchCommandLine() {
   }
   ResetForCommandLine(g_settings);
   choices_.commandLineMode = true;
-  if (ParseSwitches() != 0) return EndCommandLineRun(-1);
-  if (RunCommandLine() != 0) return EndCommandLineRun(-1);
-  EndCommandLineRun(0);
+  if (ParseSwitches() != 0) return EndCommandLineRun(kExitFailed);
+  if (RunCommandLine() != 0) return EndCommandLineRun(kExitFailed);
+  // A cancelled read deletes its partial file only when its worker ends.
+  WaitForWorker();
+  EndProcess(CommandLineExitCode());
 }
 
 void CDiskwrightDlg::EndCommandLineRun(int exitCode) {
-  // A cancelled read deletes its partial file only when its worker ends.
   WaitForWorker();
   EndProcess(exitCode);
+}
+
+// Once the worker has ended: the code of the job the command line named.
+int CDiskwrightDlg::CommandLineExitCode() const {
+  switch (startEnd_) {
+    case StartEnd::None: return kExitDone;  // no job switch with a file after it was met
+    case StartEnd::Refused: return kExitRefused;
+    case StartEnd::NotStarted: return kExitFailed;
+    case StartEnd::Cancelled: return kExitCancelled;
+    case StartEnd::JobEnded: break;
+  }
+  return ExitCodeFor(jobLink_.Outcome());
 }
 
 void CDiskwrightDlg::EndProcess(int exitCode) { std::exit(exitCode); }
@@ -456,12 +489,14 @@ void CDiskwrightDlg::RunStartHandler(void (CDiskwrightDlg::*handler)()) {
 }
 
 void CDiskwrightDlg::StartRead() {
+  startEnd_ = StartEnd::Refused;
   if (CheckStartRead(choices_.readImagePath, g_settings, *this) != 0) return;
   if (!choices_.commandLineMode) choices_.description = ItemText(IDC_READ_DESCRIPTION);
   FinishJob(RunJob(JobKind::Read));
 }
 
 void CDiskwrightDlg::StartWrite() {
+  startEnd_ = StartEnd::Refused;
   if (CheckStartWrite(choices_.writeImagePath, g_settings, *this) != 0) return;
   FinishJob(RunJob(JobKind::Write));
 }
@@ -534,15 +569,19 @@ INT_PTR CDiskwrightDlg::RunJob(JobKind kind) {
   jobLink_.Prepare(m_hWnd, DescribeJob(kind));
   jobKind_ = kind;
   CProgressDialog progress(m_hWnd, IDS_AMOUNT_AND_RATE);
+  progress.SetMessageOwner(&messages_);
+  messages_.StartJob();
   progress_ = &progress;
   ResetEvent(workerDone_);
   if (!AfxBeginThread(JobThread, this)) {
     SetEvent(workerDone_);
     progress_ = nullptr;
+    messages_.SetProgress(nullptr);
     return -1;
   }
   const INT_PTR result = progress.DoModal();
   progress_ = nullptr;
+  messages_.SetProgress(nullptr);  // also when the window could not be made
   return result;
 }
 
@@ -551,11 +590,15 @@ void CDiskwrightDlg::FinishJob(INT_PTR result) {
     // Reported at once; the worker stops after its current chunk.
     jobLink_.Transfer().cancel = 1;
     transfer_.cancel = 1;
-    ShowCancelled(*this);
+    // A Cancel that came after the job had shown its failure is no cancel.
+    startEnd_ = messages_.FailureShown() ? StartEnd::JobEnded : StartEnd::Cancelled;
+    if (startEnd_ == StartEnd::Cancelled) ShowCancelled(*this);
     return;
   }
+  startEnd_ = StartEnd::NotStarted;
   if (result != kProgressDone && result != kProgressFailed) return;  // no worker was started
   // The job has posted its last status: its worker is ending.
+  startEnd_ = StartEnd::JobEnded;
   WaitForWorker();
   ReportOutcome(jobLink_.Outcome());
 }
@@ -575,7 +618,7 @@ void CDiskwrightDlg::PostJobStatus(unsigned message, int status) {
 }
 
 MsgAnswer CDiskwrightDlg::ShowMessage(int, const std::string& text, MsgIcon icon, MsgButtons buttons) {
-  return ShowMessageBox(text, icon, buttons);
+  return messages_.Show(text, icon, buttons);
 }
 
 }  // namespace dw

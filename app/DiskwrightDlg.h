@@ -8,7 +8,8 @@
 //   WM_QUERYDRAGICON          the window icon
 //   WM_DESTROY                OnDestroy: saves the window position
 //   WM_DROPFILES              OnDropFiles: the first file becomes the image to write
-//   WM_COPYDATA               OnCopyData: text forwarded by a second start
+//   WM_COPYDATA               OnCopyData: text forwarded by a second start (a
+//                             file to choose, or with kForwardWrite one to write)
 //   WM_READ_JOB_STATUS        OnReadJobStatus
 //   WM_WRITE_JOB_STATUS       OnWriteJobStatus
 // Commands (OnCommand):
@@ -36,12 +37,21 @@
 
 #include "InstanceChecker.h"
 #include "JobDescription.h"
+#include "JobMessageOwner.h"
 #include "JobOutcome.h"
 #include "JobOwner.h"
 #include "MyDialog.h"
 #include "ProgressDialog.h"
 
 namespace dw {
+
+// dwData of a WM_COPYDATA whose text is an image to write at once (the shell's
+// "Write Image to Floppy Disk" verb, started while a window is open); the
+// answer is kForwardTaken, or kForwardBusy while the window runs a job or a
+// command line.
+constexpr ULONG_PTR kForwardWrite = 1;
+constexpr LRESULT kForwardTaken = 1;
+constexpr LRESULT kForwardBusy = 2;
 
 // Name given to the start-up mutex.
 constexpr const char* kStartupMutexName = "DW";
@@ -159,7 +169,12 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   void FinishJob(INT_PTR result);
   void ReportOutcome(JobOutcome outcome);
   void EndCommandLineRun(int exitCode);
+  int CommandLineExitCode() const;
+  LRESULT OnForwardedWrite(const std::string& path);
   static unsigned JobThread(void* dialog);
+
+  // How the last Start handler ended, for a command-line run's exit code.
+  enum class StartEnd { None, Refused, NotStarted, Cancelled, JobEnded };
 
   CInstanceChecker instanceChecker_;
   JobChoices choices_;
@@ -170,6 +185,8 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   HBITMAP readBitmap_;
   HBITMAP writeBitmap_;
   CProgressDialog* progress_ = nullptr;
+  // Owner of every message box (the progress window while a job runs).
+  CJobMessageOwner messages_;
   JobKind jobKind_ = JobKind::Read;
   JobLink jobLink_{*this};
   HANDLE workerDone_;
@@ -177,6 +194,7 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   bool starting_ = false;
   bool hasPendingForward_ = false;
   std::string pendingForward_;
+  StartEnd startEnd_ = StartEnd::None;
 };
 
 // Draws `bitmap` at (x, y) of `dc` with white as the transparent colour.

@@ -18,6 +18,20 @@ namespace dw {
 // user's file in a sticky folder, an image a drive job holds). 0, or -1.
 int CheckNewFileTarget(const std::string& target, MessageSink& sink);
 
+// The length limits of one platform's file names: the longest path and the
+// longest name in a folder, in characters, and the characters that end a
+// folder part (backslash, slash and colon on Windows, "/" elsewhere).
+struct TempNameLimits {
+  size_t maxPath;
+  size_t maxName;
+  const char* separators;
+};
+
+// Candidate `n` (0, 1, ...) of process `id` for a temporary file in the folder
+// of `target`: "<target>.dw<id>-<n>.tmp" where that fits the limits, else a
+// shorter name in the same folder that does.
+std::string TempNameBeside(const std::string& target, unsigned long id, int n, const TempNameLimits& limits);
+
 class NewImageFile {
  public:
   NewImageFile() = default;

@@ -38,14 +38,15 @@ bool StartsWithStub(FILE* file) {
 
 }  // namespace
 
-int CImageReader::Open(const std::string& path, bool compressed, MessageSink& sink) {
+int CImageReader::Open(const std::string& path, bool compressed, MessageSink& sink, FILE* opened) {
   Close();
   compressed_ = compressed;
+  file_ = opened;
   // Asked before opening, and of the open file again in case the name was
   // replaced in between.
-  const int state = RegularFileState(path);
+  const int state = file_ ? FILE_REGULAR : RegularFileState(path);
   if (state == FILE_NOT_REGULAR) return IMAGE_NOT_REGULAR;
-  if (state == FILE_REGULAR) file_ = std::fopen(path.c_str(), "rb");
+  if (state == FILE_REGULAR && !file_) file_ = std::fopen(path.c_str(), "rb");
   if (!file_) return ShowOpenFailed(path, sink);
   if (!IsOpenRegularFile(file_)) {
     Close();

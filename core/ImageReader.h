@@ -35,8 +35,10 @@ class CImageReader {
   CImageReader& operator=(const CImageReader&) = delete;
 
   // Opens `path` and finds the start of its sector area. Only a regular
-  // file is opened: opening a pipe would wait for a writer. An ImageOpenResult.
-  int Open(const std::string& path, bool compressed, MessageSink& sink);
+  // file is opened: opening a pipe would wait for a writer. `opened`, when
+  // given, is the file already open for reading (the reader takes it over;
+  // `path` then only names it). An ImageOpenResult.
+  int Open(const std::string& path, bool compressed, MessageSink& sink, FILE* opened = nullptr);
 
   // After Open: reads the whole sector area into `area` and checks that it
   // is exactly `bytes` long, a compressed image's last stream ending

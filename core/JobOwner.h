@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,10 @@ class JobOwner : public MessageSink {
 
   // The device for a drive text; the platform's own unless a test says otherwise.
   virtual std::unique_ptr<FloppyDevice> CreateDevice(const std::string& drive) { return CreateFloppyDevice(drive); }
+  // The image a write job reads, when the owner opens it itself (for reading,
+  // without text translation): the stub opens its own file by its Unicode
+  // name. nullptr: the job opens the image path it was given.
+  virtual FILE* OpenImageInput() { return nullptr; }
   // The executable the self-extracting stub is copied from.
   virtual std::string StubSourcePath() { return OwnProgramPath(); }
   // Wall-clock seconds, for the rate text.

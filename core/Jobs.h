@@ -85,14 +85,15 @@ enum ImageLoadResult {
   IMAGE_LOAD_WRONG_SIZE = -3,  // a proper image, not of the medium's size (nothing shown)
 };
 
-// Reads the job's image whole into `area` with `reader` and checks it all
-// before anything is written: the image must be a regular file; a
-// compressed image must decode completely, end its last stream properly and
-// give exactly the medium's size; a plain image's sector area (the file
-// less its trailer) must be exactly that size. The image is closed again
-// before any message. An ImageLoadResult.
-int LoadImageArea(const JobDescription& job, const DetectedMedium& medium, CImageReader& reader,
-                  MessageSink& sink, std::vector<unsigned char>* area);
+// Reads the job's image (the file the owner opens itself, if it does) whole
+// into `area` with `reader` and checks it all before anything is written:
+// the image must be a regular file; a compressed image must decode
+// completely, end its last stream properly and give exactly the medium's
+// size; a plain image's sector area (the file less its trailer) must be
+// exactly that size. The image is closed again before any message. An
+// ImageLoadResult.
+int LoadImageArea(const JobDescription& job, const DetectedMedium& medium, CImageReader& reader, JobOwner& owner,
+                  std::vector<unsigned char>* area);
 
 // Thread procedures: build the job on this thread's stack, run it, return
 // its outcome.

@@ -13,9 +13,10 @@ void ShowStop(MessageSink& sink, int id, const std::string& text) {
 
 }  // namespace
 
-int LoadImageArea(const JobDescription& job, const DetectedMedium& medium, CImageReader& reader,
-                  MessageSink& sink, std::vector<unsigned char>* area) {
-  const int opened = reader.Open(job.imagePath, job.compressed, sink);
+int LoadImageArea(const JobDescription& job, const DetectedMedium& medium, CImageReader& reader, JobOwner& owner,
+                  std::vector<unsigned char>* area) {
+  MessageSink& sink = owner;
+  const int opened = reader.Open(job.imagePath, job.compressed, sink, owner.OpenImageInput());
   if (opened == IMAGE_NOT_REGULAR) {
     ShowStop(sink, IDS_NOT_AN_IMAGE_FILE, FormatMessageId(IDS_NOT_AN_IMAGE_FILE, {job.imagePath}));
     return IMAGE_LOAD_REFUSED;

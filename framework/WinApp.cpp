@@ -79,9 +79,11 @@ std::string LoadResString(UINT id) {
   return text;
 }
 
-int AfxMessageBox(const std::string& text, UINT type) {
+int AfxMessageBox(const std::string& text, UINT type) { return AfxMessageBox(GetActiveWindow(), text, type); }
+
+int AfxMessageBox(HWND owner, const std::string& text, UINT type) {
   std::string caption = g_app ? g_app->AppName() : LoadResString(AFX_IDS_APP_TITLE);
-  return MessageBoxA(GetActiveWindow(), text.c_str(), caption.c_str(), type);
+  return MessageBoxA(owner, text.c_str(), caption.c_str(), type);
 }
 
 int AfxMessageBox(UINT textId, UINT type) { return AfxMessageBox(LoadResString(textId), type); }

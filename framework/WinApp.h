@@ -51,6 +51,8 @@ std::string LoadResString(UINT id);
 // A message box captioned with the application title. The owner is the
 // calling thread's active window (none on a worker thread).
 int AfxMessageBox(const std::string& text, UINT type = MB_OK);
+// The same owned by `owner` (none when nullptr), from any thread.
+int AfxMessageBox(HWND owner, const std::string& text, UINT type);
 int AfxMessageBox(UINT textId, UINT type = MB_OK);
 
 // Worker threads. The procedure runs with `param`; the thread's handle is

@@ -25,7 +25,7 @@ void CCommunicatorDlg::OnReply(COnlineRequest& request) {
   else
     SetStatus(MessageText(IDS_CONNECTION_ESTABLISHED));
   EnableItem(IDC_COMMUNICATOR_MESSAGE, true);
-  SetItemText(IDC_COMMUNICATOR_MESSAGE, info.message);
+  SetEditText(IDC_COMMUNICATOR_MESSAGE, info.message);
 }
 
 }  // namespace dw

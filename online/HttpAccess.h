@@ -37,13 +37,25 @@ int CheckOnlineAvailability();
 
 enum class HttpOutcome {
   Done,
-  SendFailed,   // the request could not be made or sent
-  ReadFailed,   // GET: the reply broke off while it was read (or came shorter than announced)
-  WriteFailed,  // POST: the body could not be sent, or no success status came back
+  SendFailed,   // the request could not be made or sent (no server there)
+  ReadFailed,   // GET: no whole reply: no answer in time, an error status, a reply
+                // that broke off, came shorter than announced or passed kMaxReplyBytes
+  WriteFailed,  // POST: the body could not be sent, or no success status came in time
 };
 
-// GET `path` from `server`; the whole reply body (whatever its HTTP status)
-// into `body`.
+// The largest reply body a GET takes. The services' files are plain text of a
+// few kilobytes (a long version history stays below 20 KB); 64 KB is also
+// what a Windows 9x multi-line edit control holds.
+constexpr size_t kMaxReplyBytes = 64 * 1024;
+// WinINet's time-outs of every request: to connect, and for each send and
+// each receive (a server that goes silent); and the longest a GET's reply may
+// take to arrive whole (a server that trickles).
+constexpr DWORD kConnectTimeoutMs = 15000;
+constexpr DWORD kTransferTimeoutMs = 15000;
+constexpr DWORD kReplyDeadlineMs = 60000;
+
+// GET `path` from `server`: the whole reply body of a 2xx answer, at most
+// kMaxReplyBytes, into `body`; empty otherwise.
 HttpOutcome HttpGet(const ServerAddress& server, const char* path, std::string* body);
 // POST `body` to `path` as a URL-encoded form. Of the reply only the status
 // is looked at: the transfer is done when it is 2xx.

@@ -68,14 +68,16 @@ bool COnlineDialog::TakeReplyLines(COnlineRequest& request, std::vector<std::str
   }
 }
 
-void COnlineDialog::SetStatus(const std::string& text) { SetItemText(IDC_ONLINE_STATUS, text); }
+void COnlineDialog::SetStatus(const std::string& text) { SetItemText(IDC_ONLINE_STATUS, BoundedLineText(text)); }
+
+void COnlineDialog::SetEditText(int id, const std::string& text) { SetItemText(id, BoundedEditText(text)); }
 
 void COnlineDialog::ShowLinkLine(const std::string& text, const std::string& address) {
   if (!withLink_ || !IsWebAddress(address)) {
     SetStatus(text);
     return;
   }
-  SetItemText(IDC_ONLINE_LINK, text);
+  SetItemText(IDC_ONLINE_LINK, BoundedLineText(text));
   link_.SetTarget(address);  // also fits the control to the new text
   ShowWindow(GetDlgItem(IDC_ONLINE_STATUS), SW_HIDE);
   ShowWindow(GetDlgItem(IDC_ONLINE_LINK), SW_SHOW);

@@ -54,7 +54,10 @@ class COnlineDialog : public CMyDialog {
   // the status line tells the failure and the result is false.
   bool TakeReplyLines(COnlineRequest& request, std::vector<std::string>* lines);
 
+  // The status line, and a result edit control; the texts bounded as
+  // BoundedLineText and BoundedEditText say.
   void SetStatus(const std::string& text);
+  void SetEditText(int id, const std::string& text);
   // Shows `text` in place of the status line: as a link opening `address`
   // when that is a web address, else as the status line's plain text.
   void ShowLinkLine(const std::string& text, const std::string& address);

@@ -59,6 +59,29 @@ CommunicatorInfo ParseCommunicatorReply(const std::vector<std::string>& lines) {
   return info;
 }
 
+std::string BoundedEditText(const std::string& text) {
+  std::string bounded;
+  bounded.reserve(text.size());
+  size_t lineLength = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, kLineBreak) == 0) {
+      bounded += kLineBreak;
+      ++i;
+      lineLength = 0;
+      continue;
+    }
+    if (lineLength == kMaxEditLine) {
+      bounded += kLineBreak;
+      lineLength = 0;
+    }
+    bounded += text[i];
+    ++lineLength;
+  }
+  return bounded;
+}
+
+std::string BoundedLineText(const std::string& text) { return text.substr(0, kMaxLineText); }
+
 bool IsWebAddress(const std::string& address) {
   return StartsWithNoCase(address, "http://") || StartsWithNoCase(address, "https://");
 }

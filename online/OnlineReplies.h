@@ -35,6 +35,17 @@ struct CommunicatorInfo {
 };
 CommunicatorInfo ParseCommunicatorReply(const std::vector<std::string>& lines);
 
+// Texts put into the dialogs' controls stay within what a control takes at
+// once (an edit control's time grows with the square of its longest line):
+// in an edit control no line is longer than kMaxEditLine characters, a
+// longer one going on in the next line; a one-line text (status or link line)
+// is cut at kMaxLineText characters.
+constexpr size_t kMaxEditLine = 1024;
+constexpr size_t kMaxLineText = 256;
+// `text` with its lines separated by CR LF.
+std::string BoundedEditText(const std::string& text);
+std::string BoundedLineText(const std::string& text);
+
 // True for the addresses a link may open: "http://" or "https://" (any case).
 bool IsWebAddress(const std::string& address);
 

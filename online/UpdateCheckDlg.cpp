@@ -25,7 +25,7 @@ void CUpdateCheckDlg::OnReply(COnlineRequest& request) {
   else
     SetStatus(MessageText(IDS_NO_UPDATE));
   EnableItem(IDC_UPDATE_HISTORY, true);
-  SetItemText(IDC_UPDATE_HISTORY, info.history);
+  SetEditText(IDC_UPDATE_HISTORY, info.history);
 }
 
 }  // namespace dw

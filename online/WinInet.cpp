@@ -41,6 +41,7 @@ const WinInetApi& BindWinInet() {
     Bind(library, "InternetReadFile", &api.InternetReadFile);
     Bind(library, "HttpQueryInfoA", &api.HttpQueryInfoA);
     Bind(library, "InternetCloseHandle", &api.InternetCloseHandle);
+    Bind(library, "InternetSetOptionA", &api.InternetSetOptionA);
   });
   return api;
 }

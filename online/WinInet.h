@@ -21,6 +21,8 @@ struct WinInetApi {
   decltype(&::InternetReadFile) InternetReadFile = nullptr;
   decltype(&::HttpQueryInfoA) HttpQueryInfoA = nullptr;
   decltype(&::InternetCloseHandle) InternetCloseHandle = nullptr;
+  // For the time-outs; a request goes without them where it is missing.
+  decltype(&::InternetSetOptionA) InternetSetOptionA = nullptr;
 
   // The functions a GET or a POST needs are all there.
   bool CanGet() const;

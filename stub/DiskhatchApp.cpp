@@ -25,7 +25,7 @@ BOOL CDiskhatchApp::InitInstance() {
   for (int i = 0; i < __argc; ++i) args.emplace_back(__argv[i] ? __argv[i] : "");
   // The program's own file as the system knows it: an argument vector may
   // name it without its folder or its ".exe".
-  CDiskhatchDlg dialog(args, OwnProgramPath());
+  CDiskhatchDlg dialog(args, OwnFile::OfThisProgram());
   CInstanceChecker& checker = dialog.InstanceChecker();
   checker.LockStartup();
   if (checker.IsOtherInstanceRunning()) {

@@ -51,10 +51,11 @@ class CDiskhatchDlg::RecordingDevice : public FloppyDevice {
   uint32_t* lastWriteError_;
 };
 
-CDiskhatchDlg::CDiskhatchDlg(const std::vector<std::string>& args, const std::string& imagePath)
+CDiskhatchDlg::CDiskhatchDlg(const std::vector<std::string>& args, const OwnFile& image)
     : CMyDialog(IDD_CREATE_FLOPPY, nullptr),
       args_(args),
-      imagePath_(imagePath),
+      image_(image),
+      imagePath_(image.AnsiPath()),
       instanceChecker_("XR_Instance_Checker_Mutex"),
       workerDone_(CreateEventA(nullptr, TRUE, TRUE, nullptr)) {}
 
@@ -63,13 +64,14 @@ CDiskhatchDlg::~CDiskhatchDlg() {
   if (workerDone_) CloseHandle(workerDone_);
 }
 
-void CDiskhatchDlg::WaitForWorker() {
-  if (workerDone_) WaitForSingleObject(workerDone_, INFINITE);
-}
+// The window keeps painting meanwhile, and a message box the worker shows
+// on it can be answered.
+void CDiskhatchDlg::WaitForWorker() { WaitKeepingWindowsAlive(workerDone_, m_hWnd); }
 
 BOOL CDiskhatchDlg::OnInitDialog() {
   CMyDialog::OnInitDialog();
   if (CWinApp* app = AfxGetApp()) app->SetMainWindow(m_hWnd);
+  jobMessages_.SetWindow(m_hWnd);
   instanceChecker_.PublishInstance();
 
   targetDrive_ = "A:";
@@ -86,7 +88,9 @@ BOOL CDiskhatchDlg::OnInitDialog() {
     return TRUE;
   }
 
-  const OwnTrailer trailer = ReadOwnTrailer(imagePath_);
+  FILE* own = image_.Open();
+  const OwnTrailer trailer = ReadOwnTrailer(own);
+  if (own) std::fclose(own);
   description_ = trailer.description;
   trailerSectorsPerTrack_ = trailer.sectorsPerTrack;
   if (!description_.empty()) {
@@ -128,6 +132,8 @@ void CDiskhatchDlg::OnCreateFloppy() {
   job_ = DescribeJob();
 
   CProgressDialog progress(m_hWnd, IDS_HATCH_AMOUNT_AND_RATE, HatchProgressLayout());
+  progress.SetMessageOwner(&jobMessages_);
+  jobMessages_.StartJob();
   progress_ = &progress;
   ResetEvent(workerDone_);
   INT_PTR result = kProgressFailed;
@@ -136,11 +142,14 @@ void CDiskhatchDlg::OnCreateFloppy() {
   else
     SetEvent(workerDone_);
   progress_ = nullptr;
+  jobMessages_.SetProgress(nullptr);  // also when the window could not be made
 
   if (result == kProgressCancelled) {
     // Reported at once; the job stops after its current chunk.
     transfer_.cancel = 1;
-    ShowMessageBox(HatchMessageText(IDS_HATCH_CANCELLED), MsgIcon::Exclamation, MsgButtons::Ok);
+    // A Cancel that came after the job had shown its failure is no cancel.
+    if (!jobMessages_.FailureShown())
+      ShowMessageBox(HatchMessageText(IDS_HATCH_CANCELLED), MsgIcon::Exclamation, MsgButtons::Ok);
   }
   WaitForWorker();
   if (result != kProgressCancelled) ReportOutcome(outcome_);
@@ -188,11 +197,11 @@ MsgAnswer CDiskhatchDlg::ShowMessage(int id, const std::string& text, MsgIcon ic
   context.imagePath = imagePath_;
   context.lastWriteError = lastWriteError_;
   if (id == IDS_OPEN_FAILED) {
-    FILE* own = std::fopen(imagePath_.c_str(), "rb");
+    FILE* own = image_.Open();
     context.imageOpens = own != nullptr;
     if (own) std::fclose(own);
   }
-  return ShowMessageBox(HatchMessageForJob(id, text, context).text, icon, buttons);
+  return jobMessages_.Show(HatchMessageForJob(id, text, context).text, icon, buttons);
 }
 
 std::unique_ptr<FloppyDevice> CDiskhatchDlg::CreateDevice(const std::string& drive) {

@@ -15,9 +15,11 @@
 
 #include "InstanceChecker.h"
 #include "JobDescription.h"
+#include "JobMessageOwner.h"
 #include "JobOutcome.h"
 #include "JobOwner.h"
 #include "MyDialog.h"
+#include "OwnFile.h"
 #include "ProgressDialog.h"
 
 namespace dw {
@@ -27,8 +29,10 @@ ProgressLayout HatchProgressLayout();
 
 class CDiskhatchDlg : public CMyDialog, public JobOwner {
  public:
-  // `args`: the argument vector; `imagePath`: the program's own file.
-  CDiskhatchDlg(const std::vector<std::string>& args, const std::string& imagePath);
+  // `args`: the argument vector; `image`: the program's own file.
+  CDiskhatchDlg(const std::vector<std::string>& args, const OwnFile& image);
+  CDiskhatchDlg(const std::vector<std::string>& args, const std::string& imagePath)
+      : CDiskhatchDlg(args, OwnFile(imagePath)) {}
   ~CDiskhatchDlg() override;
 
   BOOL OnInitDialog() override;
@@ -45,6 +49,7 @@ class CDiskhatchDlg : public CMyDialog, public JobOwner {
   TransferState& Transfer() override { return transfer_; }
   MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) override;
   std::unique_ptr<FloppyDevice> CreateDevice(const std::string& drive) override;
+  FILE* OpenImageInput() override { return image_.Open(); }
 
   CInstanceChecker& InstanceChecker() { return instanceChecker_; }
   const std::string& TargetDrive() const { return targetDrive_; }
@@ -67,7 +72,8 @@ class CDiskhatchDlg : public CMyDialog, public JobOwner {
   void ReportOutcome(JobOutcome outcome);
 
   std::vector<std::string> args_;
-  std::string imagePath_;
+  OwnFile image_;
+  std::string imagePath_;  // its name in the system code page
   std::string targetDrive_ = "A:";
   std::string description_;
   int32_t trailerSectorsPerTrack_ = 0;
@@ -75,6 +81,7 @@ class CDiskhatchDlg : public CMyDialog, public JobOwner {
   JobDescription job_;                        // of the running job; set while no worker runs
   JobOutcome outcome_ = JobOutcome::Failed;  // written by the worker, read after it has ended
   CProgressDialog* progress_ = nullptr;
+  CJobMessageOwner jobMessages_;  // owner of the job's message boxes
   CInstanceChecker instanceChecker_;
   HICON icon_ = nullptr;
   HANDLE workerDone_;

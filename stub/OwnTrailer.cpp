@@ -22,15 +22,21 @@ OwnTrailer ParseOwnTrailer(const char (&block)[1024]) {
   return trailer;
 }
 
-OwnTrailer ReadOwnTrailer(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
+OwnTrailer ReadOwnTrailer(FILE* file) {
   if (!file) return OwnTrailer();
   char block[kBlockSize] = {};
   size_t got = 0;
   if (std::fseek(file, -kBlockSize, SEEK_END) == 0) got = std::fread(block, 1, sizeof block, file);
-  std::fclose(file);
   if (got == 0) return OwnTrailer();
   return ParseOwnTrailer(block);
+}
+
+OwnTrailer ReadOwnTrailer(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return OwnTrailer();
+  const OwnTrailer trailer = ReadOwnTrailer(file);
+  std::fclose(file);
+  return trailer;
 }
 
 }  // namespace dw

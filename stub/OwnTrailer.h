@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace dw {
@@ -12,8 +13,10 @@ struct OwnTrailer {
   int32_t sectorsPerTrack = 0;  // 0 when the trailer or the field is absent
 };
 
-// Reads the last 1024 bytes of `path`. Every failure leaves the defaults.
+// Reads the last 1024 bytes of `path`, or of the open `file` (left open).
+// Every failure leaves the defaults.
 OwnTrailer ReadOwnTrailer(const std::string& path);
+OwnTrailer ReadOwnTrailer(FILE* file);
 
 // The same on a 1024-byte block already read (zero-filled past what the
 // file held): a block beginning with "[FileVersion " read by

@@ -42,6 +42,21 @@ bool IsSafeLinkTarget(const std::string& target) {
          StartsWithNoCase(target, "mailto:");
 }
 
+std::string EncodeLinkTarget(const std::string& target) {
+  std::string encoded;
+  for (char c : target) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c != ' ' && c != '"' && byte >= 0x20 && byte != 0x7f) {
+      encoded += c;
+      continue;
+    }
+    char escaped[4];
+    std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+    encoded += escaped;
+  }
+  return encoded;
+}
+
 std::string LinkErrorText(int code) {
   switch (code) {
     case 0: return "The operating system is out\nof memory or resources.";
@@ -275,8 +290,9 @@ void CHyperLink::FollowLink() {
   Repaint();
 }
 
-int CHyperLink::LaunchTarget(const std::string& target, int showCommand) {
-  if (!IsSafeLinkTarget(target)) return kLinkRefused;
+int CHyperLink::LaunchTarget(const std::string& shown, int showCommand) {
+  if (!IsSafeLinkTarget(shown)) return kLinkRefused;
+  const std::string target = EncodeLinkTarget(shown);
   const int shell = static_cast<int>(reinterpret_cast<INT_PTR>(
       ShellExecuteA(nullptr, "open", target.c_str(), nullptr, nullptr, showCommand)));
   if (shell > HINSTANCE_ERROR) return shell;

@@ -40,6 +40,11 @@ constexpr int kLinkRefused = 5;
 
 // True for targets a link may open: "http:", "https:" or "mailto:" (any case).
 bool IsSafeLinkTarget(const std::string& target);
+// The target as the link hands it to the shell: each blank, double quote and
+// control character percent-encoded (a blank as %20), so that whatever
+// program opens it gets it as one argument. An address from a server may
+// hold them; a valid address never does.
+std::string EncodeLinkTarget(const std::string& target);
 // The text ShowLinkError shows for a launch result code.
 std::string LinkErrorText(int code);
 // The browser command for a target: `command` cut at its first "\"%1\"" (else

@@ -87,6 +87,12 @@ bool CInstanceChecker::PublishInstance() {
 }
 
 HWND CInstanceChecker::ForwardToOtherInstance(const std::string& text) {
+  LRESULT answer = 0;
+  return ForwardToOtherInstance(text, 0, &answer);
+}
+
+HWND CInstanceChecker::ForwardToOtherInstance(const std::string& text, ULONG_PTR kind, LRESULT* answer) {
+  *answer = 0;
   HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, GetMappingName().c_str());
   if (!mapping) return nullptr;
   void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, kMappingSize);
@@ -102,10 +108,10 @@ HWND CInstanceChecker::ForwardToOtherInstance(const std::string& text) {
     SetForegroundWindow(popup);
     if (!text.empty()) {
       COPYDATASTRUCT data;
-      data.dwData = 0;
+      data.dwData = kind;
       data.cbData = static_cast<DWORD>(text.size() + 1);
       data.lpData = const_cast<char*>(text.c_str());
-      SendMessageA(other, WM_COPYDATA, 1, reinterpret_cast<LPARAM>(&data));
+      *answer = SendMessageA(other, WM_COPYDATA, 1, reinterpret_cast<LPARAM>(&data));
     }
   }
   UnmapViewOfFile(view);

@@ -36,6 +36,9 @@ class CInstanceChecker {
   // Brings the published window to the front and sends it `text` by
   // WM_COPYDATA (nothing when empty). The other window, or 0.
   HWND ForwardToOtherInstance(const std::string& text);
+  // The same with `kind` as the data's dwData; *answer gets the other
+  // window's answer (0 when nothing was sent).
+  HWND ForwardToOtherInstance(const std::string& text, ULONG_PTR kind, LRESULT* answer);
 
  private:
   CMutex mutex_;

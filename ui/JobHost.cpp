@@ -43,7 +43,7 @@ CJobHost::~CJobHost() {
   CloseHandle(workerDone_);
 }
 
-void CJobHost::WaitForWorker() { WaitForSingleObject(workerDone_, INFINITE); }
+void CJobHost::WaitForWorker() { WaitKeepingWindowsAlive(workerDone_, nullptr); }
 
 LRESULT CALLBACK CJobHost::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* host = reinterpret_cast<CJobHost*>(GetWindowLongPtrA(window, GWLP_USERDATA));
@@ -74,7 +74,7 @@ void CJobHost::PostJobStatus(unsigned message, int status) {
 }
 
 MsgAnswer CJobHost::ShowMessage(int, const std::string& text, MsgIcon icon, MsgButtons buttons) {
-  return ShowMessageBox(text, icon, buttons);
+  return messages_.Show(text, icon, buttons);
 }
 
 INT_PTR CJobHost::RunJob(JobKind kind, const JobDescription& job) {
@@ -90,17 +90,22 @@ INT_PTR CJobHost::RunJob(JobKind kind, const JobDescription& job) {
   outcome_ = JobOutcome::Failed;
   transfer_.ResetProgress();
   CProgressDialog progress(window_, amountTextId_);
+  progress.SetMessageOwner(&messages_);
+  messages_.StartJob();
   progress_ = &progress;
   ResetEvent(workerDone_);
   if (!AfxBeginThread(Worker, this)) {
     SetEvent(workerDone_);
     progress_ = nullptr;
+    messages_.SetProgress(nullptr);
     return -1;
   }
   INT_PTR result = progress.DoModal();
   progress_ = nullptr;
-  if (result == kProgressCancelled) transfer_.cancel = 1;
-  return result;
+  messages_.SetProgress(nullptr);  // also when the window could not be made
+  if (result != kProgressCancelled) return result;
+  transfer_.cancel = 1;
+  return messages_.FailureShown() ? kProgressFailed : result;
 }
 
 }  // namespace dw

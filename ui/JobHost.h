@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "JobDescription.h"
+#include "JobMessageOwner.h"
 #include "JobOutcome.h"
 #include "JobOwner.h"
 #include "ProgressDialog.h"
@@ -28,7 +29,8 @@ class CJobHost : public JobOwner {
   // the progress, starts the job described by `job` and runs the progress
   // window modally: kProgressDone, kProgressFailed or kProgressCancelled (-1
   // when nothing could be started). After a cancel the cancel flag is set;
-  // the worker stops after its current chunk.
+  // the worker stops after its current chunk. A Cancel that came after the
+  // job had shown its failure counts as kProgressFailed.
   INT_PTR RunJob(JobKind kind, const JobDescription& job);
   // Waits until the worker of the last job has ended.
   void WaitForWorker();
@@ -49,6 +51,7 @@ class CJobHost : public JobOwner {
   HWND window_ = nullptr;
   TransferState transfer_;
   CProgressDialog* progress_ = nullptr;
+  CJobMessageOwner messages_;
   JobKind kind_ = JobKind::Read;
   JobDescription job_;  // of the running job; set while no worker runs
   JobOutcome outcome_ = JobOutcome::Failed;

@@ -15,10 +15,21 @@ BOOL CProgressDialog::OnInitDialog() {
   progress_.Attach(m_hWnd, layout_.barId);
   progress_.SetRange(0, 100);
   progress_.SetStep(1);
+  if (messageOwner_) messageOwner_->SetProgress(m_hWnd);
   return TRUE;
 }
 
+bool CProgressDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_DESTROY && messageOwner_) messageOwner_->SetProgress(nullptr);
+  return CMyDialog::WindowProc(message, wParam, lParam, result);
+}
+
 void CProgressDialog::OnOK() {}
+
+void CProgressDialog::OnCancel() {
+  if (messageOwner_ && messageOwner_->BoxOpen()) return;
+  CMyDialog::OnCancel();
+}
 
 void CProgressDialog::ShowProgress(UINT statusTextId, const TransferState& state) {
   const int percent = state.percent;

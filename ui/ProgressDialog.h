@@ -4,6 +4,7 @@
 // Results: 0 after JOB_DONE, 1 after JOB_FAILED, 2 (IDCANCEL) after Cancel.
 #pragma once
 
+#include "JobMessageOwner.h"
 #include "MyDialog.h"
 #include "ProgressIds.h"
 #include "TransferState.h"
@@ -35,9 +36,16 @@ class CProgressDialog : public CMyDialog {
   // `amountTextId`: the "%d kB copied (%s kB/sec)" string of the program's table.
   CProgressDialog(HWND parent, UINT amountTextId = 57677, const ProgressLayout& layout = ProgressLayout());
 
+  // Before DoModal: the job's message boxes belong to this window while it
+  // is up.
+  void SetMessageOwner(CJobMessageOwner* owner) { messageOwner_ = owner; }
+
   BOOL OnInitDialog() override;
+  bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   // Enter must not end the window while its job runs; only Cancel (or Esc) does.
   void OnOK() override;
+  // No Cancel while one of the job's message boxes is open on this window.
+  void OnCancel() override;
 
   // The owner's status handler: `statusTextId` is "Reading floppy (%s)" or
   // "Writing floppy (%s)" of the program's table (the layout's verify text
@@ -52,6 +60,7 @@ class CProgressDialog : public CMyDialog {
   CProgressCtrl progress_;
   UINT amountTextId_;
   ProgressLayout layout_;
+  CJobMessageOwner* messageOwner_ = nullptr;
 };
 
 }  // namespace dw

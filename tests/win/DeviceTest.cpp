@@ -4,9 +4,11 @@
 // 9x path's own code also runs on Wine's VWIN32 (vwin32_e2e).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "FakeDeviceApi.h"
 #include "Jobs.h"
@@ -206,7 +208,9 @@ TEST(NtDevice, TheSizeBySeekingReturnsToTheStart) {
   EXPECT_TRUE(std::equal(chunk.begin(), chunk.end(), api.disk.begin()));
 }
 
-TEST(NtDevice, TransfersUseTheHandlesOwnPositionAndReportErrors) {
+// Every transfer happens at the position it is given, whatever the one
+// before it did to the handle.
+TEST(NtDevice, TransfersAreAtTheirOwnPositionsAndReportErrors) {
   FakeDeviceApi api;
   api.failNtErrorAt = 3;
   api.ntError = 19;
@@ -214,15 +218,16 @@ TEST(NtDevice, TransfersUseTheHandlesOwnPositionAndReportErrors) {
   ASSERT_EQ(device.Open(DeviceAccess::Write, nullptr), 0);
   std::vector<unsigned char> chunk(10240, 0x5A);
   DeviceError error;
-  // Positions passed are ignored: each transfer continues on the handle.
-  EXPECT_EQ(device.WriteChunk(0, chunk.data(), 10240, &error), 0);
+  const std::vector<unsigned char> before = api.disk;
+  EXPECT_EQ(device.WriteChunk(20 * 512, chunk.data(), 10240, &error), 0);
   EXPECT_EQ(device.WriteChunk(999 * 512, chunk.data(), 1024, &error), 0);
-  EXPECT_EQ(api.ntPosition, 11264u);
   EXPECT_EQ(device.WriteChunk(11264, chunk.data(), 10240, &error), -1);
   EXPECT_EQ(error.code, 19u);
   EXPECT_TRUE(error.writeProtected);
-  EXPECT_EQ(api.calls.at(1).bytes, 10240u);
-  EXPECT_EQ(api.calls.at(2).bytes, 1024u);
+  std::vector<unsigned char> expected = before;
+  std::fill(expected.begin() + 20 * 512, expected.begin() + 40 * 512, 0x5A);
+  std::fill(expected.begin() + 999 * 512, expected.begin() + 1001 * 512, 0x5A);
+  EXPECT_TRUE(api.disk == expected);
 
   FakeDeviceApi other;
   other.failNtErrorAt = 1;
@@ -232,6 +237,23 @@ TEST(NtDevice, TransfersUseTheHandlesOwnPositionAndReportErrors) {
   EXPECT_EQ(reader.ReadChunk(0, chunk.data(), 10240, &error), -1);
   EXPECT_EQ(error.code, static_cast<uint32_t>(ERROR_CRC));
   EXPECT_FALSE(error.writeProtected);
+}
+
+// A failed read leaves the handle where it was; the next read still gets the
+// sectors it asks for, in both directions.
+TEST(NtDevice, AFailedSectorNeitherStallsNorShiftsTheNextTransfer) {
+  FakeDeviceApi api;
+  api.badSectors = {1000};
+  NtFloppyDevice device("A:", api);
+  ASSERT_EQ(device.Open(DeviceAccess::Read, nullptr), 0);
+  std::vector<unsigned char> sector(512);
+  DeviceError error;
+  EXPECT_EQ(device.ReadChunk(1000 * 512, sector.data(), 512, &error), -1);
+  EXPECT_EQ(error.code, static_cast<uint32_t>(ERROR_CRC));
+  for (uint32_t at : {1001u, 1500u, 2u, 2879u}) {
+    ASSERT_EQ(device.ReadChunk(at * 512ull, sector.data(), 512, &error), 0) << at;
+    EXPECT_TRUE(std::equal(sector.begin(), sector.end(), api.disk.begin() + at * 512)) << at;
+  }
 }
 
 TEST(NtDevice, CloseIsSafeTwice) {
@@ -596,6 +618,78 @@ TEST_F(JobOnSeam, ReadErrorCarriesThePathsErrorCode) {
     ASSERT_EQ(owner.MessageIds(), std::vector<int>{IDS_READ_SECTOR_FAILED});
     EXPECT_EQ(owner.messages[0].second, FormatMessageId(IDS_READ_SECTOR_FAILED, {static_cast<unsigned>(c.code)}));
     EXPECT_EQ(GetFileAttributesA(job.imagePath.c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+}
+
+// An emergency read on the NT path: exactly the unreadable sectors (the
+// first, one in the middle, the last) are zeros in the image and named in
+// the closing message; every other sector is the disk's.
+TEST_F(JobOnSeam, EmergencyReadOnNtZeroesAndListsExactlyTheBadSectors) {
+  PlatformScope platform(5);
+  FakeDeviceApi api;
+  api.badSectors = {0, 1000, 2879};
+  RecordingOwner owner(api);
+  JobDescription job;
+  job.imagePath = Path("dw_seam_rescue.img");
+  job.emergency = true;
+  CReadFloppyJob(owner, job).Run();
+  ASSERT_EQ(owner.LastStatus(), JOB_DONE);
+  ASSERT_EQ(owner.messages.size(), 1u);
+  EXPECT_EQ(owner.messages[0].second,
+            "Unreadable sectors saved as zeros: 3 (cylinder/head/sector: 0/0/1, 27/1/11, 79/1/18)");
+
+  FILE* f = std::fopen(job.imagePath.c_str(), "rb");
+  ASSERT_TRUE(f);
+  std::vector<unsigned char> image(1474560 + 1024);
+  EXPECT_EQ(std::fread(image.data(), 1, image.size() + 1, f), image.size());
+  std::fclose(f);
+  std::vector<unsigned char> expected = api.disk;
+  for (uint32_t bad : {0u, 1000u, 2879u}) std::fill(expected.begin() + bad * 512, expected.begin() + bad * 512 + 512, 0);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image.begin()));
+}
+
+// Without emergency mode the first unreadable chunk ends the read.
+TEST_F(JobOnSeam, NormalReadOnNtFailsAtTheFirstBadChunk) {
+  PlatformScope platform(5);
+  FakeDeviceApi api;
+  api.badSectors = {1000, 2000};
+  RecordingOwner owner(api);
+  JobDescription job;
+  job.imagePath = Path("dw_seam_badnt.img");
+  CReadFloppyJob(owner, job).Run();
+  EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
+  ASSERT_EQ(owner.messages.size(), 1u);
+  EXPECT_EQ(owner.messages[0].second,
+            "Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced.");
+  EXPECT_EQ(owner.transfer.kBCopied, 1000u / 20 * 10);  // the 50 chunks before the one holding sector 1000
+  EXPECT_EQ(GetFileAttributesA(job.imagePath.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Valid names at the length limits: a path of 252 characters and a name of
+// 250 in C:\. The image is complete under its name and no other file is left.
+TEST_F(JobOnSeam, AReadIntoANameAtTheLengthLimitCompletes) {
+  const std::string temp = TempPath("");
+  const std::string paths[] = {temp + std::string(252 - temp.size() - 4, 'p') + ".img",
+                               "C:\\" + std::string(246, 'n') + ".img"};
+  for (const std::string& path : paths) {
+    ASSERT_LT(path.size(), static_cast<size_t>(MAX_PATH));
+    PlatformScope platform(5);
+    FakeDeviceApi api;
+    RecordingOwner owner(api);
+    paths_.push_back(path);
+    DeleteFileA(path.c_str());
+    JobDescription job;
+    job.imagePath = path;
+    CReadFloppyJob(owner, job).Run();
+    EXPECT_EQ(owner.LastStatus(), JOB_DONE) << path.size() << (owner.messages.empty() ? "" : owner.messages[0].second);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) << path.size();
+    EXPECT_EQ(data.nFileSizeLow, 1474560u + 1024u);
+    const std::string folder = path.substr(0, path.find_last_of('\\') + 1);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "~dw*").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "left behind: " << found.cFileName;
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
   }
 }
 

@@ -150,6 +150,11 @@ BOOL FakeDeviceApi::SetFilePointerEx(HANDLE, LARGE_INTEGER distance, LARGE_INTEG
   return TRUE;
 }
 
+bool FakeDeviceApi::CoversBadSector(uint64_t offset, DWORD bytes) const {
+  auto first = badSectors.lower_bound(static_cast<uint32_t>(offset / 512));
+  return first != badSectors.end() && static_cast<uint64_t>(*first) * 512 < offset + bytes;
+}
+
 BOOL FakeDeviceApi::ReadFile(HANDLE, void* buffer, DWORD bytes, DWORD* done) {
   DeviceCall call;
   call.function = "ReadFile";
@@ -157,6 +162,10 @@ BOOL FakeDeviceApi::ReadFile(HANDLE, void* buffer, DWORD bytes, DWORD* done) {
   calls.push_back(call);
   if (++ntTransfers_ == failNtErrorAt || ntPosition + bytes > disk.size()) {
     lastError_ = ntTransfers_ == failNtErrorAt ? ntError : ERROR_SECTOR_NOT_FOUND;
+    return FALSE;
+  }
+  if (CoversBadSector(ntPosition, bytes)) {
+    lastError_ = badSectorError;
     return FALSE;
   }
   std::memcpy(buffer, disk.data() + ntPosition, bytes);
@@ -172,6 +181,10 @@ BOOL FakeDeviceApi::WriteFile(HANDLE, const void* buffer, DWORD bytes, DWORD* do
   calls.push_back(call);
   if (++ntTransfers_ == failNtErrorAt || ntPosition + bytes > disk.size()) {
     lastError_ = ntTransfers_ == failNtErrorAt ? ntError : ERROR_SECTOR_NOT_FOUND;
+    return FALSE;
+  }
+  if (CoversBadSector(ntPosition, bytes)) {
+    lastError_ = badSectorError;
     return FALSE;
   }
   std::memcpy(disk.data() + ntPosition, buffer, bytes);

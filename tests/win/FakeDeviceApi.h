@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,17 @@ class FakeDeviceApi : public WinDeviceApi {
   DWORD transferEax = 0;            // ... with this EAX
   DWORD failNtErrorAt = 0;          // 1-based number of the ReadFile/WriteFile that fails
   DWORD ntError = 0;                // its last-error code
+  // NT: a ReadFile or WriteFile over one of these sectors fails with
+  // badSectorError and, as on Wine and Windows, leaves the position as it was.
+  std::set<uint32_t> badSectors;
+  DWORD badSectorError = ERROR_CRC;
 
   int openHandles = 0;
   uint64_t ntPosition = 0;          // the NT handle's own position
 
  private:
+  bool CoversBadSector(uint64_t offset, DWORD bytes) const;
+
   DWORD lastError_ = 0;
   DWORD ntTransfers_ = 0;
   DWORD transfers_ = 0;

@@ -39,7 +39,7 @@ KNOWN = {
         MessageBeep MessageBoxA MoveWindow PeekMessageA PostMessageA PostQuitMessage PtInRect RegisterClassA
         ReleaseCapture ReleaseDC RemovePropA SendMessageA SetActiveWindow SetCapture SetCursor SetDlgItemTextA
         SetFocus SetForegroundWindow SetPropA SetWindowLongA SetWindowPos SetWindowTextA ShowWindow
-        TranslateMessage UpdateWindow
+        TranslateMessage UpdateWindow MsgWaitForMultipleObjects
     """,
     "GDI32.DLL": """
         BitBlt CreateBitmap CreateCompatibleBitmap CreateCompatibleDC CreateFontIndirectA DeleteDC DeleteObject
@@ -61,7 +61,8 @@ KNOWN = {
         fputs fread free fseek ftell fwrite localeconv longjmp malloc memchr memcmp memcpy memmove memset
         printf realloc remove rewind setlocale signal strcat strchr strcmp strerror strlen strncmp strtoul time
         tolower ungetc vfprintf wcslen
-    """,
+        _wfopen
+    """,  # _wfopen: fails on 9x; diskhatch calls it only with the name GetModuleFileNameW gave.
 }
 KNOWN = {dll: set(names.split()) for dll, names in KNOWN.items()}
 

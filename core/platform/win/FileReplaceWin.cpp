@@ -14,11 +14,14 @@ namespace dw {
 
 namespace {
 
+// The ANSI calls take paths of up to MAX_PATH - 1 characters; a name in a
+// folder has at most 255.
+const TempNameLimits kWindowsNames = {MAX_PATH - 1, 255, "\\/:"};
+
 // A new, empty file beside `target` under a name no file has yet.
 FILE* CreateFileBeside(const std::string& target, std::string* tempPath) {
-  const std::string stem = target + ".dw" + std::to_string(GetCurrentProcessId()) + "-";
   for (int n = 0; n < 100; ++n) {
-    const std::string name = stem + std::to_string(n) + ".tmp";
+    const std::string name = TempNameBeside(target, GetCurrentProcessId(), n, kWindowsNames);
     int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd < 0) {
       if (errno == EEXIST) continue;

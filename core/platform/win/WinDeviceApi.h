@@ -15,9 +15,10 @@ class WinDeviceApi {
                                DWORD* returned) = 0;
   virtual BOOL ReadFile(HANDLE file, void* buffer, DWORD bytes, DWORD* done) = 0;
   virtual BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytes, DWORD* done) = 0;
-  // The medium's size for devices without a geometry request. Both exist
-  // from Windows 2000 on; the system calls are looked up at run time so the
-  // program still loads on Windows 9x and NT 4.
+  // The medium's size for devices without a geometry request, and the
+  // position of every transfer. Both exist from Windows 2000 on; the system
+  // calls are looked up at run time so the program still loads on Windows 9x
+  // and NT 4, where SetFilePointer does the positioning.
   virtual BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) = 0;
   virtual BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* position, DWORD method) = 0;
   // Puts what was written through the handle on the medium.

@@ -146,15 +146,26 @@ int NtFloppyDevice::MediumSize(uint64_t* bytes) {
   return 0;
 }
 
-// The position is the handle's own: each transfer continues where the last ended.
-int NtFloppyDevice::ReadChunk(uint64_t, void* buffer, uint32_t bytes, DeviceError* error) {
+// Every transfer first sets the handle to its own position, so a failed
+// sector neither stalls the next transfer on it nor shifts later sectors.
+int NtFloppyDevice::Seek(uint64_t position, DeviceError* error) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = static_cast<LONGLONG>(position);
+  if (api_.SetFilePointerEx(handle_, distance, nullptr, FILE_BEGIN)) return 0;
+  FillError(error);
+  return -1;
+}
+
+int NtFloppyDevice::ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) {
+  if (Seek(position, error) != 0) return -1;
   DWORD done = 0;
   if (api_.ReadFile(handle_, buffer, bytes, &done)) return 0;
   FillError(error);
   return -1;
 }
 
-int NtFloppyDevice::WriteChunk(uint64_t, const void* buffer, uint32_t bytes, DeviceError* error) {
+int NtFloppyDevice::WriteChunk(uint64_t position, const void* buffer, uint32_t bytes, DeviceError* error) {
+  if (Seek(position, error) != 0) return -1;
   DWORD done = 0;
   wrote_ = true;
   if (api_.WriteFile(handle_, buffer, bytes, &done)) return 0;

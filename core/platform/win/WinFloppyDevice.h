@@ -1,9 +1,9 @@
 // The floppy device on the two Windows families.
 //  NT: the drive's device path ("\\.\A:"), IOCTL_DISK_GET_DRIVE_GEOMETRY, and
-//      ReadFile/WriteFile at the handle's own (implicit) position. A device
-//      without the geometry request (Wine's drive mapping, some USB floppy
-//      drivers) is known by the medium's size instead. A handle that wrote
-//      is flushed (FlushFileBuffers) before it closes.
+//      ReadFile/WriteFile, each after setting the handle to the transfer's
+//      own position. A device without the geometry request (Wine's drive
+//      mapping, some USB floppy drivers) is known by the medium's size. A handle that wrote is flushed
+//      (FlushFileBuffers) before it closes.
 //  9x: the VWIN32 device, whose control codes pass MS-DOS services to the
 //      system: code 1 (INT 21h 440Dh, get device parameters) for the
 //      geometry, code 6 (INT 21h 7305h, absolute disk read/write) with an
@@ -66,6 +66,7 @@ class NtFloppyDevice : public FloppyDevice {
 
  private:
   void FillError(DeviceError* error);
+  int Seek(uint64_t position, DeviceError* error);
   int SectorsPerTrackFromSize(int* sectorsPerTrack);
   int MediumSize(uint64_t* bytes);
 

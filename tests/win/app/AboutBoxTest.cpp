@@ -161,7 +161,16 @@ TEST_F(Links, WithoutAHandlerTheHtmBrowserGetsTheTargetAsOneArgument) {
   SetClassesDefault("dwtestpage\\shell\\open\\command", "\"" + Folder() + "link_recorder.exe\" -page \"%1\"");
   LinkDialog dialog("http://www.example.com/a\" -evil \"b");
   apptest::RunDriven(dialog, [&](HWND d) { ClickAt(GetDlgItem(d, IDC_ABOUT_WEB)); Recorded(); });
-  EXPECT_EQ(apptest::ReadFileBytes(record_), "-page\nhttp://www.example.com/a%22 -evil %22b\n");
+  EXPECT_EQ(apptest::ReadFileBytes(record_), "-page\nhttp://www.example.com/a%22%20-evil%20%22b\n");
+  EXPECT_TRUE(dialog.link.IsVisited());
+}
+
+// An address with quotes and blanks (as a server may send one) reaches the
+// scheme's handler as one argument, encoded.
+TEST_F(Links, QuotesAndBlanksInAWebAddressCannotAddArguments) {
+  LinkDialog dialog("http://x.example/\" --kiosk \"file:///etc/passwd");
+  apptest::RunDriven(dialog, [&](HWND d) { ClickAt(GetDlgItem(d, IDC_ABOUT_WEB)); Recorded(); });
+  EXPECT_EQ(apptest::ReadFileBytes(record_), "http://x.example/%22%20--kiosk%20%22file:///etc/passwd\n");
   EXPECT_TRUE(dialog.link.IsVisited());
 }
 

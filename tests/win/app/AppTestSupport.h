@@ -84,6 +84,8 @@ class Hatch {
  public:
   ~Hatch();
   bool Start(const std::string& image, const std::string& arguments = "");
+  // An image whose name the system code page cannot spell.
+  bool Start(const std::wstring& image) { return process_.Start(image, L""); }
   DWORD Id() const { return process_.Id(); }
   // The exit code as a signed number; INT32_MIN when it did not end in time.
   int ExitCode(DWORD timeoutMs = 60000);

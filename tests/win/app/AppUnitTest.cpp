@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "ExitCodes.h"
 #include "FileTypes.h"
 #include "ImageFileDialogs.h"
 #include "WinPlatformFlags.h"
@@ -255,7 +256,9 @@ TEST(CommandLineHelp, TemplateShowsExactlyTheHelpTexts) {
   char caption[64];
   GetWindowTextA(dialog, caption, sizeof caption);
   EXPECT_STREQ(caption, "Commandline Help");
-  EXPECT_EQ(ChildTexts(dialog, "Static"), CommandLineHelpLines());
+  std::vector<std::string> texts = CommandLineHelpLines();
+  texts.insert(texts.end(), ExitCodeHelpLines().begin(), ExitCodeHelpLines().end());
+  EXPECT_EQ(ChildTexts(dialog, "Static"), texts);
   EXPECT_EQ(ChildTexts(dialog, "Button"), std::vector<std::string>{"OK"});
   // The usage line has a static edge and its text centred vertically.
   HWND usage = GetWindow(dialog, GW_CHILD);
@@ -263,6 +266,24 @@ TEST(CommandLineHelp, TemplateShowsExactlyTheHelpTexts) {
   EXPECT_TRUE(GetWindowLongA(usage, GWL_EXSTYLE) & WS_EX_STATICEDGE);
   EXPECT_TRUE(GetWindowLongA(usage, GWL_STYLE) & SS_CENTERIMAGE);
   DestroyWindow(dialog);
+}
+
+// The exit codes of a command-line run for each way a job ends, and the
+// help's lines of them.
+TEST(CommandLineHelp, ExitCodesOfEachOutcome) {
+  const struct {
+    JobOutcome outcome;
+    int code;
+  } cases[] = {{JobOutcome::Done, 0},
+               {JobOutcome::DoneWithLosses, 3},
+               {JobOutcome::Refused, 4},
+               {JobOutcome::Cancelled, 130},
+               {JobOutcome::Failed, -1}};
+  for (const auto& c : cases) EXPECT_EQ(ExitCodeFor(c.outcome), c.code) << static_cast<int>(c.outcome);
+  EXPECT_EQ(ExitCodeHelpLines(),
+            (std::vector<std::string>{"0\t\t\tDone", "3\t\t\tDone, unreadable sectors saved as zeros",
+                                      "4\t\t\tRefused, nothing was changed", "130\t\t\tCancelled",
+                                      "-1\t\t\tFailed, or the command line was refused"}));
 }
 
 }  // namespace

@@ -69,7 +69,9 @@ TEST_F(CommandLineRun, ReadsTheFloppyIntoAnImzWithItsDescriptionAndWritesItBack)
   EXPECT_FALSE(FileExists(ignored));
 }
 
-// Command lines that end at a message box, with the answer and the exit code.
+// Command lines that end at a message box, with the answer and the exit code:
+// -1 for a command line refused as such, 4 for a job refused (a check, a
+// question answered No, an image the job refuses): nothing was changed.
 TEST_F(CommandLineRun, RefusedAndStoppedCommandLines) {
   WriteFileBytes(dir_ + "a.img", std::string(1024, 'a'));
   WriteFileBytes(dir_ + "ro.img", "old");
@@ -81,19 +83,22 @@ TEST_F(CommandLineRun, RefusedAndStoppedCommandLines) {
     int button;
     int exitCode;
   } cases[] = {
-      {"/r " + Q("ro.img") + " /f", dir_ + "ro.img is read only", IDOK, 0},
-      {"/r " + Q("keep.img"), dir_ + "keep.img already exists.\nDo you want to replace it?", IDNO, 0},
+      {"/r " + Q("ro.img") + " /f", dir_ + "ro.img is read only", IDOK, 4},
+      {"/r " + Q("keep.img"), dir_ + "keep.img already exists.\nDo you want to replace it?", IDNO, 4},
       {Q("a.txt"), "Only files with extensions IMG and IMZ can be read by Diskwright", IDOK, -1},
       {"/w " + Q("a.txt"), "Only files with extensions IMG and IMZ can be read by Diskwright", IDOK, -1},
       {"/W " + Q("missing.img") + " /f", "Unable to open " + dir_ + "missing.img", IDOK, -1},
       {"/r " + Q("a.txt"), "Only files with extensions IMG, IMZ and EXE can be created with Diskwright", IDOK, -1},
       // The job search meets the description /w first and takes /r as the image to write.
       {"/d /w /r " + Q("a.img"), "Only files with extensions IMG and IMZ can be read by Diskwright", IDOK, -1},
-      {"/r A:\\x.img /f", "Cannot save image file to the floppy we are about to read from", IDOK, 0},
+      {"/r A:\\x.img /f", "Cannot save image file to the floppy we are about to read from", IDOK, 4},
       {"/r " + Q("e.imz") + " /e /f", "You can only save image file as IMG when emergency read mode is active", IDOK,
-       0},
+       4},
       {"/w " + Q("a.img"), "This will overwrite the content of the floppy disk that is currently in the drive.\n"
-                           "Are you sure you want to do this?", IDNO, 0},
+                           "Are you sure you want to do this?", IDNO, 4},
+      // The image is no disk of the drive's kind: the job refuses it, nothing is written.
+      {"/w " + Q("a.img") + " /f", "The image file doesn't match the size of the floppy disk (1440 kB).\n"
+                                   "Nothing was written to the floppy disk.", IDOK, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -146,7 +151,12 @@ TEST_F(CommandLineRun, CommandLinesWithoutAJobShowTheHelp) {
     ASSERT_TRUE(app.Start(arguments));
     HWND help = ui::WaitForDialog(app.Id(), "Commandline Help");
     ASSERT_TRUE(help) << "no help dialog";
-    EXPECT_EQ(HelpTexts(help), CommandLineHelpLines());
+    std::vector<std::string> expected = CommandLineHelpLines();
+    for (const char* line : {"0\t\t\tDone", "3\t\t\tDone, unreadable sectors saved as zeros",
+                             "4\t\t\tRefused, nothing was changed", "130\t\t\tCancelled",
+                             "-1\t\t\tFailed, or the command line was refused"})
+      expected.push_back(line);
+    EXPECT_EQ(HelpTexts(help), expected);
     if (arguments == "/s") KeepScreenshot("commandline-help", help);
     ui::Click(help, IDOK);
     EXPECT_EQ(app.ExitCode(), -1);

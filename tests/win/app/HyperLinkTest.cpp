@@ -34,6 +34,24 @@ TEST(HyperLink, OpensOnlyWebAndMailTargets) {
   for (const Case& c : cases) EXPECT_EQ(IsSafeLinkTarget(c.target), c.safe) << c.target;
 }
 
+// Blanks, quotes and control characters of a target reach the shell
+// percent-encoded; everything else, "%" included, as it is.
+TEST(HyperLink, TargetsAreEncodedBeforeLaunching) {
+  struct Case {
+    const char* target;
+    const char* launched;
+  } cases[] = {
+      {"http://www.example.com/a?b=c&d=%20e#f", "http://www.example.com/a?b=c&d=%20e#f"},
+      {"http://x.example/\" --kiosk \"file:///etc/passwd", "http://x.example/%22%20--kiosk%20%22file:///etc/passwd"},
+      {"https://x.example/a b", "https://x.example/a%20b"},
+      {"http://x/\r\n\t\x01\x7f.", "http://x/%0D%0A%09%01%7F."},
+      {"mailto:someone@example.com?subject=two words", "mailto:someone@example.com?subject=two%20words"},
+      {"http://x/\xE4\xF6", "http://x/\xE4\xF6"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EncodeLinkTarget(c.target), c.launched) << c.target;
+}
+
 TEST(HyperLink, FallbackCommandQuotesTheTarget) {
   struct Case {
     const char* command;

@@ -413,7 +413,7 @@ class CommandLineDlg : public TestDiskwrightDlg {
 };
 
 // After a Cancel the process ends only once the worker has deleted the
-// partial image; the exit code is 0 (the Start handler ran).
+// partial image; the exit code is 130 (cancelled).
 TEST_F(MainWindow, ACommandLineCancelEndsTheProcessOnlyAfterThePartialImageIsGone) {
   CommandLineDlg dialog;
   dialog.partial = dir_ + "cmdline-cancel.img";
@@ -432,7 +432,7 @@ TEST_F(MainWindow, ACommandLineCancelEndsTheProcessOnlyAfterThePartialImageIsGon
   });
   dialog.DoModal();
   driver.join();
-  EXPECT_EQ(dialog.exitCode, 0);
+  EXPECT_EQ(dialog.exitCode, 130);
   EXPECT_FALSE(dialog.partialLeft) << "the process would have ended with the partial image on disk";
   EXPECT_FALSE(PartialImageExists(dialog.partial));
 }
@@ -736,8 +736,11 @@ TEST_F(MainWindow, ANewStartDoesNotResetTheProgressOfAStoppingWorker) {
     }
     ChooseReadTarget(second);
     ui::Click(w, IDC_START_READ);
-    // The window thread now waits for the first worker.
-    EXPECT_TRUE(ui::WaitUntil([&] { return !SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, 100, nullptr); }));
+    // The window thread now waits for the first worker: the window takes no
+    // input meanwhile, yet keeps answering.
+    EXPECT_TRUE(ui::WaitUntil([&] { return !IsWindowEnabled(w); }));
+    EXPECT_EQ(ui::FindWindowOf(GetCurrentProcessId(), "#32770", "Progress"), nullptr);
+    EXPECT_TRUE(SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, ui::kDefaultTimeoutMs, nullptr));
     SetEvent(dialog_.release);
     std::string seen;
     const bool spurious = ui::AnswerMessageBox(
@@ -749,6 +752,45 @@ TEST_F(MainWindow, ANewStartDoesNotResetTheProgressOfAStoppingWorker) {
     EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w) && ReadFileBytes(second).size() == 1474560u + 1024u; }))
         << "the second read did not complete";
   });
+}
+
+// The box of a job's failure belongs to its progress window: that window takes
+// no input, not even a Cancel that reaches it, until the box is answered; the
+// main window keeps answering; and the failure is never followed by the
+// cancel notice.
+TEST_F(MainWindow, AJobsFailureBoxIsOwnedByItsProgressWindowAndNeverEndsAsACancel) {
+  const std::string failure =
+      "Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced.";
+  dialog_.holdAfter = 10;
+  dialog_.failHeldRead = true;
+  SetEvent(dialog_.release);
+  Run([&](HWND w) {
+    ChooseReadTarget(dir_ + "failing.img");
+    ui::Click(w, IDC_START_READ);
+    HWND box = ui::WaitForWindow(GetCurrentProcessId(), "#32770", "Diskwright", ui::kDefaultTimeoutMs, false,
+                                 [&](HWND b) { return ui::ItemText(b, 0xFFFF) == failure; });
+    ASSERT_TRUE(box) << "no failure box";
+    HWND progress = GetWindow(box, GW_OWNER);
+    ASSERT_TRUE(progress) << "the box has no owner";
+    EXPECT_EQ(ui::Text(progress).compare(0, 8, "Progress"), 0) << "owned by \"" << ui::Text(progress) << "\"";
+    EXPECT_FALSE(IsWindowEnabled(progress));
+    EXPECT_TRUE(SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, ui::kDefaultTimeoutMs, nullptr));
+    // A Cancel that still reaches the progress window changes nothing.
+    PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(SendMessageTimeoutA(progress, WM_NULL, 0, 0, SMTO_NORMAL, ui::kDefaultTimeoutMs, nullptr));
+    EXPECT_TRUE(IsWindow(progress)) << "Cancel ended the progress window while the failure was shown";
+    Answer(failure);
+    EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(w); }));
+    EXPECT_TRUE(SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, ui::kDefaultTimeoutMs, nullptr));
+    HWND notice = ui::WaitForWindow(GetCurrentProcessId(), "#32770", "Diskwright", 0, false,
+                                    [&](HWND box) { return box != w; });
+    if (notice) {
+      ADD_FAILURE() << "a box followed the failure: " << ui::ItemText(notice, 0xFFFF);
+      PostMessageA(notice, WM_COMMAND, IDOK, 0);
+    }
+  });
+  EXPECT_EQ(dialog_.Transfer().cancel, 0);
+  EXPECT_FALSE(FileExists(dir_ + "failing.img"));
 }
 
 }  // namespace

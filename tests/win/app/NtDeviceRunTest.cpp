@@ -123,7 +123,7 @@ TEST_F(NtDeviceRun, AnImageOfAnotherKindLeavesTheDiskUnchanged) {
     Diskwright app;
     ASSERT_TRUE(app.Start("/w " + Q("other.img") + " /f"));
     app.Answer(c.message);
-    EXPECT_EQ(app.ExitCode(), 0);
+    EXPECT_EQ(app.ExitCode(), 4);  // refused: a disk it cannot take stays untouched
     EXPECT_TRUE(ReadFileBytes(a_) == disk) << "the disk was touched";
   }
 }
@@ -137,7 +137,7 @@ TEST_F(NtDeviceRun, AMediumOfAnotherSizeIsAnUnknownDiskType) {
     Diskwright app;
     ASSERT_TRUE(app.Start("/r " + Q("unknown.img") + " /f"));
     app.Answer("Unable to determine floppy disk type");
-    EXPECT_EQ(app.ExitCode(), 0);
+    EXPECT_EQ(app.ExitCode(), 4);  // refused before anything was read
     EXPECT_FALSE(FileExists(dir_ + "unknown.img"));
   }
 }

@@ -181,18 +181,62 @@ TEST_F(Interactive, ASecondStartHandsItsFileToTheFirstAndEnds) {
   EXPECT_EQ(ui::ItemText(window, IDC_WRITE_PATH), plain_);
   EXPECT_TRUE(ui::ItemEnabled(window, IDC_START_WRITE));
   EXPECT_FALSE(IsIconic(window)) << "the first instance was not restored";
+  CloseMainWindow(first, window);
+}
+
+// The shell's "Write Image to Floppy Disk" verb (/W "file") while a window is
+// open: the window writes the image as its Start does. While it asks its
+// question the verb is refused (4); a command-line job beside a running
+// window is refused (4) and leaves no file.
+TEST_F(Interactive, TheWriteVerbWithTheWindowOpenWritesTheImage) {
+  const char* question =
+      "This will overwrite the content of the floppy disk that is currently in the drive.\n"
+      "Are you sure you want to do this?";
+  const std::string image = dir_ + "verb.img";
+  const std::string disk = NumberedDisk(kFloppyBytes, 31);
+  ASSERT_TRUE(WriteFileBytes(image, disk + BuildDescriptionTrailer("verb disk", 18)));
+  Diskwright first;
+  ASSERT_TRUE(first.Start(""));
+  HWND window = first.WaitForMainWindow();
+  ASSERT_TRUE(window);
   {
-    // Only the first argument travels: /W, which the first instance refuses.
     Diskwright second;
-    ASSERT_TRUE(second.Start("/W \"" + described_ + "\""));
-    std::string seen;
-    EXPECT_TRUE(ui::AnswerMessageBox(first.Id(), kAppTitle,
-                                     "Only files with extensions IMG and IMZ can be read by Diskwright", IDOK,
-                                     ui::kDefaultTimeoutMs, &seen))
-        << seen;
+    ASSERT_TRUE(second.Start("/W \"" + image + "\""));
     EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_EQ(ui::FindWindowOf(second.Id(), "#32770", kAppTitle), nullptr);
   }
-  EXPECT_EQ(ui::ItemText(window, IDC_WRITE_PATH), plain_);
+  ASSERT_TRUE(first.Answer(question, IDYES));
+  EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(window) && ReadFileBytes(FloppyImagePath()) == disk; }, 60000))
+      << "the disk is not the image";
+  EXPECT_EQ(ui::ItemText(window, IDC_WRITE_PATH), image);
+  EXPECT_EQ(ui::ItemText(window, IDC_WRITE_DESCRIPTION), "verb disk");
+
+  // The window asks its question: the verb is refused.
+  ASSERT_TRUE(WriteFileBytes(FloppyImagePath(), PatternDisk(6)));
+  ui::Click(window, IDC_START_WRITE);
+  ASSERT_TRUE(ui::WaitForWindow(first.Id(), "#32770", kAppTitle, ui::kDefaultTimeoutMs, false,
+                                [&](HWND box) { return ui::ItemText(box, 0xFFFF) == question; }));
+  {
+    Diskwright busy;
+    ASSERT_TRUE(busy.Start("/w \"" + plain_ + "\""));
+    busy.Answer("Diskwright is busy with another job.\nTry again when it has finished.");
+    EXPECT_EQ(busy.ExitCode(), 4);
+  }
+  ASSERT_TRUE(first.Answer(question, IDNO));
+  EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(window); }));
+  EXPECT_EQ(ui::ItemText(window, IDC_WRITE_PATH), image);
+
+  // A command-line job of its own: refused, nothing read.
+  const std::string target = dir_ + "y.img";
+  DeleteFileA(target.c_str());
+  {
+    Diskwright job;
+    ASSERT_TRUE(job.Start("/b /r \"" + target + "\" /f"));
+    job.Answer("Diskwright is already running.\nClose it to run a command-line job.");
+    EXPECT_EQ(job.ExitCode(), 4);
+  }
+  EXPECT_FALSE(FileExists(target));
+  EXPECT_TRUE(ReadFileBytes(FloppyImagePath()) == PatternDisk(6)) << "the disk was touched";
   CloseMainWindow(first, window);
 }
 

@@ -96,9 +96,16 @@ class SettingsSheet : public ::testing::Test {
     ui::WaitUntil([&] { return (page = PropSheet_GetCurrentPageHwnd(*sheet)) != nullptr; });
     return page;
   }
+  // Presses a button of the sheet and waits until the menu handler that ran
+  // it has ended (it applies the window effects after the sheet is gone):
+  // the window thread answers a sent message only once it is back in its
+  // message loop.
   static void Press(HWND sheet, int button, HWND window) {
     PostMessageA(sheet, PSM_PRESSBUTTON, button, 0);
     EXPECT_TRUE(ui::WaitUntil([&] { return !IsWindow(sheet) && IsWindowEnabled(window); }));
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, ui::kDefaultTimeoutMs, &answer))
+        << "the main window did not return to its message loop";
   }
   void Run(const std::function<void(HWND)>& script) { apptest::RunDriven(dialog_, script); }
 

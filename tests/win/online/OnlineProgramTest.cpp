@@ -70,41 +70,9 @@ void ClearStoredForms(const std::string& server) {
   FindClose(search);
 }
 
-// The program with its main window; closed again at the end of each test.
-class Online : public ::testing::Test {
+class Online : public OnlineProgram {
  protected:
-  void SetUp() override {
-    MarkVersionAnswered();
-    ASSERT_TRUE(UseServer("DW_ONLINE_PLAIN_PORT"));
-    ASSERT_TRUE(app_.Start(""));
-    main_ = app_.WaitForMainWindow();
-    ASSERT_TRUE(main_);
-  }
-  void TearDown() override {
-    if (!main_) return;
-    // The program still works: the main window answers and closes normally.
-    EXPECT_EQ(ui::Text(main_), "Diskwright");
-    PostMessageA(main_, WM_CLOSE, 0, 0);
-    EXPECT_EQ(app_.ExitCode(), 0);
-  }
-
-  // Opens an online dialog from the Help menu.
-  HWND Open(WORD command, const char* caption) {
-    PostMessageA(main_, WM_COMMAND, command, 0);
-    HWND dialog = ui::WaitForDialog(app_.Id(), caption);
-    EXPECT_TRUE(dialog) << caption;
-    if (dialog) {
-      EXPECT_EQ(GetWindow(dialog, GW_OWNER), main_) << caption;  // modal, owned by the main window
-    }
-    return dialog;
-  }
-  static bool Closed(HWND dialog) {
-    return ui::WaitUntil([&] { return !IsWindow(dialog); });
-  }
-  void Close(HWND dialog, int button = IDOK) {
-    ui::Click(dialog, button);
-    EXPECT_TRUE(Closed(dialog));
-  }
+  Online() : OnlineProgram("DW_ONLINE_PLAIN_PORT") {}
   // Waits until the status line or the link line has left "Connecting to server...".
   static bool Answered(HWND dialog) {
     return ui::WaitUntil([&] {
@@ -112,9 +80,6 @@ class Online : public ::testing::Test {
              ui::ItemVisible(dialog, IDC_ONLINE_LINK);
     });
   }
-
-  Diskwright app_;
-  HWND main_ = nullptr;
 };
 
 // What a GET dialog shows once its reply is in.
@@ -149,7 +114,7 @@ void ExpectShown(const Shown& got, const Shown& want) {
 TEST_F(Online, UpdateCheckShowsWhatTheIndexSays) {
   const struct {
     const char* name;
-    const char* index;  // nullptr: no index.txt (the server's HTML error page)
+    const char* index;  // nullptr: no index.txt (the server's 404 page)
     Shown shown;
   } cases[] = {
       {"this version", "http://127.0.0.1/dl/\n$VERSION\n1.5.2\nFixed the B: drive\n",
@@ -161,9 +126,8 @@ TEST_F(Online, UpdateCheckShowsWhatTheIndexSays) {
       {"later marker", "http://127.0.0.1/dl/\n$VERSION\n1.6.0\nnew\n$VERSION\n1.5.2\nold\n",
        {false, "", true, "Version 1.6.0 is available", true, "1.6.0\r\nnew\r\n1.5.2\r\nold"}},
       {"empty reply", "", {true, "Version  is available", false, "", true, ""}},
-      {"error page", nullptr,
-       {true, "Version  is available", false, "", true,
-        "<body><h1>Not Found</h1>\r\n<p>The requested URL was not found on this server.</p>\r\n</body></html>"}},
+      // An error page is no index: nothing of it is shown.
+      {"error page", nullptr, {true, kTransferFailed, false, "", false, ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

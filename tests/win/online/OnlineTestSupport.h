@@ -2,10 +2,15 @@
 // (their folders and ports come in the environment) and the Server setting.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
 #include <cstdlib>
 #include <string>
 
 #include "AppTestSupport.h"
+#include "UiDriver.h"
 
 namespace dw {
 namespace apptest {
@@ -26,6 +31,51 @@ inline bool UseServer(const char* portVariable) {
   return SetUserString("Software\\Morvane Software\\Diskwright\\Settings", "Server",
                        "127.0.0.1:" + Env(portVariable));
 }
+
+// The program with its main window, pointed at the server whose port is in
+// the environment variable given; at the end of each test the window still
+// answers and the program closes normally.
+class OnlineProgram : public ::testing::Test {
+ protected:
+  explicit OnlineProgram(const char* portVariable) : portVariable_(portVariable) {}
+  void SetUp() override {
+    MarkVersionAnswered();
+    ASSERT_TRUE(UseServer(portVariable_));
+    ASSERT_TRUE(app_.Start(""));
+    main_ = app_.WaitForMainWindow();
+    ASSERT_TRUE(main_);
+  }
+  void TearDown() override {
+    if (!main_) return;
+    EXPECT_EQ(ui::Text(main_), "Diskwright");
+    PostMessageA(main_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app_.ExitCode(), 0);
+  }
+
+  // Opens an online dialog from the Help menu: modal, owned by the main window.
+  HWND Open(WORD command, const char* caption) {
+    PostMessageA(main_, WM_COMMAND, command, 0);
+    HWND dialog = ui::WaitForDialog(app_.Id(), caption);
+    EXPECT_TRUE(dialog) << caption;
+    if (dialog) {
+      EXPECT_EQ(GetWindow(dialog, GW_OWNER), main_) << caption;
+    }
+    return dialog;
+  }
+  static bool Closed(HWND dialog) {
+    return ui::WaitUntil([&] { return !IsWindow(dialog); });
+  }
+  void Close(HWND dialog, int button = IDOK) {
+    ui::Click(dialog, button);
+    EXPECT_TRUE(Closed(dialog));
+  }
+
+  Diskwright app_;
+  HWND main_ = nullptr;
+
+ private:
+  const char* portVariable_;
+};
 
 }  // namespace apptest
 }  // namespace dw

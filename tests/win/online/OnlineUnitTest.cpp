@@ -75,6 +75,29 @@ TEST(CommunicatorReply, LinkAndMessage) {
   EXPECT_TRUE(ParseCommunicatorReply({"n/a"}).HasLink());
 }
 
+// What the dialogs put into their controls: no edit line over 1,024
+// characters (a longer one goes on in the next line), no one-line text over
+// 256; nothing is lost from the edit text.
+TEST(ShownText, EditLinesAndOneLineTextsAreBounded) {
+  const std::string a1024(1024, 'a'), b(1, 'b'), c2048(2048, 'c');
+  struct Case {
+    std::string text, edit;
+  } cases[] = {
+      {"", ""},
+      {"short\r\nlines\r\n", "short\r\nlines\r\n"},
+      {a1024, a1024},
+      {a1024 + b, a1024 + "\r\nb"},
+      {a1024 + "\r\n" + a1024, a1024 + "\r\n" + a1024},
+      {c2048 + "\r\nend", std::string(1024, 'c') + "\r\n" + std::string(1024, 'c') + "\r\nend"},
+      {"x\r\n" + a1024 + a1024 + "y", "x\r\n" + a1024 + "\r\n" + a1024 + "\r\ny"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BoundedEditText(c.text), c.edit) << c.text.size();
+  EXPECT_EQ(BoundedLineText("Version 1.6.0 is available"), "Version 1.6.0 is available");
+  EXPECT_EQ(BoundedLineText(std::string(256, 'v')), std::string(256, 'v'));
+  EXPECT_EQ(BoundedLineText(std::string(257, 'v')), std::string(256, 'v'));
+  EXPECT_EQ(BoundedLineText(std::string(200000, 'v')), std::string(256, 'v'));
+}
+
 TEST(LinkAddresses, OnlyWebAddressesOpen) {
   for (const char* yes : {"http://x/", "HTTPS://x/y", "Http://a"}) EXPECT_TRUE(IsWebAddress(yes)) << yes;
   for (const char* no : {"", "file:///c:/x.exe", "C:\\windows\\notepad.exe", "mailto:a@b", "javascript:x",

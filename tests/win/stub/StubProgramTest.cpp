@@ -160,6 +160,29 @@ TEST_F(SelfExtracting, ASecondImageBringsTheFirstToTheFrontAndWritesNothing) {
   EXPECT_TRUE(ReadFileBytes(a_) == blank);
 }
 
+// An image saved under a name outside the system code page (диск.exe): the
+// stub finds its own file by its Unicode name, shows the description and
+// writes the disk.
+TEST_F(SelfExtracting, AUnicodeNamedImageShowsItsDescriptionAndWritesItsDisk) {
+  const std::string disk = NumberedDisk(1474560, 15);
+  const std::string image = MakeImage("unicode.exe", disk, "named in Cyrillic");
+  std::wstring named(dir_.begin(), dir_.end());  // the run folder's name is ASCII
+  named += L"\u0434\u0438\u0441\u043a.exe";
+  ASSERT_TRUE(CopyFileW(std::wstring(image.begin(), image.end()).c_str(), named.c_str(), FALSE)) << GetLastError();
+  const std::string blank(1474560, '\0');
+  ASSERT_TRUE(WriteFileBytes(a_, blank));
+  Hatch hatch;
+  ASSERT_TRUE(hatch.Start(named));
+  HWND window = hatch.WaitForWindow();
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(ui::ItemVisible(window, 1004));
+  EXPECT_EQ(ui::ItemText(window, 1004), "named in Cyrillic");
+  ASSERT_TRUE(hatch.Create());
+  hatch.Answer("Floppy disk was successfully created!");
+  EXPECT_EQ(hatch.ExitCode(), 0);
+  EXPECT_TRUE(ReadFileBytes(a_) == disk) << "A: is not the image";
+}
+
 // Refusals before the first sector: the disk stays as it was.
 TEST_F(SelfExtracting, RefusalsLeaveTheDiskUnchanged) {
   const std::string hd = MakeImage("hd.exe", NumberedDisk(1474560, 11), "hd");

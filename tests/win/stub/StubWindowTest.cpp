@@ -378,5 +378,48 @@ TEST_F(CreateFloppy, StartedFromAFloppyRefusesWithoutItsWindow) {
   }
 }
 
+// The box of a job's failure belongs to the progress window: that window
+// takes no input, not even a Cancel that reaches it, until the box is
+// answered; the "Create Floppy" window keeps answering; and the failure is
+// never followed by the cancel notice.
+TEST_F(CreateFloppy, AJobsFailureBoxIsOwnedByTheProgressWindowAndNeverEndsAsACancel) {
+  const std::string failure =
+      "Failed to write sector on floppy disk (error: 27). Please make sure that:\n\n1) The floppy disk matches the "
+      "image file (DD or HD)\n2) It's been formatted in the correct format (720, 1.44, etc)\n3) It doesn't contain "
+      "any bad sectors";
+  const std::string image = MakeImage("owned.exe", Pattern(1474560, 6), "d", 18);
+  test::FakeDeviceApi api(1474560, 18);
+  api.failNtErrorAt = 2;
+  api.ntError = 27;
+  TestHatchDlg dialog({image}, image);
+  dialog.makeDevice = [&](const std::string& drive) { return std::make_unique<NtFloppyDevice>(drive, api); };
+  std::atomic<bool> noticeSeen{false};
+  Run(dialog, [&](HWND w) {
+    CreateAndAnswer(w, IDYES);
+    HWND box = nullptr;
+    ASSERT_TRUE(ui::WaitUntil([&] {
+      box = ui::FindWindowOf(GetCurrentProcessId(), "#32770", kTitle);
+      return box && ui::ItemText(box, 0xFFFF) == failure;
+    })) << "no failure box";
+    HWND progress = GetWindow(box, GW_OWNER);
+    ASSERT_TRUE(progress) << "the box has no owner";
+    EXPECT_EQ(ui::Text(progress), "Progress");
+    EXPECT_FALSE(IsWindowEnabled(progress));
+    EXPECT_TRUE(SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, ui::kDefaultTimeoutMs, nullptr))
+        << "the Create Floppy window does not answer";
+    PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(SendMessageTimeoutA(progress, WM_NULL, 0, 0, SMTO_NORMAL, ui::kDefaultTimeoutMs, nullptr));
+    EXPECT_TRUE(IsWindow(progress)) << "Cancel ended the progress window while the failure was shown";
+    Answer(failure);
+    // The program ends after the failure; no box may come before.
+    ui::WaitUntil([&] {
+      HWND other = ui::FindWindowOf(GetCurrentProcessId(), "#32770", kTitle);
+      if (other && ui::ItemText(other, 0xFFFF) == "The operation was cancelled") noticeSeen = true;
+      return noticeSeen || !IsWindow(w);
+    });
+  });
+  EXPECT_FALSE(noticeSeen) << "the cancel notice followed the failure";
+}
+
 }  // namespace
 }  // namespace dw

@@ -25,6 +25,14 @@ Process::~Process() {
   if (process_) CloseHandle(process_);
 }
 
+bool Process::Started(const PROCESS_INFORMATION& started) {
+  CloseHandle(started.hThread);
+  process_ = started.hProcess;
+  id_ = started.dwProcessId;
+  WaitForInputIdle(process_, 5000);
+  return true;
+}
+
 bool Process::Start(const std::string& program, const std::string& arguments) {
   std::string commandLine = "\"" + program + "\" " + arguments;
   std::vector<char> buffer(commandLine.begin(), commandLine.end());
@@ -35,11 +43,20 @@ bool Process::Start(const std::string& program, const std::string& arguments) {
   PROCESS_INFORMATION pi;
   if (!CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
     return false;
-  CloseHandle(pi.hThread);
-  process_ = pi.hProcess;
-  id_ = pi.dwProcessId;
-  WaitForInputIdle(process_, 5000);
-  return true;
+  return Started(pi);
+}
+
+bool Process::Start(const std::wstring& program, const std::wstring& arguments) {
+  std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+  std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+  buffer.push_back(L'\0');
+  STARTUPINFOW si;
+  ZeroMemory(&si, sizeof si);
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi;
+  if (!CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return false;
+  return Started(pi);
 }
 
 bool Process::Running() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }

@@ -27,6 +27,8 @@ class Process {
 
   // Starts `program` (a path) with `arguments` (already quoted as needed).
   bool Start(const std::string& program, const std::string& arguments);
+  // The same for a program whose name is Unicode text.
+  bool Start(const std::wstring& program, const std::wstring& arguments);
   DWORD Id() const { return id_; }
   bool Running() const;
   // The exit code once the process has ended; false on time-out.
@@ -35,6 +37,9 @@ class Process {
   void Kill();
 
  private:
+  // Keeps the started process and waits until it takes input.
+  bool Started(const PROCESS_INFORMATION& started);
+
   HANDLE process_ = nullptr;
   DWORD id_ = 0;
 };

@@ -1,0 +1,123 @@
+// The real diskwright.exe reading a damaged disk on the NT device path under
+// Wine: drive A: is a FUSE virtual floppy (fuse-floppy, through
+// bad-sector-runs) whose listed sectors fail with EIO, as a drive reports a
+// sector it cannot read. The disk's bytes are the file DW_BAD_BACKING, the
+// unreadable sectors are listed in DW_BAD_SECTORS, and every read the drive
+// received is a line of DW_BAD_LOG ("OFFSET LENGTH ok|EIO").
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+
+namespace dw {
+namespace apptest {
+namespace {
+
+const DWORD kDiskBytes = 1474560;
+
+std::string Trailer(const std::string& description) {
+  std::string text = "[FileVersion 002] [Description " + description + "\x01" + "] [SectorsPerTrack 18]";
+  return text + std::string(1024 - text.size(), '\0');
+}
+
+struct DriveRead {
+  unsigned long long offset;
+  unsigned long length;
+  std::string result;
+};
+
+class BadSectorRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MarkVersionAnswered();
+    ASSERT_FALSE(Env("DW_BAD_BACKING").empty() || Env("DW_BAD_SECTORS").empty() || Env("DW_BAD_LOG").empty() ||
+                 Env("DW_BAD_RUN_DIR").empty())
+        << "run through bad-sector-runs";
+    dir_ = WindowsPath(Env("DW_BAD_RUN_DIR")) + "\\";
+    disk_ = NumberedDisk(kDiskBytes, 0x5EC7);
+    ASSERT_TRUE(WriteFileBytes(WindowsPath(Env("DW_BAD_BACKING")), disk_));
+  }
+  // The drive fails these sectors from now on; the read log starts empty.
+  void FailSectors(const std::string& sectors) {
+    ASSERT_TRUE(WriteFileBytes(WindowsPath(Env("DW_BAD_SECTORS")), sectors));
+    ASSERT_TRUE(WriteFileBytes(WindowsPath(Env("DW_BAD_LOG")), ""));
+  }
+  std::vector<DriveRead> DriveReads() const {
+    std::vector<DriveRead> reads;
+    std::istringstream log(ReadFileBytes(WindowsPath(Env("DW_BAD_LOG"))));
+    DriveRead r;
+    while (log >> r.offset >> r.length >> r.result) reads.push_back(r);
+    return reads;
+  }
+  std::string Q(const std::string& name) const { return "\"" + dir_ + name + "\""; }
+
+  std::string dir_, disk_;
+};
+
+// The first sector, one in the middle and the last are unreadable: an
+// emergency read keeps every other sector in place, zeroes exactly these
+// three and names exactly them.
+TEST_F(BadSectorRun, EmergencyReadZeroesAndListsExactlyTheUnreadableSectors) {
+  FailSectors("0 1000 2879");
+  const std::string image = dir_ + "rescue.img";
+  DeleteFileA(image.c_str());
+  Diskwright app;
+  ASSERT_TRUE(app.Start("/r " + Q("rescue.img") + " /d rescue /e /f"));
+  app.Answer("Unreadable sectors saved as zeros: 3 (cylinder/head/sector: 0/0/1, 27/1/11, 79/1/18)", IDOK, 120000);
+  EXPECT_EQ(app.ExitCode(60000), 3);  // done, with unreadable sectors
+
+  std::string expected = disk_;
+  for (DWORD bad : {0u, 1000u, 2879u}) expected.replace(bad * 512, 512, std::string(512, '\0'));
+  const std::string got = ReadFileBytes(image);
+  ASSERT_EQ(got.size(), kDiskBytes + 1024u);
+  for (DWORD s = 0; s < kDiskBytes / 512; ++s)
+    ASSERT_TRUE(got.compare(s * 512, 512, expected, s * 512, 512) == 0) << "sector " << s << " differs";
+  EXPECT_EQ(got.substr(kDiskBytes), Trailer("rescue"));
+
+  // Each sector was asked for once, at its own offset.
+  std::vector<DriveRead> reads = DriveReads();
+  ASSERT_GE(reads.size(), 2880u);
+  for (DWORD s = 0; s < 2880; ++s) {
+    EXPECT_EQ(reads[s].offset, s * 512ull) << s;
+    EXPECT_EQ(reads[s].result, s == 0 || s == 1000 || s == 2879 ? "EIO" : "ok") << s;
+  }
+}
+
+// Without emergency mode the read ends at the chunk holding the first
+// unreadable sector: the drive is asked nothing after it, and no image remains.
+// Wine reports the drive's EIO as error 21 (ERROR_NOT_READY). The failure's
+// box belongs to the progress window.
+TEST_F(BadSectorRun, NormalReadFailsAtTheFirstUnreadableSector) {
+  FailSectors("1000 2000");
+  const std::string image = dir_ + "normal.img";
+  DeleteFileA(image.c_str());
+  Diskwright app;
+  ASSERT_TRUE(app.Start("/r " + Q("normal.img") + " /f"));
+  const std::string failure =
+      "Failed to read sector on floppy disk (error: 21).\nThe disk is probably bad and should be replaced.";
+  // The box belongs to the progress window, which takes no input meanwhile.
+  HWND box = ui::WaitForWindow(app.Id(), "#32770", kAppTitle, 60000, false,
+                               [&](HWND b) { return ui::ItemText(b, 0xFFFF) == failure; });
+  ASSERT_TRUE(box) << "no failure box";
+  HWND owner = GetWindow(box, GW_OWNER);
+  EXPECT_EQ(ui::Text(owner).compare(0, 8, "Progress"), 0) << "owned by \"" << ui::Text(owner) << "\"";
+  EXPECT_FALSE(IsWindowEnabled(owner));
+  app.Answer(failure);
+  EXPECT_EQ(app.ExitCode(60000), -1);
+  EXPECT_FALSE(FileExists(image));
+
+  std::vector<DriveRead> reads = DriveReads();
+  ASSERT_EQ(reads.size(), 51u);
+  for (size_t i = 0; i < reads.size(); ++i) {
+    EXPECT_EQ(reads[i].offset, i * 10240ull) << i;
+    EXPECT_EQ(reads[i].length, 10240u) << i;
+    EXPECT_EQ(reads[i].result, i == 50 ? "EIO" : "ok") << i;
+  }
+}
+
+}  // namespace
+}  // namespace apptest
+}  // namespace dw
