@@ -8,7 +8,13 @@ namespace {
 
 const MessageEntry kDiskwright[] = {
 #define MESSAGE(name, id, text) {id, #name, text},
+#ifdef _WIN32
+#define LINUX_MESSAGE(name, id, text)
+#else
+#define LINUX_MESSAGE(name, id, text) {id, #name, text},
+#endif
 #include "DiskwrightMessages.def"
+#undef LINUX_MESSAGE
 #undef MESSAGE
 };
 
