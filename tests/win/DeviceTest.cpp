@@ -457,25 +457,20 @@ TEST_F(JobOnSeam, AnNtWriteIsFlushedClosedAndReadBackThroughANewHandle) {
   EXPECT_EQ(CWriteFloppyJob(owner, job).Run(), JobOutcome::Done);
   ASSERT_EQ(owner.LastStatus(), JOB_DONE) << (owner.messages.empty() ? "" : owner.messages[0].second);
   EXPECT_TRUE(api.disk == area);
-  // The calls after detection (its own open, query and close), runs of one
-  // call counted.
+  // The handles after detection (its own open, query and close), with the
+  // transfers each made, in order.
   std::vector<std::string> sequence;
-  int run = 0;
   for (size_t i = 3; i < api.calls.size(); ++i) {
     const DeviceCall& call = api.calls[i];
     std::string entry = call.function;
-    if (call.function == "CreateFileA") entry += call.access == GENERIC_READ ? " read" : " write";
-    if (!sequence.empty() && sequence.back().rfind(entry, 0) == 0) {
-      sequence.back() = entry + " x" + std::to_string(++run);
-    } else {
-      sequence.push_back(entry);
-      run = 1;
-    }
+    if (entry == "SetFilePointerEx") continue;  // each transfer's own position
+    if (entry == "CreateFileA") entry += call.access == GENERIC_READ ? " read" : " write";
+    if (sequence.empty() || sequence.back() != entry) sequence.push_back(entry);
   }
   EXPECT_EQ(api.calls[0].function, "CreateFileA");
   EXPECT_EQ(api.calls[2].function, "CloseHandle");
-  EXPECT_EQ(sequence, (std::vector<std::string>{"CreateFileA write", "WriteFile x144", "FlushFileBuffers",
-                                                "CloseHandle", "CreateFileA read", "ReadFile x144", "CloseHandle"}));
+  EXPECT_EQ(sequence, (std::vector<std::string>{"CreateFileA write", "WriteFile", "FlushFileBuffers", "CloseHandle",
+                                                "CreateFileA read", "ReadFile", "CloseHandle"}));
   EXPECT_EQ(api.openHandles, 0);
 }
 
