@@ -18,6 +18,7 @@ CSettingsOne::CSettingsOne()
       registerImg_(IsTypeRegistered(".img") ? 1 : 0),
       registerImz_(IsTypeRegistered(".imz") ? 1 : 0),
       windowFx_(g_settings.WindowFx),
+      verify_(g_settings.Verify),
       imgRegisteredAtStart_(registerImg_),
       imzRegisteredAtStart_(registerImz_) {}
 
@@ -33,6 +34,7 @@ void CSettingsOne::DoDataExchange(CDataExchange* dx) {
   DDX_Check(dx, IDC_REGISTER_IMG, registerImg_);
   DDX_Check(dx, IDC_REGISTER_IMZ, registerImz_);
   DDX_Check(dx, IDC_WINDOW_FX, windowFx_);
+  DDX_Check(dx, IDC_VERIFY, verify_);
 }
 
 BOOL CSettingsOne::OnInitDialog() {
@@ -48,6 +50,7 @@ void CSettingsOne::OnOK() {
   g_settings.Compatible = compatible_;
   g_settings.WindowFx = windowFx_;
   g_settings.Suppress = suppress_;
+  g_settings.Verify = verify_;
   g_settings.FDLetter = useBDrive_ ? "B:" : "A:";
   SaveSettings(g_settings);
   bool changed = false;

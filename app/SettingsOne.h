@@ -1,4 +1,4 @@
-// The settings page "General" (template 147): the six settings as check
+// The settings page "General" (template 147): the seven settings as check
 // boxes and two boxes that bind the .img and .imz file types to the program.
 // Every value is taken when the page is built (settings from memory, file
 // types from the registry); OK stores the settings and registers or
@@ -27,6 +27,7 @@ class CSettingsOne : public CMyPropertyPage {
   int registerImg_;
   int registerImz_;
   int windowFx_;
+  int verify_;
   int imgRegisteredAtStart_;
   int imzRegisteredAtStart_;
 };

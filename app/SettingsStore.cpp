@@ -23,6 +23,7 @@ void LoadSettings(Settings* settings) {
   settings->Sound = ReadFlag(key, "Sound", 1);
   settings->Compatible = ReadFlag(key, "Compatible", 0);
   settings->WindowFx = ReadFlag(key, "WindowFx", 1);
+  settings->Verify = ReadFlag(key, "Verify", 1);
   key.ReadString("FDLetter", &settings->FDLetter, "A:");
   key.Close();
   if (g_nNtMajorVersion < 5) settings->WindowFx = 0;
@@ -36,6 +37,7 @@ void SaveSettings(const Settings& settings) {
   key.WriteDword("Compatible", static_cast<uint32_t>(settings.Compatible));
   key.WriteDword("WindowFx", static_cast<uint32_t>(settings.WindowFx));
   key.WriteDword("Suppress", static_cast<uint32_t>(settings.Suppress));
+  key.WriteDword("Verify", static_cast<uint32_t>(settings.Verify));
   key.WriteString("FDLetter", settings.FDLetter);
   key.Close();
 }

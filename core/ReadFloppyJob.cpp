@@ -44,6 +44,7 @@ JobOutcome CReadFloppyJob::Transfer() {
     if (readResult != 0) KeepUnreadable(position);
     if (open_.image.Write(buffer_.data(), chunkSize_) != 0)
       return Fail(IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
+    owner_.OnSectorData(buffer_.data(), chunkSize_);
 
     position += chunkSize_;
     UpdateProgress(state, position, medium_.totalSize, owner_.Now() - startTime_);
@@ -98,6 +99,7 @@ int CReadFloppyJob::OpenOutput() {
 void CReadFloppyJob::KeepUnreadable(uint64_t position) {
   std::memset(buffer_.data(), 0, chunkSize_);
   unreadable_.push_back(static_cast<uint32_t>(position / kSectorSize));
+  owner_.Transfer().unreadableSectors = static_cast<uint32_t>(unreadable_.size());
 }
 
 // A cancel once the last chunk is in the image comes too late to stop

@@ -1,4 +1,4 @@
-// The six user settings, named like their registry values, with their
+// The seven user settings, named like their registry values, with their
 // defaults. One process-wide instance; the Windows program loads and stores
 // it in the registry, command-line switches change it for one run only.
 // The jobs never read it: their starters put what a job needs into its
@@ -16,6 +16,7 @@ struct Settings {
   int Sound = 1;                // 1 = completion sound
   int Compatible = 0;           // 1 = .img without description trailer
   int WindowFx = 1;             // 1 = window fade effect
+  int Verify = 1;               // 1 = read the floppy back after writing it and compare
 };
 
 extern Settings g_settings;

@@ -33,7 +33,8 @@ void CProgressDialog::OnCancel() {
 
 void CProgressDialog::ShowProgress(UINT statusTextId, const TransferState& state) {
   const int percent = state.percent;
-  SetItemText(layout_.statusId, FormatText(LoadResString(statusTextId).c_str(), {state.KindText()}));
+  const UINT textId = state.verifying ? layout_.verifyTextId : statusTextId;
+  SetItemText(layout_.statusId, FormatText(LoadResString(textId).c_str(), {state.KindText()}));
   SetItemText(layout_.amountId, FormatText(LoadResString(amountTextId_).c_str(),
                                                   {static_cast<unsigned>(state.kBCopied), state.RateText()}));
   progress_.SetPos(percent);

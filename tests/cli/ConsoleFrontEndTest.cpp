@@ -17,6 +17,7 @@
 
 #include "ConsoleFrontEnd.h"
 #include "MemoryFloppyDevice.h"
+#include "Sha256sum.h"
 #include "TempDir.h"
 
 namespace dw {
@@ -108,13 +109,13 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
     bool imageComplete;                 // /r: the image holds the disk; /w: the disk holds the image
   } cases[] = {
       {"done read", {"/r", "out.img", "/f"}, 0, NEVER, {}, {}, 0,
-       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
+       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img, sha256 {disk}\n"}, true},
       {"failed read", {"/r", "out.img", "/f"}, 0, NEVER, {100}, {}, 1,
        {"diskwright: error: Failed to read sector on floppy disk A: ({dir}/drive): Too many open files in system "
         "(error: 23).\nThe disk is probably bad and should be replaced.\n"}, false},
       {"emergency read with an unreadable sector", {"/r", "rescue.img", "/f", "/e"}, 0, NEVER, {100}, {}, 3,
        {"diskwright: note: Unreadable sectors saved as zeros: 1 (cylinder/head/sector: 2/1/11)\n",
-        "diskwright: done: 1440 kB read from A: ({dir}/drive) into rescue.img\n"},
+        "diskwright: done: 1440 kB read from A: ({dir}/drive) into rescue.img, sha256 {rescued}\n"},
        true},
       {"SIGINT during a read", {"/r", "out.imz", "/f"}, SIGINT, CHUNK_10, {}, {}, 130,
        {"diskwright: warning: The operation was cancelled\n"}, false},
@@ -123,25 +124,46 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
       {"SIGHUP during a read", {"/r", "out.img", "/f"}, SIGHUP, CHUNK_10, {}, {}, 129,
        {"diskwright: warning: The operation was cancelled\n"}, false},
       {"SIGINT after the last chunk", {"/r", "out.imz", "/f"}, SIGINT, PAST_THE_END, {}, {}, 0,
-       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.imz\n"}, true},
+       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.imz, sha256 {disk}\n"}, true},
       {"SIGINT during the last chunk of a read", {"/r", "out.img", "/f"}, SIGINT, LAST_CHUNK, {}, {}, 0,
-       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
-      {"SIGTERM during the last chunk of a write", {"/w", "in.img", "/f"}, SIGTERM, LAST_CHUNK, {}, {}, 0,
-       {"diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, true},
+       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img, sha256 {disk}\n"}, true},
+      {"SIGTERM during the last chunk of a write", {"/w", "in.img", "/f", "--no-verify"}, SIGTERM, LAST_CHUNK, {},
+       {}, 0, {"diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img, sha256 {image}\n"}, true},
+      // The write is complete, the verify to follow is what the signal stops.
+      {"SIGTERM during the last chunk of a write that verifies", {"/w", "in.img", "/f"}, SIGTERM, LAST_CHUNK, {},
+       {}, 143, {"diskwright: warning: The operation was cancelled\n"}, true},
       {"SIGTERM during a write", {"/w", "in.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 143,
        {"diskwright: warning: The operation was cancelled\n"}, false},
       {"done write, verified", {"/w", "in.img", "/f", "/v"}, 0, NEVER, {}, {}, 0,
        {"Verifying floppy (1440 kB)  Progress [100%]  1440 kB copied",
-        "diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img and verified\n"},
+        "diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img and verified, sha256 {image}\n"},
+       true},
+      {"done write, verified by default", {"/w", "in.img", "/f"}, 0, NEVER, {}, {}, 0,
+       {"Verifying floppy (1440 kB)  Progress [100%]  1440 kB copied",
+        "diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img and verified, sha256 {image}\n"},
        true},
       {"a dropped sector fails the verify", {"/w", "in.img", "/V", "/f"}, 0, NEVER, {}, {132}, 1,
        {"diskwright: error: Verification failed: the floppy disk differs from the image file at cylinder 3, head 1, "
         "sector 7\n"},
        false},
-      {"without /v a dropped sector goes unseen", {"/w", "in.img", "/f"}, 0, NEVER, {}, {2879}, 0,
-       {"diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, false},
+      {"a dropped last sector fails the default verify", {"/w", "in.img", "/f"}, 0, NEVER, {}, {2879}, 1,
+       {"diskwright: error: Verification failed: the floppy disk differs from the image file at cylinder 79, head "
+        "1, sector 18\n"},
+       false},
+      {"with --no-verify a dropped sector goes unseen", {"/w", "in.img", "/f", "--no-verify"}, 0, NEVER, {}, {2879},
+       0, {"diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img, sha256 {image}\n"}, false},
       {"SIGHUP during the verify", {"/w", "in.img", "/f", "/v"}, SIGHUP, VERIFY_CHUNK_10, {}, {}, 129,
        {"diskwright: warning: The operation was cancelled\n"}, true},
+  };
+  // The values the closing lines must give: the disk as read, as an
+  // emergency read saves it, and the image written.
+  const std::vector<unsigned char> formatted = MemoryDisk::Formatted(18)->bytes;
+  std::vector<unsigned char> rescued = formatted;
+  std::fill(rescued.begin() + 100 * 512, rescued.begin() + 101 * 512, 0);
+  const std::vector<std::pair<std::string, std::string>> digests = {
+      {"{disk}", test::Sha256sum(formatted)},
+      {"{rescued}", test::Sha256sum(rescued)},
+      {"{image}", test::Sha256sum(Sectors(kDisk, 3))},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -169,6 +191,9 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
     EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.errors;
     for (std::string message : c.messages) {
       if (message.find("{dir}") != std::string::npos) message.replace(message.find("{dir}"), 5, dir.path());
+      for (const auto& digest : digests)
+        if (message.find(digest.first) != std::string::npos)
+          message.replace(message.find(digest.first), digest.first.size(), digest.second);
       EXPECT_NE(run.errors.find(message), std::string::npos) << c.name << "\n" << run.errors;
     }
     EXPECT_EQ(run.errors.find("diskwright: done:") != std::string::npos, c.status == 0 || c.status == 3) << c.name;
@@ -185,6 +210,35 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
     } else {
       EXPECT_EQ(disk->bytes == image, c.imageComplete) << c.name;
     }
+  }
+  unsetenv("DISKWRIGHT_DRIVE_A");
+}
+
+// The verify is a read of every sector after the writes; --no-verify leaves
+// it out: the device is asked to read nothing.
+TEST(ConsoleFrontEnd, NoVerifySkipsTheReadBack) {
+  constexpr uint64_t kDisk = 1474560;
+  struct Case {
+    std::vector<std::string> args;
+    uint64_t readBack;
+  } cases[] = {
+      {{"/w", "in.img", "/f"}, kDisk},
+      {{"/w", "in.img", "/f", "/v"}, kDisk},
+      {{"/w", "in.img", "/f", "--no-verify"}, 0},
+      {{"--no-verify", "/v", "/w", "in.img", "/f"}, kDisk},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFileBytes(dir / "drive", std::vector<unsigned char>(kDisk, 0));
+    setenv("DISKWRIGHT_DRIVE_A", (dir / "drive").c_str(), 1);
+    auto disk = MemoryDisk::Formatted(18);
+    WriteFileBytes(dir / "in.img", Sectors(kDisk, 5));
+    Outcome run = RunOnMemoryDrive(disk, dir, c.args);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    uint64_t read = 0, written = 0;
+    for (const auto& r : disk->requests) (r.write ? written : read) += r.bytes;
+    EXPECT_EQ(written, kDisk);
+    EXPECT_EQ(read, c.readBack) << c.args.back();
   }
   unsetenv("DISKWRIGHT_DRIVE_A");
 }
