@@ -555,6 +555,7 @@ JobDescription CDiskwrightDlg::DescribeJob(JobKind kind) const {
   job.imageSectorsPerTrack = choices_.imageSectorsPerTrack;
   job.emergency = g_settings.Emergency != 0;
   job.compatible = g_settings.Compatible != 0;
+  job.verify = g_settings.Verify != 0;
   job.retries = g_settings.Retries;
   job.resume = kind == JobKind::Read && choices_.resume;
   job.commandLineMode = choices_.commandLineMode;

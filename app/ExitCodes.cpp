@@ -26,7 +26,9 @@ int ExitCodeFor(JobOutcome outcome) {
     case JobOutcome::DoneWithLosses: return kExitDoneWithLosses;
     case JobOutcome::Refused: return kExitRefused;
     case JobOutcome::Cancelled: return kExitCancelled;
-    case JobOutcome::Failed: return kExitFailed;
+    case JobOutcome::Failed:
+    case JobOutcome::Differs:  // only the Linux program compares
+      return kExitFailed;
   }
   return kExitFailed;
 }

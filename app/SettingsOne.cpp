@@ -20,6 +20,7 @@ CSettingsOne::CSettingsOne()
       registerImg_(IsTypeRegistered(".img") ? 1 : 0),
       registerImz_(IsTypeRegistered(".imz") ? 1 : 0),
       windowFx_(g_settings.WindowFx),
+      verify_(g_settings.Verify),
       retries_(g_settings.Retries),
       imgRegisteredAtStart_(registerImg_),
       imzRegisteredAtStart_(registerImz_) {}
@@ -36,6 +37,7 @@ void CSettingsOne::DoDataExchange(CDataExchange* dx) {
   DDX_Check(dx, IDC_REGISTER_IMG, registerImg_);
   DDX_Check(dx, IDC_REGISTER_IMZ, registerImz_);
   DDX_Check(dx, IDC_WINDOW_FX, windowFx_);
+  DDX_Check(dx, IDC_VERIFY, verify_);
   DDX_Text(dx, IDC_RETRIES, retries_);
   if (dx->saveAndValidate && retries_ > kMaxRetries) retries_ = kMaxRetries;
 }
@@ -57,6 +59,7 @@ void CSettingsOne::OnOK() {
   g_settings.WindowFx = windowFx_;
   g_settings.Retries = retries_;
   g_settings.Suppress = suppress_;
+  g_settings.Verify = verify_;
   g_settings.FDLetter = useBDrive_ ? "B:" : "A:";
   SaveSettings(g_settings);
   bool changed = false;

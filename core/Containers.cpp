@@ -1,5 +1,6 @@
 #include "Containers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Messages.h"
@@ -22,6 +23,9 @@ void ShowStubSourceFailed(const std::string& programPath, MessageSink& sink) {
 // They are kept with every byte raised by one and restored when used; the
 // volatile bias keeps the compiler from folding them back into constants.
 volatile unsigned char g_patternBias = 1;
+
+// Bytes asked of the decompressor at a time.
+constexpr size_t kDecodeRequest = 10240;
 
 Pattern7 Restore(const Pattern7& stored) {
   Pattern7 pattern;
@@ -190,25 +194,32 @@ int CCompressedReader::ReadExactly(unsigned char* buffer, uint32_t bytes) {
   return 0;
 }
 
-int CheckCompressedImage(FILE* in, uint64_t expectedBytes, unsigned char* buffer, int bufferSize) {
-  const long start = std::ftell(in);
-  if (start < 0) return IMAGE_UNREADABLE;
+int DecodeImage(FILE* in, uint64_t limit, std::vector<unsigned char>* area) {
+  area->assign(static_cast<size_t>(limit), 0);
   CCompressedReader reader;
-  int result = reader.Open(in) == 0 ? IMAGE_OK : IMAGE_UNREADABLE;
-  uint64_t total = 0;
-  while (result == IMAGE_OK) {
-    long got = reader.Read(buffer, bufferSize);
-    if (got < 0) result = static_cast<int>(got);
+  if (reader.Open(in) != 0) return IMAGE_UNREADABLE;
+  size_t done = 0;
+  long got = 0;
+  while (done < area->size()) {
+    const size_t wanted = std::min<size_t>(area->size() - done, kDecodeRequest);
+    got = reader.Read(area->data() + done, static_cast<int>(wanted));
     if (got <= 0) break;
-    total += static_cast<uint64_t>(got);
-    // Longer than the medium: there is no need to decode the rest.
-    if (total > expectedBytes) result = IMAGE_WRONG_SIZE;
+    done += static_cast<size_t>(got);
   }
-  if (result == IMAGE_OK && total != expectedBytes) result = IMAGE_WRONG_SIZE;
-  reader.Close();
-  std::clearerr(in);
-  if (std::fseek(in, start, SEEK_SET) != 0 && result == IMAGE_OK) result = IMAGE_UNREADABLE;
-  return result;
+  area->resize(done);
+  if (got < 0) return static_cast<int>(got);
+  if (got == 0 && done < limit) return IMAGE_OK;
+  // The area is full: the data must end here, or the image is too long.
+  // What follows is decoded for a while yet (into scratch space), so that
+  // a stream damaged near its end is told apart from a longer image.
+  unsigned char beyond[kDecodeRequest];
+  for (uint64_t extra = 0; extra <= limit;) {
+    got = reader.Read(beyond, static_cast<int>(sizeof beyond));
+    if (got < 0) return static_cast<int>(got);
+    if (got == 0) return extra == 0 ? IMAGE_OK : IMAGE_WRONG_SIZE;
+    extra += static_cast<uint64_t>(got);
+  }
+  return IMAGE_WRONG_SIZE;
 }
 
 }  // namespace dw

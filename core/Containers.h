@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "MessageSink.h"
 
@@ -105,10 +106,13 @@ class CCompressedReader {
   int unusedCount_ = 0;
 };
 
-// Decodes the whole compressed data from the current position of `in`
-// without keeping it (one buffer of `bufferSize` bytes) and returns the
-// stream to that position. IMAGE_OK when it ends properly after
-// exactly `expectedBytes` bytes.
-int CheckCompressedImage(FILE* in, uint64_t expectedBytes, unsigned char* buffer, int bufferSize);
+// Decodes the compressed data of an image from the current position of `in`
+// into `area`, which ends up holding what it decoded: at most `limit` bytes.
+// IMAGE_OK when the last stream ends properly within them, IMAGE_WRONG_SIZE
+// when the data goes on past `limit`, IMAGE_DAMAGED when it is damaged
+// within them or within as many bytes again (beyond those, the rest is not
+// decoded), IMAGE_UNREADABLE when the file cannot be read. The stream is
+// left where decoding stopped.
+int DecodeImage(FILE* in, uint64_t limit, std::vector<unsigned char>* area);
 
 }  // namespace dw

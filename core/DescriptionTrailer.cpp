@@ -156,4 +156,16 @@ int ReadDescriptionTrailer(const std::string& path, std::string* description, in
   return ParseDescriptionTrailer(block, static_cast<int>(got), description, sectorsPerTrack, sink);
 }
 
+int ReadTrailerVersion(const std::string& path) {
+  if (RegularFileState(path) != FILE_REGULAR) return 0;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return 0;
+  char block[kTrailerSize + 1] = {};
+  const bool positioned = std::fseek(file, -kTrailerSize, SEEK_END) == 0;
+  const size_t got = positioned ? std::fread(block, 1, kTrailerSize, file) : 0;
+  std::fclose(file);
+  if (!HasDescriptionTrailer(block, static_cast<int>(got))) return 0;
+  return LeadingNumber(block, kTrailerSize, kVersionTagLength);
+}
+
 }  // namespace dw

@@ -56,6 +56,10 @@ struct TrailerFields {
 // 0x01, the first tag in the whole text).
 TrailerFields ParseTrailerFields(const char* block, int length);
 
+// The format version of the file's trailer ("[FileVersion 002]" is 2), or
+// 0 when the file ends in none (or cannot be read).
+int ReadTrailerVersion(const std::string& path);
+
 // True when `block` (the last 1024 bytes of a file) begins like a trailer:
 // the file's sector area then ends before it.
 bool HasDescriptionTrailer(const char* block, int length);

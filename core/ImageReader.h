@@ -1,17 +1,23 @@
-// The sector area of an image, read from its start: a plain image from the
-// file's first byte, a compressed one through its bzip2 streams (behind the
-// stub of an .exe). The write job reads what it writes through it, and the
-// verify reads it again to compare.
+// The sector area of an image, read whole into memory in one pass: a plain
+// image from the file's first byte, a compressed one through its bzip2
+// streams (behind the stub of an .exe). The write job checks, writes and
+// verifies from that one copy, so the file is read (and decoded) once, and
+// a file that changes while the job runs cannot reach the disk half old,
+// half new.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Containers.h"
 #include "MessageSink.h"
 
 namespace dw {
+
+// The largest sector area of any medium (1680 kB).
+constexpr uint64_t kMaxSectorArea = 1720320;
 
 // Results of CImageReader::Open.
 enum ImageOpenResult {
@@ -34,17 +40,20 @@ class CImageReader {
   // `path` then only names it). An ImageOpenResult.
   int Open(const std::string& path, bool compressed, MessageSink& sink, FILE* opened = nullptr);
 
-  // Between Open and StartReading: decodes or measures the whole sector area
-  // and tells whether it is exactly `bytes` long (an ImageCheck; shows
-  // nothing). A plain image may be followed by a description trailer.
-  // `buffer` is scratch space of `bufferSize` bytes.
-  int CheckSectorArea(uint64_t bytes, unsigned char* buffer, uint32_t bufferSize);
+  // After Open: reads the whole sector area into `area` and checks that it
+  // is exactly `bytes` long, a compressed image's last stream ending
+  // properly; a plain image may be followed by a description trailer. An
+  // ImageCheck; shows nothing. `area` holds the sector area after IMAGE_OK.
+  int ReadSectorArea(uint64_t bytes, std::vector<unsigned char>* area);
 
-  // Starts the decoder of a compressed image. 0, or -1 after 106 with the path.
-  int StartReading(MessageSink& sink);
+  // After Open: the whole sector area, whatever medium it is for (at most
+  // kMaxSectorArea bytes; IMAGE_WRONG_SIZE beyond): a plain image less the
+  // description trailer that ends it, if one does. An ImageCheck.
+  int ReadAnySectorArea(std::vector<unsigned char>* area);
 
-  // The next `bytes` of the sector area: 0, or -1 when they cannot be read.
-  int Read(unsigned char* buffer, uint32_t bytes);
+  // True when the open image is an .exe whose stream follows a program that
+  // begins with the stub's header signature.
+  bool HasStub() const { return hasStub_; }
 
   // Back to the start of the sector area of the file opened, to read it
   // again (the verify after a write): the same file, even when its name has
@@ -54,13 +63,13 @@ class CImageReader {
   void Close();
 
  private:
-  int CheckPlainSize(uint64_t bytes);
+  int PlainSize(long* size);
+  int ReadPlain(uint64_t bytes, std::vector<unsigned char>* area);
 
-  std::string path_;
   FILE* file_ = nullptr;
   long start_ = 0;  // where the sector area (or its stream) begins
   bool compressed_ = false;
-  CCompressedReader decoder_;
+  bool hasStub_ = false;
 };
 
 }  // namespace dw

@@ -11,6 +11,7 @@ enum class JobOutcome {
   Refused,         // the job stopped before it changed anything: the drive, the disk, the image or its
                    // target refused (its message says why)
   Failed,          // the job stopped on an error once the transfer had begun; its message says why
+  Differs,         // a compare found the disk different from the image
   Cancelled,       // the starter cancelled the job; it posted no last status
 };
 

@@ -5,6 +5,7 @@
 // Linux front end are owners; tests provide their own.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -40,14 +41,22 @@ class JobOwner : public MessageSink {
   virtual std::string StubSourcePath() { return OwnProgramPath(); }
   // Wall-clock seconds, for the rate text.
   virtual long long Now() { return WallClockSeconds(); }
+  // The job's sector area, in order, a piece at a time, on the worker
+  // thread: what a read puts into its image (zeros for unreadable sectors),
+  // what a write or a compare has checked of its image. For a checksum.
+  virtual void OnSectorData(const unsigned char* bytes, size_t count) {
+    (void)bytes;
+    (void)count;
+  }
 };
 
 // Posts the last status of a job that ended with `outcome`: JOB_DONE for
-// both kinds of done, JOB_FAILED for a refusal or a failure, nothing after a
-// cancel. Returns the outcome.
+// both kinds of done, JOB_FAILED for a difference, a refusal or a failure,
+// nothing after a cancel. Returns the outcome.
 inline JobOutcome PostJobOutcome(JobOwner& owner, unsigned message, JobOutcome outcome) {
   if (outcome == JobOutcome::Done || outcome == JobOutcome::DoneWithLosses) owner.PostJobStatus(message, JOB_DONE);
-  if (outcome == JobOutcome::Refused || outcome == JobOutcome::Failed) owner.PostJobStatus(message, JOB_FAILED);
+  if (outcome == JobOutcome::Differs || outcome == JobOutcome::Refused || outcome == JobOutcome::Failed)
+    owner.PostJobStatus(message, JOB_FAILED);
   return outcome;
 }
 

@@ -56,6 +56,7 @@ class CReadFloppyJob {
   JobResources<CImageWriter> open_;   // the device and the new image
   CImageWriter map_;                  // an emergency read's new map
   std::vector<uint32_t> unreadable_;  // sectors an emergency read saved as zeros, ascending
+  std::vector<unsigned char> area_;   // an emergency read's sector area, for the owner's checksum
   uint64_t lastTried_ = 0;            // byte offset of the last sector read or tried
 };
 
@@ -71,21 +72,39 @@ class CWriteFloppyJob {
 
  private:
   JobOutcome Transfer();
+  int DetectDisk();
+  int LoadImage();
   int OpenDevice();
-  int OpenInput();
   bool CancelHonoured(uint64_t position) const;
   JobOutcome FailWrite(const DeviceError& error);
   void ReleaseAndShow(int id, const std::string& text);
   JobOutcome Fail(int id, const std::string& text);
-  int Refuse(int id, const std::string& text);
 
   JobOwner& owner_;
   const JobDescription job_;
-  std::vector<unsigned char> buffer_;
   long long startTime_ = 0;
   DetectedMedium medium_;
-  JobResources<CImageReader> open_;  // the device and the image
+  JobResources<CImageReader> open_;  // the device and, while it is read, the image
+  std::vector<unsigned char> area_;  // the image's sector area, checked whole
 };
+
+// Results of LoadImageArea.
+enum ImageLoadResult {
+  IMAGE_LOADED = 0,
+  IMAGE_LOAD_FAILED = -1,      // the image cannot be opened or read (message shown)
+  IMAGE_LOAD_REFUSED = -2,     // no image, or a damaged one (message shown)
+  IMAGE_LOAD_WRONG_SIZE = -3,  // a proper image, not of the medium's size (nothing shown)
+};
+
+// Reads the job's image (the file the owner opens itself, if it does) whole
+// into `area` with `reader` and checks it all before anything is written:
+// the image must be a regular file; a compressed image must decode
+// completely, end its last stream properly and give exactly the medium's
+// size; a plain image's sector area (the file less its trailer) must be
+// exactly that size. The image is closed again before any message. An
+// ImageLoadResult.
+int LoadImageArea(const JobDescription& job, const DetectedMedium& medium, CImageReader& reader, JobOwner& owner,
+                  std::vector<unsigned char>* area);
 
 // Thread procedures: build the job on this thread's stack, run it, return
 // its outcome.

@@ -14,7 +14,13 @@ namespace {
 
 const MessageEntry kDiskwright[] = {
 #define MESSAGE(name, id, text) {id, text},
+#ifdef _WIN32
+#define LINUX_MESSAGE(name, id, text)
+#else
+#define LINUX_MESSAGE(name, id, text) {id, text},
+#endif
 #include DW_MESSAGE_TABLE
+#undef LINUX_MESSAGE
 #undef MESSAGE
 };
 

@@ -10,7 +10,9 @@ namespace dw {
 
 enum DiskwrightMessage : int {
 #define MESSAGE(name, id, text) name = id,
+#define LINUX_MESSAGE(name, id, text) name = id,
 #include "DiskwrightMessages.def"
+#undef LINUX_MESSAGE
 #undef MESSAGE
 };
 
@@ -19,7 +21,8 @@ struct MessageEntry {
   const char* text;
 };
 
-// The whole table, in ID order, for generators and checks.
+// The whole table of this build (without the Linux program's own texts in
+// a Windows build), for generators and checks.
 const MessageEntry* DiskwrightMessageTable(int* count);
 
 // Text of a diskwright string; nullptr when the ID has none.

@@ -46,6 +46,7 @@ JobOutcome CReadFloppyJob::Transfer() {
   TransferState& state = owner_.Transfer();
   const uint64_t total = static_cast<uint64_t>(medium_.totalSize);
   startTime_ = owner_.Now();
+  if (job_.emergency) area_.reserve(static_cast<size_t>(medium_.totalSize));
   uint64_t position = 0;
   for (;;) {
     DeviceError error;
@@ -58,6 +59,13 @@ JobOutcome CReadFloppyJob::Transfer() {
     if (readResult != 0) KeepUnreadable(position);
     if (open_.image.Write(buffer_.data(), chunkSize_) != 0)
       return Fail(IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
+    // An emergency read's sectors may still change in its retry passes: its
+    // checksum is taken once the image is complete.
+    if (job_.emergency) {
+      area_.insert(area_.end(), buffer_.begin(), buffer_.begin() + chunkSize_);
+    } else {
+      owner_.OnSectorData(buffer_.data(), chunkSize_);
+    }
     lastTried_ = position;
 
     position += chunkSize_;
@@ -148,14 +156,16 @@ JobOutcome CReadFloppyJob::CopyOldImage() {
   uint64_t bytes = 0;
   size_t got = 0;
   bool written = true;
+  const uint64_t area = static_cast<uint64_t>(medium_.totalSize);
   while (written && (got = std::fread(chunk, 1, sizeof chunk, old)) > 0) {
     written = open_.image.Write(chunk, static_cast<uint32_t>(got)) == 0;
+    const size_t ofArea = bytes >= area ? 0 : static_cast<size_t>(std::min<uint64_t>(got, area - bytes));
+    area_.insert(area_.end(), chunk, chunk + ofArea);
     bytes += got;
   }
   const bool readFailed = std::ferror(old) != 0;
   std::fclose(old);
   if (!written) return Fail(IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
-  const uint64_t area = static_cast<uint64_t>(medium_.totalSize);
   if (readFailed || (bytes != area && bytes != area + kTrailerSize))
     return Refuse(IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED));
   return JobOutcome::Done;
@@ -167,6 +177,7 @@ JobOutcome CReadFloppyJob::CopyOldImage() {
 void CReadFloppyJob::KeepUnreadable(uint64_t position) {
   std::memset(buffer_.data(), 0, chunkSize_);
   unreadable_.push_back(static_cast<uint32_t>(position / kSectorSize));
+  owner_.Transfer().unreadableSectors = static_cast<uint32_t>(unreadable_.size());
 }
 
 // A cancel once the last chunk is in the image comes too late to stop
@@ -215,6 +226,7 @@ JobOutcome CReadFloppyJob::ReadSectorAgain(uint32_t sector, std::vector<uint32_t
   }
   if (open_.image.WriteAt(lastTried_, buffer_.data(), kSectorSize) != 0)
     return Fail(IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
+  if (lastTried_ + kSectorSize <= area_.size()) std::memcpy(area_.data() + lastTried_, buffer_.data(), kSectorSize);
   return JobOutcome::Done;
 }
 
@@ -232,6 +244,7 @@ JobOutcome CReadFloppyJob::CompleteImage(bool appendTrailer) {
     return JobOutcome::Failed;
   }
   if (job_.emergency) {
+    owner_.OnSectorData(area_.data(), area_.size());
     const std::string text = FormatRescueMap(static_cast<uint64_t>(medium_.totalSize), unreadable_, lastTried_);
     if (map_.Create(mapPath_, owner_) != 0) {  // its message is shown
       Release();
@@ -261,7 +274,7 @@ JobOutcome CReadFloppyJob::PlaceMap() {
     std::remove(mapPath_.c_str());
     return JobOutcome::Failed;
   }
-  owner_.Transfer().unreadable = static_cast<int32_t>(unreadable_.size());
+  owner_.Transfer().unreadableSectors = static_cast<uint32_t>(unreadable_.size());
   if (unreadable_.empty()) return JobOutcome::Done;
   owner_.ShowMessage(IDS_UNREADABLE_SECTORS,
                      FormatMessageId(IDS_UNREADABLE_SECTORS,

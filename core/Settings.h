@@ -18,6 +18,7 @@ struct Settings {
   int Sound = 1;                // 1 = completion sound
   int Compatible = 0;           // 1 = .img without description trailer
   int WindowFx = 1;             // 1 = window fade effect
+  int Verify = 1;               // 1 = read the floppy back after writing it and compare
   int Retries = 3;              // passes of an emergency read over its unreadable sectors (0 to kMaxRetries)
 };
 

@@ -12,6 +12,15 @@
 
 namespace dw {
 
+// Outcomes of a comparison of the disk with the image.
+enum Comparison {
+  COMPARISON_NONE = 0,          // not compared (yet)
+  COMPARISON_EQUAL = 1,         // every sector equal
+  COMPARISON_DIFFERS = 2,       // a sector differs
+  COMPARISON_SIZE_DIFFERS = 3,  // the image is not of the disk's size
+  COMPARISON_UNREADABLE = 4,    // a sector of the disk cannot be read
+};
+
 class TransferState {
  public:
   // Written by the worker, read by the window thread.
@@ -22,14 +31,19 @@ class TransferState {
   // Set by the worker while it reads a written disk back to verify it; the
   // numbers above then count the verify.
   std::atomic<int32_t> verifying{0};
+  // How the last comparison of the disk with the image came out (a verify,
+  // a compare), and the sector it names: the first that differs or could
+  // not be read (from 0; -1 for none).
+  std::atomic<int32_t> comparison{COMPARISON_NONE};
+  std::atomic<int64_t> comparedSector{-1};
+  // Sectors an emergency read saved as zeros.
+  std::atomic<uint32_t> unreadableSectors{0};
   // Set by the worker while an emergency read retries its unreadable
   // sectors: their number at the start of the pass, the pass from 1 and the
   // number of passes; 0 outside the retries.
   std::atomic<int32_t> retrySectors{0};
   std::atomic<int32_t> retryPass{0};
   std::atomic<int32_t> retryPasses{0};
-  // Set by an emergency read as it completes: the sectors saved as zeros.
-  std::atomic<int32_t> unreadable{0};
 
   void SetRateText(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -54,10 +68,12 @@ class TransferState {
     kBCopied = 0;
     cancel = 0;
     verifying = 0;
+    comparison = COMPARISON_NONE;
+    comparedSector = -1;
+    unreadableSectors = 0;
     retrySectors = 0;
     retryPass = 0;
     retryPasses = 0;
-    unreadable = 0;
     SetRateText("0");
   }
 

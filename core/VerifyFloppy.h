@@ -1,28 +1,56 @@
-// Verify after write: the floppy just written is read back from the medium
-// and compared with the image, chunk by chunk, as the write job sent it.
+// The disk compared with an image's sector area in memory: the verify after
+// a write, and the compare job, which writes nothing. The disk is read back
+// from the medium, chunk by chunk; the device is opened afresh for it
+// (after a write, the write handle is closed first, which puts what it
+// wrote on the medium and drops what the system held of it).
 #pragma once
 
-#include "ImageReader.h"
+#include <cstdint>
+#include <vector>
+
+#include "FloppyDevice.h"
 #include "JobDescription.h"
 #include "JobOutcome.h"
 #include "JobOwner.h"
-#include "JobResources.h"
 #include "MediaDetection.h"
 
 namespace dw {
 
-// Runs at the end of a write job whose data has all been written, with the
-// device closed and the image still open in `open`. Reads that image from
-// the start of its sector area again (the same file, whatever has its name
-// now), opens the device for reading, compares the disk with the image's
-// sector area (the medium's size, as the write job checked) and releases
-// them. Done when they agree; Failed after its message (57691 naming the
-// first differing sector, 119 for an unreadable sector, 106 or 57668 when
-// the device does not open, 122 for the image); Cancelled when the
-// owner cancels, which is polled after each chunk. Meanwhile the transfer
-// state counts the verify (its verifying flag set) and JOB_PROGRESS follows
-// each chunk; the last status is the write job's to post.
-JobOutcome VerifyWrittenFloppy(JobResources<CImageReader>& open, const JobDescription& job,
-                               const DetectedMedium& medium, JobOwner& owner);
+// How the disk compared with the area.
+struct DiskComparison {
+  int result = COMPARISON_EQUAL;  // EQUAL, DIFFERS, UNREADABLE, or NONE after a cancel
+  uint32_t sector = 0;            // DIFFERS, UNREADABLE: the first such sector (from 0)
+  uint32_t errorCode = 0;         // UNREADABLE: the device's code
+};
+
+// Reads the open `device` from its first sector to the end of `area` (the
+// medium's size) and compares. A chunk that cannot be read is read again
+// sector by sector, so that the first unreadable sector is named (and a
+// chunk whose sectors all read on their own is compared as read). After
+// each chunk the transfer state counts it and JOB_PROGRESS goes out on
+// `statusMessage`; the cancel flag is polled then, as the job's rules say.
+// Records the result in the transfer state. Shows nothing.
+DiskComparison CompareDiskWithArea(FloppyDevice& device, const std::vector<unsigned char>& area,
+                                   const DetectedMedium& medium, const JobDescription& job, JobOwner& owner,
+                                   unsigned statusMessage);
+
+// Runs at the end of a write job whose data has all been written and whose
+// device is closed. Opens `device` for reading, compares the disk with
+// `area` and closes it again. Done when they agree; Failed after its
+// message (57691 naming the first differing sector, 57710 the first
+// unreadable one, 106 or 57668 when the device does not open); Cancelled
+// when the owner cancels. Meanwhile the transfer state counts the verify
+// (its verifying flag set) and JOB_PROGRESS follows each chunk; the last
+// status is the write job's to post.
+JobOutcome VerifyWrittenFloppy(FloppyDevice& device, const std::vector<unsigned char>& area,
+                               const JobDescription& job, const DetectedMedium& medium, JobOwner& owner);
+
+// The compare job (the Linux program's --compare): detects the medium,
+// reads the image whole, and compares the disk with it, writing nothing.
+// Done when they are equal; Differs when a sector or the size differs (the
+// transfer state says which, nothing is shown); Refused or Failed after the
+// message of an image or a disk that cannot be compared; Cancelled.
+// Progress goes out on WM_READ_JOB_STATUS.
+JobOutcome CompareFloppyThread(JobOwner& owner, const JobDescription& job);
 
 }  // namespace dw

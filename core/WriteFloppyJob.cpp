@@ -7,41 +7,61 @@ namespace dw {
 
 namespace {
 
-// OpenInput: the image was refused before anything was written.
-constexpr int kInputRefused = -2;
+void ShowStop(MessageSink& sink, int id, const std::string& text) {
+  sink.ShowMessage(id, text, MsgIcon::Stop, MsgButtons::Ok);
+}
 
 }  // namespace
 
-CWriteFloppyJob::CWriteFloppyJob(JobOwner& owner, const JobDescription& job)
-    : owner_(owner), job_(job), buffer_(kChunkSize) {}
+int LoadImageArea(const JobDescription& job, const DetectedMedium& medium, CImageReader& reader, JobOwner& owner,
+                  std::vector<unsigned char>* area) {
+  MessageSink& sink = owner;
+  const int opened = reader.Open(job.imagePath, job.compressed, sink, owner.OpenImageInput());
+  if (opened == IMAGE_NOT_REGULAR) {
+    ShowStop(sink, IDS_NOT_AN_IMAGE_FILE, FormatMessageId(IDS_NOT_AN_IMAGE_FILE, {job.imagePath}));
+    return IMAGE_LOAD_REFUSED;
+  }
+  if (opened == IMAGE_NO_STREAM) return IMAGE_LOAD_REFUSED;
+  if (opened != IMAGE_OPENED) return IMAGE_LOAD_FAILED;
+  const int checked = reader.ReadSectorArea(static_cast<uint64_t>(medium.totalSize), area);
+  reader.Close();
+  if (checked == IMAGE_OK) return IMAGE_LOADED;
+  area->clear();
+  area->shrink_to_fit();
+  if (checked == IMAGE_WRONG_SIZE) return IMAGE_LOAD_WRONG_SIZE;
+  if (checked == IMAGE_DAMAGED) {
+    ShowStop(sink, IDS_IMAGE_DAMAGED, MessageText(IDS_IMAGE_DAMAGED));
+    return IMAGE_LOAD_REFUSED;
+  }
+  ShowStop(sink, IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED));
+  return IMAGE_LOAD_FAILED;
+}
+
+CWriteFloppyJob::CWriteFloppyJob(JobOwner& owner, const JobDescription& job) : owner_(owner), job_(job) {}
 
 JobOutcome CWriteFloppyJob::Run() {
   JobOutcome outcome = Transfer();
-  // The verify reads the image that was written, through the file still
-  // open, never another that took its name meanwhile.
-  if (outcome == JobOutcome::Done && job_.verify) {
-    open_.CloseDevice();
-    outcome = VerifyWrittenFloppy(open_, job_, medium_, owner_);
-  }
   open_.Release();
+  if (outcome == JobOutcome::Done && job_.verify)
+    outcome = VerifyWrittenFloppy(*open_.device, area_, job_, medium_, owner_);
   return PostJobOutcome(owner_, WM_WRITE_JOB_STATUS, outcome);
 }
 
-// The image's sector area onto the disk from its first sector on. The check
-// in OpenInput found exactly the medium's size, and the loop ends there, so
-// nothing is ever written past the medium's end.
+// The image's sector area, read and checked whole first, onto the disk from
+// its first sector on. Its size is exactly the medium's, so nothing is ever
+// written past the medium's end.
 JobOutcome CWriteFloppyJob::Transfer() {
   // Nothing has changed until the first sector is written.
-  if (OpenDevice() != 0 || OpenInput() != 0) return JobOutcome::Refused;
+  if (DetectDisk() != 0 || LoadImage() != IMAGE_LOADED) return JobOutcome::Refused;
+  owner_.OnSectorData(area_.data(), area_.size());
+  if (OpenDevice() != 0) return JobOutcome::Refused;
   TransferState& state = owner_.Transfer();
-  const uint64_t total = static_cast<uint64_t>(medium_.totalSize);
+  const uint64_t total = area_.size();
   startTime_ = owner_.Now();
   for (uint64_t position = 0; position < total;) {
     const uint32_t bytes = total - position < kChunkSize ? static_cast<uint32_t>(total - position) : kChunkSize;
-    if (open_.image.Read(buffer_.data(), bytes) != 0)
-      return Fail(IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED));
     DeviceError error;
-    if (open_.device->WriteChunk(position, buffer_.data(), bytes, &error) != 0) return FailWrite(error);
+    if (open_.device->WriteChunk(position, area_.data() + position, bytes, &error) != 0) return FailWrite(error);
 
     position += bytes;
     UpdateProgress(state, position, medium_.totalSize, owner_.Now() - startTime_);
@@ -54,38 +74,31 @@ JobOutcome CWriteFloppyJob::Transfer() {
   return JobOutcome::Done;
 }
 
-// Detects the medium, compares it with the image's recorded kind and opens
-// the device for writing. 0, or -1 after the message.
-int CWriteFloppyJob::OpenDevice() {
+// Detects the medium and compares it with the image's recorded kind. 0, or
+// -1 after the message.
+int CWriteFloppyJob::DetectDisk() {
   open_.device = owner_.CreateDevice(job_.drive);
   if (DetectMedium(*open_.device, DeviceAccess::Write, job_.drive, &medium_, owner_) != 0 ||
       CheckMediumMatch(job_.imageSectorsPerTrack, medium_.sectorsPerTrack, owner_) != 0)
     return -1;
   owner_.Transfer().SetKindText(medium_.kindText);
+  return 0;
+}
+
+// The image, whole and checked, before the device is opened for writing.
+// An ImageLoadResult; a size that is not the medium's is refused here.
+int CWriteFloppyJob::LoadImage() {
+  const int loaded = LoadImageArea(job_, medium_, open_.image, owner_, &area_);
+  if (loaded != IMAGE_LOAD_WRONG_SIZE) return loaded;
+  ShowStop(owner_, IDS_IMAGE_SIZE_MISMATCH, FormatMessageId(IDS_IMAGE_SIZE_MISMATCH, {medium_.kindText}));
+  return IMAGE_LOAD_REFUSED;
+}
+
+// Opens the device for writing. 0, or -1 after the message.
+int CWriteFloppyJob::OpenDevice() {
   DeviceError error;
   if (open_.device->Open(DeviceAccess::Write, &error) == 0) return 0;
   ShowDeviceOpenFailure(error, job_.drive, owner_);
-  return -1;
-}
-
-// Opens the image and checks all of it before anything is written: the
-// image must be a regular file; a compressed image must decode completely,
-// end its last stream properly and give exactly the medium's size; a plain
-// image's sector area (the file less its trailer) must be exactly that size.
-// 0; -1 after a failure's message; kInputRefused after a refusal's.
-int CWriteFloppyJob::OpenInput() {
-  CImageReader& input = open_.image;
-  const int opened = input.Open(job_.imagePath, job_.compressed, owner_, owner_.OpenImageInput());
-  if (opened == IMAGE_NOT_REGULAR)
-    return Refuse(IDS_NOT_AN_IMAGE_FILE, FormatMessageId(IDS_NOT_AN_IMAGE_FILE, {job_.imagePath}));
-  if (opened == IMAGE_NO_STREAM) return kInputRefused;
-  if (opened != IMAGE_OPENED) return -1;
-  const int checked = input.CheckSectorArea(static_cast<uint64_t>(medium_.totalSize), buffer_.data(), kChunkSize);
-  if (checked == IMAGE_OK) return input.StartReading(owner_);
-  if (checked == IMAGE_DAMAGED) return Refuse(IDS_IMAGE_DAMAGED, MessageText(IDS_IMAGE_DAMAGED));
-  if (checked == IMAGE_WRONG_SIZE)
-    return Refuse(IDS_IMAGE_SIZE_MISMATCH, FormatMessageId(IDS_IMAGE_SIZE_MISMATCH, {medium_.kindText}));
-  ReleaseAndShow(IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED));
   return -1;
 }
 
@@ -113,17 +126,12 @@ JobOutcome CWriteFloppyJob::FailWrite(const DeviceError& error) {
 // waits for the user.
 void CWriteFloppyJob::ReleaseAndShow(int id, const std::string& text) {
   open_.Release();
-  owner_.ShowMessage(id, text, MsgIcon::Stop, MsgButtons::Ok);
+  ShowStop(owner_, id, text);
 }
 
 JobOutcome CWriteFloppyJob::Fail(int id, const std::string& text) {
   ReleaseAndShow(id, text);
   return JobOutcome::Failed;
-}
-
-int CWriteFloppyJob::Refuse(int id, const std::string& text) {
-  ReleaseAndShow(id, text);
-  return kInputRefused;
 }
 
 JobOutcome WriteFloppyThread(JobOwner& owner, const JobDescription& job) {

@@ -23,6 +23,7 @@ ProgressLayout HatchProgressLayout() {
   layout.statusId = IDC_HATCH_STATUS;
   layout.amountId = IDC_HATCH_AMOUNT;
   layout.percentInCaption = false;
+  layout.verifyTextId = IDS_HATCH_VERIFYING_FLOPPY;
   layout.toolTips = false;
   return layout;
 }
@@ -157,13 +158,14 @@ void CDiskhatchDlg::OnCreateFloppy() {
 }
 
 // The image behind the program, always compressed, onto the target drive,
-// checked against the trailer's sectors per track.
+// checked against the trailer's sectors per track, and always verified.
 JobDescription CDiskhatchDlg::DescribeJob() const {
   JobDescription job;
   job.drive = targetDrive_;
   job.imagePath = imagePath_;
   job.compressed = true;
   job.imageSectorsPerTrack = trailerSectorsPerTrack_;
+  job.verify = true;
   return job;
 }
 

@@ -38,7 +38,8 @@ void CProgressDialog::ShowProgress(UINT statusTextId, const TransferState& state
                                              {static_cast<int>(state.retrySectors), static_cast<int>(state.retryPass),
                                               static_cast<int>(state.retryPasses)}));
   } else {
-    SetItemText(layout_.statusId, FormatText(LoadResString(statusTextId).c_str(), {state.KindText()}));
+    const UINT textId = state.verifying ? layout_.verifyTextId : statusTextId;
+    SetItemText(layout_.statusId, FormatText(LoadResString(textId).c_str(), {state.KindText()}));
   }
   SetItemText(layout_.amountId, FormatText(LoadResString(amountTextId_).c_str(),
                                                   {static_cast<unsigned>(state.kBCopied), state.RateText()}));

@@ -23,6 +23,9 @@ struct ProgressLayout {
   int statusId = IDC_PROGRESS_STATUS;
   int amountId = IDC_PROGRESS_AMOUNT;
   bool percentInCaption = true;
+  // The status text while a write job verifies: "Verifying floppy (%s)" of
+  // the program's table.
+  UINT verifyTextId = 57692;
   // Tooltips from the string table; off where the table's low IDs are
   // messages (diskhatch's string 2 would name the Cancel button).
   bool toolTips = true;
@@ -48,9 +51,10 @@ class CProgressDialog : public CMyDialog {
   void OnCancel() override;
 
   // The owner's status handler: `statusTextId` is "Reading floppy (%s)" or
-  // "Writing floppy (%s)" of the program's table. JOB_PROGRESS updates the
-  // texts, bar and title; JOB_DONE and JOB_FAILED end the modal run. Ignored
-  // while the window is not running. Returns 0.
+  // "Writing floppy (%s)" of the program's table (the layout's verify text
+  // while the job verifies). JOB_PROGRESS updates the texts, bar and title;
+  // JOB_DONE and JOB_FAILED end the modal run. Ignored while the window is
+  // not running. Returns 0.
   LRESULT OnJobStatus(UINT statusTextId, WPARAM status, const TransferState& state);
 
  private:

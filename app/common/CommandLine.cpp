@@ -28,6 +28,8 @@ int ParseSwitches(const std::vector<std::string>& args, Settings& settings, std:
       settings.Compatible = 1;
     } else if (IsSwitch(arg, "/e")) {
       settings.Emergency = 1;
+    } else if (IsSwitch(arg, "/v")) {
+      settings.Verify = 1;
     } else if (IsSwitch(arg, "/d") && hasNext) {
       *description = args[++i];
     } else if ((IsSwitch(arg, "/w") || IsSwitch(arg, "/r")) && hasNext) {
@@ -67,6 +69,7 @@ const std::vector<std::string>& CommandLineHelpLines() {
       "/s\t\t\tPlay sound when operation is done",
       "/e\t\t\tEmergency read mode",
       "/c\t\t\tCreate compatible IMG files",
+      "/v\t\t\tVerify the floppy disk after writing",
       "The imagefile will be saved compressed if it has IMZ as an extension, uncompressed if it has IMG and as a "
       "self-extracting imagefile if it has EXE as extension. The  \"/b\" switch can also be used when executing "
       "self-extracting imagefiles.",

@@ -21,7 +21,8 @@ struct CommandLineJob {
 bool IsSwitch(const std::string& arg, const char* name);
 
 // The settings of a command-line run before its switches apply: drive A:,
-// no suppression, no sound, no emergency mode; the rest as stored.
+// no suppression, no sound, no emergency mode; the rest (compatible images,
+// verify after writing) as stored.
 void ResetForCommandLine(Settings& settings);
 
 // Applies the switches in argument order until the first argument that is no

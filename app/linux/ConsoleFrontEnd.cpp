@@ -1,6 +1,7 @@
 #include "ConsoleFrontEnd.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <pthread.h>
@@ -13,21 +14,28 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <thread>
 
 #include "CommandLine.h"
 #include "LinuxOptions.h"
 #include "Containers.h"
 #include "DescriptionTrailer.h"
+#include "DeviceIdentity.h"
 #include "DriveLock.h"
 #include "FileNames.h"
 #include "ImageNameChecks.h"
+#include "ImageReader.h"
+#include "JsonText.h"
 #include "Jobs.h"
 #include "LinuxFloppyDevice.h"
 #include "Messages.h"
 #include "ProgramVersion.h"
+#include "MediaTable.h"
 #include "RescueMap.h"
 #include "StartChecks.h"
+#include "VerifyFloppy.h"
 
 namespace dw {
 
@@ -185,12 +193,13 @@ const std::vector<ExitStatusText>& ExitStatusTexts() {
   static const std::vector<ExitStatusText> texts = {
       {"0", "done exactly: the image or the disk holds exactly what was read or written"},
       {"1", "failed: the transfer had begun and failed (a write may have left the disk partly written; a read "
-            "leaves no new image, and an older image of that name as it was)"},
+            "leaves no new image, and an older image of that name as it was); for --compare: the disk differs "
+            "from the image"},
       {"2", "usage error: an unknown option, a missing value or an argument left over; nothing was touched"},
       {"3", "done with unreadable sectors: an emergency read completed, with zeros where sectors could not be read; the map IMAGE.map names them"},
       {"4", "refused: nothing on the disk or in the image changed (a refused image or target, a question "
             "answered No, a busy drive, no disk, an unknown medium, a mismatch, write protection, a drive that "
-            "cannot be opened)"},
+            "cannot be opened); for --compare: the disk could not be compared"},
       {"128+N", "cancelled by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP); a partly read image is removed, an "
                 "older image stays as it was, a write leaves the disk partly written"},
   };
@@ -205,6 +214,7 @@ int ExitStatusFor(JobOutcome outcome, int cancelSignal) {
       return EXIT_DONE_WITH_LOSSES;
     case JobOutcome::Refused:
       return EXIT_REFUSED;
+    case JobOutcome::Differs:  // like cmp: the two differ
     case JobOutcome::Failed:
       return EXIT_FAILED;
     case JobOutcome::Cancelled:
@@ -265,6 +275,7 @@ void ConsoleFrontEnd::ShowUsageError(const std::string& error) {
 void ConsoleFrontEnd::ShowImageDescription(const std::string& path) {
   std::string description;
   if (ReadDescriptionTrailer(path, &description, &imageSectorsPerTrack_, *this) != TRAILER_OK) return;
+  imageDescription_ = description;
   // A query's answer, for scripts on standard output. An image is
   // untrusted: on a terminal its text must not act as commands.
   if (isatty(STDOUT_FILENO)) description = EscapeControlCharacters(description);
@@ -282,6 +293,7 @@ int ConsoleFrontEnd::OpenWriteImage(const std::string& path) {
 }
 
 int ConsoleFrontEnd::RunCommandLine(const LinuxCommandLine& line) {
+  if (line.kind == LinuxCommandLine::COMPARE) return OnStartCompare();
   if (line.kind == LinuxCommandLine::WRITE) {
     if (OpenWriteImage(line.imagePath) != 0) return EXIT_REFUSED;
     return OnStartWrite();
@@ -311,8 +323,11 @@ void ConsoleFrontEnd::ApplyOptions(const LinuxCommandLine& line) {
   settings_.Suppress = line.force ? 1 : 0;
   settings_.Sound = line.bell ? 1 : 0;
   settings_.Emergency = line.emergency ? 1 : 0;
+  kind_ = line.kind;
   verify_ = line.verify;
   settings_.Retries = line.retries;
+  logPath_ = line.logPath;
+  imagePath_ = line.imagePath;
   replaceWithoutAsking_ = line.replace;
   quiet_ = line.quiet;
   description_ = line.description;
@@ -332,6 +347,7 @@ int ConsoleFrontEnd::Run(std::vector<std::string> args) {
     ShowUsageError(line.error);
     return EXIT_USAGE;
   }
+  if (line.kind == LinuxCommandLine::INFO) return ShowImageInfo(line.imagePath, line.json);
   SignalHandlers handlers;
   g_interrupted = 0;
   ApplyOptions(line);
@@ -340,7 +356,9 @@ int ConsoleFrontEnd::Run(std::vector<std::string> args) {
     // description shown; without a window there is nothing more to do.
     return OpenWriteImage(line.imagePath) == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
-  return RunCommandLine(line);
+  if (!logPath_.empty() && OpenJobRecord() != 0) return EXIT_REFUSED;
+  const int status = RunCommandLine(line);
+  return logPath_.empty() ? status : FinishJobRecord(args, status);
 }
 
 // A run that stopped before its job: refused, unless a cancel signal
@@ -400,15 +418,17 @@ int ConsoleFrontEnd::OnStartRead() {
   return RunJob(ReadFloppyThread, WM_READ_JOB_STATUS, IDS_READING_FLOPPY);
 }
 
+// The image a write or a compare reads is read while no job may use it as
+// its drive. 0, or -1 after the message.
+int ConsoleFrontEnd::ClaimImage(DriveLock& imageLock) {
+  if (imageLock.AcquireShared(imagePath_) != DriveLock::BUSY) return 0;
+  ShowMessage(IDS_IMAGE_BUSY, FormatMessageId(IDS_IMAGE_BUSY, {imagePath_}), MsgIcon::Stop, MsgButtons::Ok);
+  return -1;
+}
+
 int ConsoleFrontEnd::OnStartWrite() {
-  DriveLock lock;
-  if (ClaimDrive(imagePath_, IDS_IMAGE_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
-  // The image is read while no job may use it as its drive.
-  DriveLock imageLock;
-  if (imageLock.AcquireShared(imagePath_) == DriveLock::BUSY) {
-    ShowMessage(IDS_IMAGE_BUSY, FormatMessageId(IDS_IMAGE_BUSY, {imagePath_}), MsgIcon::Stop, MsgButtons::Ok);
-    return EXIT_REFUSED;
-  }
+  DriveLock lock, imageLock;
+  if (ClaimDrive(imagePath_, IDS_IMAGE_ON_FLOPPY, lock) != 0 || ClaimImage(imageLock) != 0) return EXIT_REFUSED;
   if (CheckStartWrite(imagePath_, settings_, *this) != 0) return RefusedOrCancelled();
   return RunJob(WriteFloppyThread, WM_WRITE_JOB_STATUS, IDS_WRITING_FLOPPY);
 }
@@ -442,6 +462,8 @@ int ConsoleFrontEnd::RunJob(JobThread thread, unsigned statusMessage, int status
   lastReportedStatus_.clear();
   timingStart_ = std::chrono::steady_clock::now();
   timingVerify_ = false;
+  sha_.Reset();
+  digest_.clear();
 
   const JobDescription job = DescribeJob();
   std::thread worker;
@@ -455,7 +477,9 @@ int ConsoleFrontEnd::RunJob(JobThread thread, unsigned statusMessage, int status
   // read delete its partial file before the process ends.
   if (result == PROGRESS_INTERRUPTED) state_.cancel = 1;
   worker.join();
+  lastOutcome_ = outcome_;
   const bool done = outcome_ == JobOutcome::Done || outcome_ == JobOutcome::DoneWithLosses;
+  if (done) digest_ = sha_.HexDigest();
   if (result == PROGRESS_INTERRUPTED && done) ShowProgressLine(statusTextId, true);
   return ReportOutcome(outcome_, statusMessage);
 }
@@ -465,8 +489,13 @@ int ConsoleFrontEnd::RunJob(JobThread thread, unsigned statusMessage, int status
 // shown its message); its exit status.
 int ConsoleFrontEnd::ReportOutcome(JobOutcome outcome, unsigned statusMessage) {
   // Only a signal cancels on Linux.
-  const int status = ExitStatusFor(outcome, g_interrupted ? g_interrupted : SIGINT);
+  int status = ExitStatusFor(outcome, g_interrupted ? g_interrupted : SIGINT);
   if (outcome == JobOutcome::Cancelled) ShowCancelled(*this);
+  if (kind_ == LinuxCommandLine::COMPARE) {
+    // Like cmp: 1 when they differ; a disk or image that cannot be compared is refused.
+    if (outcome == JobOutcome::Failed) status = EXIT_REFUSED;
+    ShowCompareVerdict();
+  }
   if (status != EXIT_DONE && status != EXIT_DONE_WITH_LOSSES) return status;
   ShowClosingLine(statusMessage);
   if (settings_.Sound) {
@@ -479,17 +508,20 @@ int ConsoleFrontEnd::ReportOutcome(JobOutcome outcome, unsigned statusMessage) {
 void ConsoleFrontEnd::ShowClosingLine(unsigned statusMessage) {
   std::lock_guard<std::mutex> lock(outputMutex_);
   const std::string amount = state_.KindText();
-  if (statusMessage == WM_READ_JOB_STATUS) {
-    // An image with zeros in place of unreadable sectors says so, and where they are named.
-    const int unreadable = state_.unreadable;
-    const std::string losses = unreadable == 0 ? std::string()
-                                               : FormatText(" with %d unreadable sectors (map: %s)",
-                                                            {unreadable, MapPathFor(imagePath_)});
-    std::fprintf(stderr, "diskwright: done: %s read from %s into %s%s\n", amount.c_str(), DriveText().c_str(),
-                 imagePath_.c_str(), losses.c_str());
+  // An image with zeros in place of unreadable sectors says so, and where they are named.
+  const int unreadable = static_cast<int>(state_.unreadableSectors);
+  const std::string losses = unreadable == 0 ? std::string()
+                                             : FormatText(" with %d unreadable sectors (map: %s)",
+                                                          {unreadable, MapPathFor(imagePath_)});
+  if (kind_ == LinuxCommandLine::COMPARE) {
+    std::fprintf(stderr, "diskwright: done: %s compared on %s with %s: equal, sha256 %s\n", amount.c_str(),
+                 DriveText().c_str(), imagePath_.c_str(), digest_.c_str());
+  } else if (statusMessage == WM_READ_JOB_STATUS) {
+    std::fprintf(stderr, "diskwright: done: %s read from %s into %s%s, sha256 %s\n", amount.c_str(),
+                 DriveText().c_str(), imagePath_.c_str(), losses.c_str(), digest_.c_str());
   } else {
-    std::fprintf(stderr, "diskwright: done: %s written to %s from %s%s\n", amount.c_str(), DriveText().c_str(),
-                 imagePath_.c_str(), verify_ ? " and verified" : "");
+    std::fprintf(stderr, "diskwright: done: %s written to %s from %s%s, sha256 %s\n", amount.c_str(),
+                 DriveText().c_str(), imagePath_.c_str(), verify_ ? " and verified" : "", digest_.c_str());
   }
   std::fflush(stderr);
 }
@@ -568,6 +600,204 @@ void ConsoleFrontEnd::ShowProgressLine(int statusTextId, bool final) {
     std::fprintf(stderr, "%s\n", line.c_str());
   }
   std::fflush(stderr);
+}
+
+// ---- compare -------------------------------------------------------------------
+
+int ConsoleFrontEnd::OnStartCompare() {
+  if (CheckWriteExtensionWithExe(imagePath_, &compressed_, *this) != 0) return EXIT_REFUSED;
+  if (CheckFileOpens(imagePath_, *this) != 0) return EXIT_REFUSED;
+  ReadDescriptionTrailer(imagePath_, &imageDescription_, &imageSectorsPerTrack_, *this);
+  DriveLock lock, imageLock;
+  if (ClaimDrive(imagePath_, IDS_IMAGE_ON_FLOPPY, lock) != 0 || ClaimImage(imageLock) != 0) return EXIT_REFUSED;
+  return RunJob(CompareFloppyThread, WM_READ_JOB_STATUS, IDS_COMPARING_FLOPPY);
+}
+
+// Where the sector the last comparison names lies on the detected disk.
+SectorAddress ConsoleFrontEnd::ComparedAddress() const {
+  int count = 0;
+  const MediumKind* kinds = MediumKinds(&count);
+  int sectorsPerTrack = 18;
+  for (int i = 0; i < count; ++i)
+    if (state_.KindText() == kinds[i].kindText) sectorsPerTrack = kinds[i].sectorsPerTrack;
+  return AddressOfSector(static_cast<uint32_t>(state_.comparedSector.load()), sectorsPerTrack);
+}
+
+// The answer of a compare, for scripts on standard output: equal, or where
+// the two differ.
+void ConsoleFrontEnd::ShowCompareVerdict() {
+  std::string verdict;
+  if (state_.comparison == COMPARISON_EQUAL) verdict = MessageText(IDS_COMPARE_EQUAL);
+  if (state_.comparison == COMPARISON_DIFFERS) {
+    const SectorAddress at = ComparedAddress();
+    verdict = FormatMessageId(IDS_COMPARE_DIFFERS, {at.cylinder, at.head, at.sector});
+  }
+  if (state_.comparison == COMPARISON_SIZE_DIFFERS)
+    verdict = FormatMessageId(IDS_COMPARE_SIZE_DIFFERS, {state_.KindText()});
+  if (verdict.empty()) return;
+  std::lock_guard<std::mutex> lock(outputMutex_);
+  std::printf("%s: %s\n", imagePath_.c_str(), verdict.c_str());
+  std::fflush(stdout);
+}
+
+// ---- --info -----------------------------------------------------------------------
+
+// What an image holds, on standard output: its kind (from the size of its
+// sector area), the trailer's description, sectors per track and version,
+// whether it is compressed and carries the stub, and the SHA-256 of its
+// sector area. Refused (4) for an image that cannot be read whole.
+int ConsoleFrontEnd::ShowImageInfo(const std::string& path, bool json) {
+  int compressed = 0;
+  if (CheckWriteExtensionWithExe(path, &compressed, *this) != 0) return EXIT_REFUSED;
+  CImageReader reader;
+  const int opened = reader.Open(path, compressed != 0, *this);
+  if (opened == IMAGE_NOT_REGULAR) {
+    ShowMessage(IDS_NOT_A_FILE, FormatMessageId(IDS_NOT_A_FILE, {path}), MsgIcon::Stop, MsgButtons::Ok);
+    return EXIT_REFUSED;
+  }
+  if (opened != IMAGE_OPENED) return EXIT_REFUSED;
+  std::vector<unsigned char> area;
+  const int read = reader.ReadAnySectorArea(&area);
+  const bool stub = reader.HasStub();
+  reader.Close();
+  if (read == IMAGE_DAMAGED || read == IMAGE_WRONG_SIZE) {
+    ShowMessage(IDS_IMAGE_DAMAGED, MessageText(IDS_IMAGE_DAMAGED), MsgIcon::Stop, MsgButtons::Ok);
+    return EXIT_REFUSED;
+  }
+  if (read != IMAGE_OK) {
+    ShowMessage(IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED), MsgIcon::Stop, MsgButtons::Ok);
+    return EXIT_REFUSED;
+  }
+  std::string description;
+  int sectorsPerTrack = 0;
+  const int trailer = ReadDescriptionTrailer(path, &description, &sectorsPerTrack, *this);
+  const int version = ReadTrailerVersion(path);
+  const char* kind = nullptr;
+  int count = 0;
+  const MediumKind* kinds = MediumKinds(&count);
+  for (int i = 0; i < count; ++i)
+    if (kinds[i].bytes == area.size()) kind = kinds[i].kindText;
+  const std::string sha = Sha256Hex(area.data(), area.size());
+  const bool hasTrailer = version > 0 && trailer != TRAILER_NEWER;
+
+  std::string text;
+  if (json) {
+    CJsonObject info;
+    info.String("image", path);
+    kind ? info.String("kind", kind) : info.Null("kind");
+    info.Number("bytes", static_cast<long long>(area.size()));
+    hasTrailer ? info.String("description", description) : info.Null("description");
+    sectorsPerTrack > 0 ? info.Number("sectors_per_track", sectorsPerTrack) : info.Null("sectors_per_track");
+    version > 0 ? info.Number("trailer_version", version) : info.Null("trailer_version");
+    info.Bool("compressed", compressed != 0).Bool("stub", stub).String("sha256", sha);
+    text = info.Text() + "\n";
+  } else {
+    // An image is untrusted: on a terminal its text must not act as commands.
+    const bool terminal = isatty(STDOUT_FILENO) != 0;
+    const std::string shownPath = terminal ? EscapeControlCharacters(path) : path;
+    const std::string shownText = terminal ? EscapeControlCharacters(description) : description;
+    text = "image: " + shownPath + "\n" + "kind: " + (kind ? kind : "none (" + std::to_string(area.size()) + " bytes)") +
+           "\n" + "description: " + (hasTrailer ? shownText : "none") + "\n" +
+           "sectors per track: " + (sectorsPerTrack > 0 ? std::to_string(sectorsPerTrack) : "none") + "\n" +
+           "trailer version: " + (version > 0 ? std::to_string(version) : "none") + "\n" +
+           "compressed: " + (compressed ? "yes" : "no") + "\n" + "stub: " + (stub ? "yes" : "no") + "\n" +
+           "sha256: " + sha + "\n";
+  }
+  std::fputs(text.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
+}
+
+// ---- --log ------------------------------------------------------------------------
+
+// The record's file, opened for appending before the job, so that a job
+// whose record could not be kept is refused before anything is touched.
+int ConsoleFrontEnd::OpenJobRecord() {
+  logFd_ = open(logPath_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (logFd_ < 0) {
+    const int e = errno;
+    ShowMessage(IDS_OPEN_DEVICE_FAILED, FormatMessageId(IDS_OPEN_DEVICE_FAILED, {logPath_, std::strerror(e)}),
+                MsgIcon::Stop, MsgButtons::Ok);
+    return -1;
+  }
+  recordStart_ = static_cast<long long>(time(nullptr));
+  recordTimer_ = std::chrono::steady_clock::now();
+  return 0;
+}
+
+// How the verify of a write ended: "passed", "differs", "unreadable",
+// "cancelled", "not run" (the write did not get that far), "off"; empty for
+// other jobs.
+std::string ConsoleFrontEnd::VerifyResult() const {
+  if (kind_ != LinuxCommandLine::WRITE) return std::string();
+  if (!verify_) return "off";
+  if (!state_.verifying) return "not run";
+  switch (state_.comparison.load()) {
+    case COMPARISON_EQUAL: return lastOutcome_ == JobOutcome::Done ? "passed" : "cancelled";
+    case COMPARISON_DIFFERS: return "differs";
+    case COMPARISON_UNREADABLE: return "unreadable";
+    default: return lastOutcome_ == JobOutcome::Cancelled ? "cancelled" : "not run";
+  }
+}
+
+// How a compare ended: "equal", "differs", "size differs", "unreadable",
+// "not run"; empty for other jobs.
+std::string ConsoleFrontEnd::CompareResult() const {
+  if (kind_ != LinuxCommandLine::COMPARE) return std::string();
+  switch (state_.comparison.load()) {
+    case COMPARISON_EQUAL: return "equal";
+    case COMPARISON_DIFFERS: return "differs";
+    case COMPARISON_SIZE_DIFFERS: return "size differs";
+    case COMPARISON_UNREADABLE: return "unreadable";
+    default: return "not run";
+  }
+}
+
+// Appends the job's record as one JSON line, in one write to a file opened
+// for appending, so that records of jobs run at once never mix. A record
+// that cannot be kept fails a job that was done.
+int ConsoleFrontEnd::FinishJobRecord(const std::vector<std::string>& args, int status) {
+  static const char* const kOperations[] = {"", "", "", "read", "write", "compare"};
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - recordTimer_).count();
+  char when[32];
+  const time_t start = static_cast<time_t>(recordStart_);
+  struct tm utc;
+  gmtime_r(&start, &utc);
+  std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  const std::string device = LinuxFloppyDevice::PathForDrive(settings_.FDLetter);
+  const DeviceIdentity identity = IdentityOfPath(device);
+  std::error_code ignored;
+  const std::string image = std::filesystem::absolute(imagePath_, ignored).string();
+  CJsonObject difference;
+  const bool differs = state_.comparison == COMPARISON_DIFFERS || state_.comparison == COMPARISON_UNREADABLE;
+  if (differs) {
+    const SectorAddress at = ComparedAddress();
+    difference.Number("cylinder", at.cylinder).Number("head", at.head).Number("sector", at.sector);
+  }
+  CJsonObject record;
+  record.String("time", when).String("program", "diskwright").String("version", kProgramVersion);
+  record.Strings("command_line", args).String("operation", kOperations[kind_]);
+  record.String("drive", settings_.FDLetter).String("device", device);
+  record.StringOrNull("model", identity.model).StringOrNull("serial", identity.serial);
+  record.StringOrNull("kind", state_.KindText()).String("image", image.empty() ? imagePath_ : image);
+  record.String("description", kind_ == LinuxCommandLine::READ ? description_ : imageDescription_);
+  record.StringOrNull("sha256", digest_);
+  record.Number("unreadable_sectors", state_.unreadableSectors.load());
+  record.StringOrNull("verify", VerifyResult()).StringOrNull("compare", CompareResult());
+  differs ? record.Object("first_difference", difference) : record.Null("first_difference");
+  record.Number("exit_status", status).Decimal("seconds", seconds, 1);
+  const std::string line = record.Text() + "\n";
+  const ssize_t written = write(logFd_, line.data(), line.size());
+  const int writeError = written < 0 ? errno : ENOSPC;
+  const bool kept = written == static_cast<ssize_t>(line.size());
+  const bool closed = close(logFd_) == 0;
+  const int closeError = errno;
+  logFd_ = -1;
+  if (kept && closed) return status;
+  ShowMessage(IDS_LOG_WRITE_FAILED,
+              FormatMessageId(IDS_LOG_WRITE_FAILED, {logPath_, std::strerror(kept ? closeError : writeError)}),
+              MsgIcon::Stop, MsgButtons::Ok);
+  return status == EXIT_DONE || status == EXIT_DONE_WITH_LOSSES ? EXIT_FAILED : status;
 }
 
 }  // namespace dw

@@ -15,7 +15,9 @@
 #include "JobOutcome.h"
 #include "JobOwner.h"
 #include "LinuxOptions.h"
+#include "MediaTable.h"
 #include "Settings.h"
+#include "Sha256.h"
 
 namespace dw {
 
@@ -56,6 +58,7 @@ class ConsoleFrontEnd : public JobOwner {
   std::string DriveDisplayName(const std::string& drive) override;
   std::string DeviceErrorReason(uint32_t code) override;
   std::string DeviceAccessHint(const std::string& drive, uint32_t code) override;
+  void OnSectorData(const unsigned char* bytes, size_t count) override { sha_.Update(bytes, count); }
 
  private:
   enum ProgressResult { PROGRESS_DONE = 0, PROGRESS_FAILED = 1, PROGRESS_INTERRUPTED = 3 };
@@ -68,7 +71,16 @@ class ConsoleFrontEnd : public JobOwner {
   void ShowImageDescription(const std::string& path);
   int OnStartRead();
   int OnStartWrite();
+  int OnStartCompare();
+  int ShowImageInfo(const std::string& path, bool json);
+  void ShowCompareVerdict();
+  SectorAddress ComparedAddress() const;
+  int OpenJobRecord();
+  int FinishJobRecord(const std::vector<std::string>& args, int status);
+  std::string VerifyResult() const;
+  std::string CompareResult() const;
   int ClaimDrive(const std::string& imagePath, int sameFileId, DriveLock& lock);
+  int ClaimImage(DriveLock& imageLock);
   int RefusedOrCancelled();
   JobDescription DescribeJob() const;
   int RunJob(JobThread thread, unsigned statusMessage, int statusTextId);
@@ -90,6 +102,19 @@ class ConsoleFrontEnd : public JobOwner {
   int compressed_ = 0;
   int imageSectorsPerTrack_ = 0;
   std::string description_;
+  std::string imageDescription_;  // a write's or a compare's image: its trailer's text
+  LinuxCommandLine::Kind kind_ = LinuxCommandLine::READ;
+  bool verifyAsked_ = false;  // a write was to verify (--no-verify not given)
+
+  // --log: the file the job record is appended to, opened before the job.
+  std::string logPath_;
+  int logFd_ = -1;
+  long long recordStart_ = 0;  // wall clock, seconds since the epoch
+  std::chrono::steady_clock::time_point recordTimer_;
+
+  CSha256 sha_;          // of the job's sector area, as the job hands it over
+  std::string digest_;   // its hex digest once the job is done
+  JobOutcome lastOutcome_ = JobOutcome::Refused;  // of the job the run started, if any
 
   TransferState state_;
   JobOutcome outcome_ = JobOutcome::Failed;  // written by the worker, read after it has ended

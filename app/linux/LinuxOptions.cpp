@@ -67,18 +67,30 @@ std::string Spelling(const OptionSpec& option) {
   return std::string("--") + option.longName;
 }
 
+bool IsJob(LinuxCommandLine::Kind kind) {
+  return kind == LinuxCommandLine::READ || kind == LinuxCommandLine::WRITE || kind == LinuxCommandLine::COMPARE;
+}
+
+LinuxCommandLine::Kind KindOf(OptionId id) {
+  switch (id) {
+    case OptionId::Read: return LinuxCommandLine::READ;
+    case OptionId::Write: return LinuxCommandLine::WRITE;
+    default: return LinuxCommandLine::COMPARE;
+  }
+}
+
 // Applies one option (with its value when it takes one). False for a
 // second job.
 bool Apply(const OptionSpec& option, const std::string& value, LinuxCommandLine* line) {
   switch (option.id) {
     case OptionId::Read:
-    case OptionId::Write: {
-      const LinuxCommandLine::Kind kind = option.id == OptionId::Read ? LinuxCommandLine::READ : LinuxCommandLine::WRITE;
-      if (line->kind == LinuxCommandLine::READ || line->kind == LinuxCommandLine::WRITE) {
-        line->error = "only one job at a time: a read (-r) or a write (-w)";
+    case OptionId::Write:
+    case OptionId::Compare: {
+      if (IsJob(line->kind)) {
+        line->error = "only one job at a time: a read (-r), a write (-w) or a compare (--compare)";
         return false;
       }
-      line->kind = kind;
+      line->kind = KindOf(option.id);
       line->imagePath = value;
       return true;
     }
@@ -98,6 +110,10 @@ bool Apply(const OptionSpec& option, const std::string& value, LinuxCommandLine*
     case OptionId::Emergency: line->emergency = true; return true;
     case OptionId::Compatible: line->compatible = true; return true;
     case OptionId::Verify: line->verify = true; return true;
+    case OptionId::NoVerify: line->verify = false; return true;
+    case OptionId::Info: line->info = true; return true;
+    case OptionId::Json: line->json = true; return true;
+    case OptionId::Log: line->logPath = value; return true;
     case OptionId::Replace: line->replace = true; return true;
     case OptionId::Quiet: line->quiet = true; return true;
     case OptionId::Help:
@@ -125,8 +141,13 @@ const std::vector<OptionSpec>& LinuxOptions() {
       {OptionId::Bell, 's', "bell", "/s", nullptr, nullptr},
       {OptionId::Emergency, 'e', "emergency", "/e", nullptr, nullptr},
       {OptionId::Compatible, 'c', "compatible", "/c", nullptr, nullptr},
-      {OptionId::Verify, 'v', "verify", "/v", nullptr, "Verify the floppy after writing it"},
+      {OptionId::Verify, 'v', "verify", "/v", nullptr, "Verify the floppy after writing it (the default)"},
       {OptionId::Retries, 't', "retries", "/t", "N", "Retry passes over unreadable sectors in emergency read mode, 0 to 99 (default 3)"},
+      {OptionId::NoVerify, 0, "no-verify", nullptr, nullptr, "Do not read the floppy back after writing it"},
+      {OptionId::Compare, 0, "compare", nullptr, "IMAGE", "Compare the floppy with IMAGE, writing nothing"},
+      {OptionId::Info, 0, "info", nullptr, nullptr, "Show what IMAGE holds, with the SHA-256 of its sectors"},
+      {OptionId::Json, 0, "json", nullptr, nullptr, "With --info: answer in JSON"},
+      {OptionId::Log, 0, "log", nullptr, "FILE", "Append a record of the job to FILE (a JSON line)"},
       {OptionId::Replace, 0, "replace", nullptr, nullptr, "Replace an existing imagefile without asking"},
       {OptionId::Quiet, 'q', "quiet", nullptr, nullptr, "Show no progress"},
       {OptionId::Help, 'h', "help", "/?", nullptr, "Show this help"},
@@ -207,8 +228,18 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args) {
     request.kind = help ? LinuxCommandLine::HELP : LinuxCommandLine::VERSION;
     return request;
   }
-  const bool job = line.kind == LinuxCommandLine::READ || line.kind == LinuxCommandLine::WRITE;
+  if (!line.logPath.empty() && !IsJob(line.kind))
+    return UsageError("option '--log' records a job: a read (-r), a write (-w) or a compare (--compare)");
+  if (line.info) {
+    if (IsJob(line.kind)) return UsageError("option '--info' is a question of its own, not part of a job");
+    if (operands.size() != 1) return UsageError("option '--info' needs one IMAGE");
+    line.kind = LinuxCommandLine::INFO;
+    line.imagePath = operands.front();
+    return line;
+  }
+  const bool job = IsJob(line.kind);
   if (job && !operands.empty()) return UsageError("unexpected argument '" + operands.front() + "'");
+  if (line.json) return UsageError("option '--json' goes with --info");
   if (job) return line;
   // No job: a lone image is described; anything else is incomplete.
   if (!anyOption && operands.size() == 1) {
@@ -224,6 +255,8 @@ std::string OptionsUsageText() {
   std::string text =
       "Usage: diskwright [OPTION]... -r IMAGE   read the floppy into IMAGE\n"
       "  or:  diskwright [OPTION]... -w IMAGE   write IMAGE to the floppy\n"
+      "  or:  diskwright [OPTION]... --compare IMAGE   compare the floppy with IMAGE\n"
+      "  or:  diskwright --info [--json] IMAGE  show what IMAGE holds\n"
       "  or:  diskwright IMAGE                  show the description of IMAGE\n"
       "Every option also has the form of the Windows program's switch where it\n"
       "shows one (/r IMAGE, /f ...); switches compare without regard to case.\n"

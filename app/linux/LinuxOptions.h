@@ -19,6 +19,11 @@ enum class OptionId {
   Compatible,
   Verify,
   Retries,
+  NoVerify,
+  Compare,
+  Info,
+  Json,
+  Log,
   Replace,
   Quiet,
   Help,
@@ -41,7 +46,7 @@ const std::vector<OptionSpec>& LinuxOptions();
 std::string OptionHelpText(const OptionSpec& option);
 
 struct LinuxCommandLine {
-  enum Kind { HELP, VERSION, SHOW_DESCRIPTION, READ, WRITE, USAGE_ERROR };
+  enum Kind { HELP, VERSION, SHOW_DESCRIPTION, READ, WRITE, COMPARE, INFO, USAGE_ERROR };
   Kind kind = USAGE_ERROR;
   std::string imagePath;    // the image of the job, or the one to describe
   std::string description;  // -d, /d
@@ -50,8 +55,11 @@ struct LinuxCommandLine {
   bool bell = false;
   bool emergency = false;
   bool compatible = false;
-  bool verify = false;
-  int retries = 3;  // -t, /t: retry passes of an emergency read, 0 to kMaxRetries
+  bool verify = true;  // after a write; --no-verify turns it off
+  int retries = 3;     // -t, /t: retry passes of an emergency read, 0 to kMaxRetries
+  bool info = false;   // --info IMAGE: what the image holds
+  bool json = false;   // --info answers in JSON
+  std::string logPath;  // --log: the job record is appended there
   bool replace = false;
   bool quiet = false;
   std::string error;  // for USAGE_ERROR: what is wrong, for the message
@@ -60,9 +68,10 @@ struct LinuxCommandLine {
 // Parses the argument vector (element 0 is the program). Options and slash
 // switches (any case) may come in any order; a value is the next argument
 // (or, for a long option, follows "=", for a short one the letter); "--"
-// ends the options. Exactly one job (-r or -w) with its image, or a lone
-// image to describe, or --help or --version; anything else, an unknown
-// option, a missing value or an argument left over, is a usage error.
+// ends the options. Exactly one job (-r, -w or --compare) with its image,
+// or --info (and --json) with one image, or a lone image to describe, or --help or
+// --version; anything else, an unknown option, a missing value, an argument
+// left over, --json without --info or --log without a job, is a usage error.
 LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args);
 
 // The usage lines and the options of "diskwright --help", one option a line.

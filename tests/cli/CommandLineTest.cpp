@@ -37,6 +37,29 @@ TEST(CommandLine, SwitchesApplyInOrderUntilTheFirstNonSwitch) {
   }
 }
 
+// The Windows program's Verify setting: kept as stored by a command-line
+// run, turned on for the run by /v.
+TEST(CommandLine, VerifyIsTheStoredSettingUnlessSlashVTurnsItOn) {
+  struct Case {
+    std::vector<std::string> args;
+    int stored, verify;
+  } cases[] = {
+      {{"p", "/w", "a.img"}, 1, 1},
+      {{"p", "/w", "a.img"}, 0, 0},
+      {{"p", "/w", "a.img", "/v"}, 0, 1},
+      {{"p", "/V", "/w", "a.img"}, 0, 1},
+      {{"p", "/w", "a.img", "junk", "/v"}, 0, 0},  // after junk: not applied
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    settings.Verify = c.stored;
+    ResetForCommandLine(settings);
+    std::string description;
+    EXPECT_EQ(ParseSwitches(c.args, settings, &description), 0);
+    EXPECT_EQ(settings.Verify, c.verify) << c.args.back() << " stored " << c.stored;
+  }
+}
+
 TEST(CommandLine, TheFirstJobSwitchCounts) {
   struct Case {
     std::vector<std::string> args;

@@ -20,6 +20,7 @@
 #include "ConsoleFrontEnd.h"
 #include "MemoryFloppyDevice.h"
 #include "RescueMap.h"
+#include "Sha256sum.h"
 #include "TempDir.h"
 
 namespace dw {
@@ -111,7 +112,7 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
     bool imageComplete;                 // /r: the image holds the disk; /w: the disk holds the image
   } cases[] = {
       {"done read", {"/r", "out.img", "/f"}, 0, NEVER, {}, {}, 0,
-       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
+       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img, sha256 {disk}\n"}, true},
       {"failed read", {"/r", "out.img", "/f"}, 0, NEVER, {100}, {}, 1,
        {"diskwright: error: Failed to read sector on floppy disk A: ({dir}/drive): Too many open files in system "
         "(error: 23).\nThe disk is probably bad and should be replaced. Emergency read mode can save the sectors that "
@@ -120,7 +121,7 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
        {"diskwright: note: Unreadable sectors saved as zeros: 1 (cylinder/head/sector: 2/1/11)\n"
         "The map rescue.img.map names every one of them.\n",
         "diskwright: done: 1440 kB read from A: ({dir}/drive) into rescue.img with 1 unreadable sectors (map: "
-        "rescue.img.map)\n"},
+        "rescue.img.map), sha256 {rescued}\n"},
        true},
       {"SIGINT during a read", {"/r", "out.imz", "/f"}, SIGINT, CHUNK_10, {}, {}, 130,
        {"diskwright: warning: The operation was cancelled\n"}, false},
@@ -129,25 +130,46 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
       {"SIGHUP during a read", {"/r", "out.img", "/f"}, SIGHUP, CHUNK_10, {}, {}, 129,
        {"diskwright: warning: The operation was cancelled\n"}, false},
       {"SIGINT after the last chunk", {"/r", "out.imz", "/f"}, SIGINT, PAST_THE_END, {}, {}, 0,
-       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.imz\n"}, true},
+       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.imz, sha256 {disk}\n"}, true},
       {"SIGINT during the last chunk of a read", {"/r", "out.img", "/f"}, SIGINT, LAST_CHUNK, {}, {}, 0,
-       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img\n"}, true},
-      {"SIGTERM during the last chunk of a write", {"/w", "in.img", "/f"}, SIGTERM, LAST_CHUNK, {}, {}, 0,
-       {"diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, true},
+       {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img, sha256 {disk}\n"}, true},
+      {"SIGTERM during the last chunk of a write", {"/w", "in.img", "/f", "--no-verify"}, SIGTERM, LAST_CHUNK, {},
+       {}, 0, {"diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img, sha256 {image}\n"}, true},
+      // The write is complete, the verify to follow is what the signal stops.
+      {"SIGTERM during the last chunk of a write that verifies", {"/w", "in.img", "/f"}, SIGTERM, LAST_CHUNK, {},
+       {}, 143, {"diskwright: warning: The operation was cancelled\n"}, true},
       {"SIGTERM during a write", {"/w", "in.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 143,
        {"diskwright: warning: The operation was cancelled\n"}, false},
       {"done write, verified", {"/w", "in.img", "/f", "/v"}, 0, NEVER, {}, {}, 0,
        {"Verifying floppy (1440 kB)  Progress [100%]  1440 kB copied",
-        "diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img and verified\n"},
+        "diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img and verified, sha256 {image}\n"},
+       true},
+      {"done write, verified by default", {"/w", "in.img", "/f"}, 0, NEVER, {}, {}, 0,
+       {"Verifying floppy (1440 kB)  Progress [100%]  1440 kB copied",
+        "diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img and verified, sha256 {image}\n"},
        true},
       {"a dropped sector fails the verify", {"/w", "in.img", "/V", "/f"}, 0, NEVER, {}, {132}, 1,
        {"diskwright: error: Verification failed: the floppy disk differs from the image file at cylinder 3, head 1, "
         "sector 7\n"},
        false},
-      {"without /v a dropped sector goes unseen", {"/w", "in.img", "/f"}, 0, NEVER, {}, {2879}, 0,
-       {"diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img\n"}, false},
+      {"a dropped last sector fails the default verify", {"/w", "in.img", "/f"}, 0, NEVER, {}, {2879}, 1,
+       {"diskwright: error: Verification failed: the floppy disk differs from the image file at cylinder 79, head "
+        "1, sector 18\n"},
+       false},
+      {"with --no-verify a dropped sector goes unseen", {"/w", "in.img", "/f", "--no-verify"}, 0, NEVER, {}, {2879},
+       0, {"diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img, sha256 {image}\n"}, false},
       {"SIGHUP during the verify", {"/w", "in.img", "/f", "/v"}, SIGHUP, VERIFY_CHUNK_10, {}, {}, 129,
        {"diskwright: warning: The operation was cancelled\n"}, true},
+  };
+  // The values the closing lines must give: the disk as read, as an
+  // emergency read saves it, and the image written.
+  const std::vector<unsigned char> formatted = MemoryDisk::Formatted(18)->bytes;
+  std::vector<unsigned char> rescued = formatted;
+  std::fill(rescued.begin() + 100 * 512, rescued.begin() + 101 * 512, 0);
+  const std::vector<std::pair<std::string, std::string>> digests = {
+      {"{disk}", test::Sha256sum(formatted)},
+      {"{rescued}", test::Sha256sum(rescued)},
+      {"{image}", test::Sha256sum(Sectors(kDisk, 3))},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -175,6 +197,9 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
     EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.errors;
     for (std::string message : c.messages) {
       if (message.find("{dir}") != std::string::npos) message.replace(message.find("{dir}"), 5, dir.path());
+      for (const auto& digest : digests)
+        if (message.find(digest.first) != std::string::npos)
+          message.replace(message.find(digest.first), digest.first.size(), digest.second);
       EXPECT_NE(run.errors.find(message), std::string::npos) << c.name << "\n" << run.errors;
     }
     EXPECT_EQ(run.errors.find("diskwright: done:") != std::string::npos, c.status == 0 || c.status == 3) << c.name;
@@ -191,6 +216,35 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
     } else {
       EXPECT_EQ(disk->bytes == image, c.imageComplete) << c.name;
     }
+  }
+  unsetenv("DISKWRIGHT_DRIVE_A");
+}
+
+// The verify is a read of every sector after the writes; --no-verify leaves
+// it out: the device is asked to read nothing.
+TEST(ConsoleFrontEnd, NoVerifySkipsTheReadBack) {
+  constexpr uint64_t kDisk = 1474560;
+  struct Case {
+    std::vector<std::string> args;
+    uint64_t readBack;
+  } cases[] = {
+      {{"/w", "in.img", "/f"}, kDisk},
+      {{"/w", "in.img", "/f", "/v"}, kDisk},
+      {{"/w", "in.img", "/f", "--no-verify"}, 0},
+      {{"--no-verify", "/v", "/w", "in.img", "/f"}, kDisk},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFileBytes(dir / "drive", std::vector<unsigned char>(kDisk, 0));
+    setenv("DISKWRIGHT_DRIVE_A", (dir / "drive").c_str(), 1);
+    auto disk = MemoryDisk::Formatted(18);
+    WriteFileBytes(dir / "in.img", Sectors(kDisk, 5));
+    Outcome run = RunOnMemoryDrive(disk, dir, c.args);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    uint64_t read = 0, written = 0;
+    for (const auto& r : disk->requests) (r.write ? written : read) += r.bytes;
+    EXPECT_EQ(written, kDisk);
+    EXPECT_EQ(read, c.readBack) << c.args.back();
   }
   unsetenv("DISKWRIGHT_DRIVE_A");
 }
@@ -265,15 +319,15 @@ TEST(ConsoleFrontEnd, RetriesAndTheReadOfTheSectorsAnEarlierReadLost) {
     size_t reads;         // device requests
   } cases[] = {
       {"the default three passes recover a weak sector", {"/r", "x.img", "/e"}, {{100, 3}}, 0,
-       "diskwright: done: 1440 kB read from A: ({dir}/drive) into x.img\n", 2881 + 3},
+       "diskwright: done: 1440 kB read from A: ({dir}/drive) into x.img, sha256 ", 2881 + 3},
       {"/t 2 is one pass too few", {"/r", "x.img", "/e", "/T", "2"}, {{100, 3}}, 3,
-       "into x.img with 1 unreadable sectors (map: x.img.map)\n", 2881 + 2},
+       "into x.img with 1 unreadable sectors (map: x.img.map), sha256 ", 2881 + 2},
       {"--retries=0: the single pass", {"/r", "x.img", "/e", "--retries=0"}, {{100, 1}}, 3,
-       "into x.img with 1 unreadable sectors (map: x.img.map)\n", 2881},
+       "into x.img with 1 unreadable sectors (map: x.img.map), sha256 ", 2881},
       {"--retries 5 after the image", {"/r", "x.img", "--retries", "5", "/e"}, {{100, 5}}, 0,
-       "into x.img\n", 2881 + 5},
+       "into x.img, sha256 ", 2881 + 5},
       {"-t1: one pass", {"-r", "x.img", "-e", "-t1"}, {{100, 2}}, 3, "with 1 unreadable sectors", 2881 + 1},
-      {"a description that reads /t", {"/r", "x.img", "--description=/t", "/e"}, {}, 0, "into x.img\n", 2881},
+      {"a description that reads /t", {"/r", "x.img", "--description=/t", "/e"}, {}, 0, "into x.img, sha256 ", 2881},
       {"no number", {"/r", "x.img", "/e", "/t", "many"}, {}, 2,
        "diskwright: invalid number of retries 'many': a whole number from 0 to 99\n"
        "Try 'diskwright --help' for more information.\n", 0},
@@ -292,6 +346,16 @@ TEST(ConsoleFrontEnd, RetriesAndTheReadOfTheSectorsAnEarlierReadLost) {
     if (message.find("{dir}") != std::string::npos) message.replace(message.find("{dir}"), 5, dir.path());
     EXPECT_NE(run.errors.find(message), std::string::npos) << c.name << "\n" << run.errors;
     EXPECT_EQ(disk->requests.size(), c.reads) << c.name;
+    // The closing line's checksum is of the image as it ended, after the retries.
+    if (c.status == 0 || c.status == 3) {
+      const std::vector<unsigned char> image = ReadFileBytes(dir / "x.img");
+      ASSERT_GE(image.size(), 1474560u) << c.name;
+      const std::vector<unsigned char> area(image.begin(), image.begin() + 1474560);
+      EXPECT_NE(run.errors.find(", sha256 " + test::Sha256sum(area) + "\n"), std::string::npos) << c.name << run.errors;
+      if (c.status == 0) {
+        EXPECT_TRUE(area == disk->bytes) << c.name;
+      }
+    }
   }
 
   // Two sectors lost by an earlier read; one of them reads now. Each answer
@@ -343,7 +407,7 @@ TEST(ConsoleFrontEnd, RetriesAndTheReadOfTheSectorsAnEarlierReadLost) {
       RescueMap after;
       ASSERT_EQ(ReadRescueMap(dir / "x.img.map", &after), 0);
       EXPECT_EQ(after.unreadable, std::vector<uint32_t>{2000}) << a.name;
-      EXPECT_NE(run.errors.find("into x.img with 1 unreadable sectors (map: x.img.map)\n"), std::string::npos) << run.errors;
+      EXPECT_NE(run.errors.find("into x.img with 1 unreadable sectors (map: x.img.map), sha256 "), std::string::npos) << run.errors;
     } else {
       const std::vector<unsigned char> bytes = ReadFileBytes(dir / "x.img.map");
       EXPECT_EQ(std::string(bytes.begin(), bytes.end()), map) << a.name;

@@ -20,11 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include "Sha256sum.h"
 #include "TempDir.h"
 
 namespace {
 
 using dw::test::FileExists;
+using dw::test::Sha256sum;
 using dw::test::ReadFileBytes;
 using dw::test::TempDir;
 using dw::test::WriteFileBytes;
@@ -209,20 +211,20 @@ TEST(DiskwrightProgram, ExitCodesAndMessagesOfTheCommandLine) {
       {"file of another kind", {"a.txt"}, 4, "diskwright: error: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, nullptr},
       {"write another kind", {"/w", "a.txt"}, 4, "diskwright: error: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, nullptr},
       {"read into another kind", {"/r", "a.txt"}, 4, "diskwright: error: Only files with extensions IMG, IMZ and EXE can be created with Diskwright", nullptr, "a.txt"},
-      {"switches in any case", {"/R", "a.imz", "/D", "text"}, 0, "diskwright: done: 1440 kB read from A: ({dir}/driveA.img) into a.imz\n", "a.imz", nullptr},
+      {"switches in any case", {"/R", "a.imz", "/D", "text"}, 0, "diskwright: done: 1440 kB read from A: ({dir}/driveA.img) into a.imz, sha256 {disk}\n", "a.imz", nullptr},
       {"sound alone", {"/s"}, 2, "diskwright: no job given: read with -r IMAGE or write with -w IMAGE\n", nullptr, nullptr},
       {"write alone", {"/w"}, 2, "diskwright: option '/w' needs IMAGE\n", nullptr, nullptr},
       {"junk before the job", {"x", "/w", "a.img"}, 2, "diskwright: unexpected argument 'x'\n", nullptr, nullptr},
       {"junk after the job", {"/r", "a.img", "extra", "/d", "text"}, 2, "diskwright: unexpected argument 'extra'\n", nullptr, "a.img"},
       {"unknown option after the job", {"/w", "disk.img", "/f", "--verfy"}, 2, "diskwright: unknown option '--verfy'\n", nullptr, nullptr},
-      {"two jobs", {"/w", "disk.img", "/r", "b.img", "/f"}, 2, "diskwright: only one job at a time: a read (-r) or a write (-w)\n", nullptr, "b.img"},
-      {"write and verify", {"/w", "disk.img", "/f", "/v"}, 0, "diskwright: done: 1440 kB written to A: ({dir}/driveA.img) from disk.img and verified\n", nullptr, nullptr},
+      {"two jobs", {"/w", "disk.img", "/r", "b.img", "/f"}, 2, "diskwright: only one job at a time: a read (-r), a write (-w) or a compare (--compare)\n", nullptr, "b.img"},
+      {"write and verify", {"/w", "disk.img", "/f", "/v"}, 0, "diskwright: done: 1440 kB written to A: ({dir}/driveA.img) from disk.img and verified, sha256 {image}\n", nullptr, nullptr},
       {"description swallowing a switch", {"/d", "/w", "/r", "a.img"}, 2, "diskwright: option '/d' needs TEXT, not the option '/w'\n", nullptr, "a.img"},
       {"image that cannot be opened", {"/w", "missing.img"}, 4, "diskwright: error: Unable to open missing.img", nullptr, nullptr},
       {"output on the floppy", {"/r", "a:\\x.img"}, 4, "Cannot save image file to the floppy we are about to read from", nullptr, nullptr},
       {"image on the floppy", {"/w", "B:disk.img", "/f"}, 4, "Unable to open B:disk.img", nullptr, nullptr},
       {"emergency with .imz", {"/r", "x.imz", "/e"}, 4, "diskwright: error: You can only save image file as IMG when emergency read mode is active", nullptr, "x.imz"},
-      {"emergency with .img", {"/r", "x.img", "/e"}, 0, "diskwright: done: 1440 kB read from A: ({dir}/driveA.img) into x.img\n", "x.img", nullptr},
+      {"emergency with .img", {"/r", "x.img", "/e"}, 0, "diskwright: done: 1440 kB read from A: ({dir}/driveA.img) into x.img, sha256 {disk}\n", "x.img", nullptr},
       {"compatible asks, no terminal answers No", {"/r", "x.img", "/c"}, 4, "Compatible IMG mode is active", nullptr, "x.img"},
       {"write asks, no terminal answers No", {"/w", "disk.img"}, 4, "This will overwrite the content", nullptr, nullptr},
       {"existing file is not replaced unasked", {"/r", "disk.img", "/f"}, 4, "disk.img already exists.\nDo you want to replace it? [y/N] no", nullptr, nullptr},
@@ -238,6 +240,9 @@ TEST(DiskwrightProgram, ExitCodesAndMessagesOfTheCommandLine) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.errors;
     std::string message = c.message;
     if (message.find("{dir}") != std::string::npos) message.replace(message.find("{dir}"), 5, dir.path());
+    // The closing line's SHA-256 of the sector area, as sha256sum gives it.
+    if (message.find("{disk}") != std::string::npos) message.replace(message.find("{disk}"), 6, Sha256sum(disk));
+    if (message.find("{image}") != std::string::npos) message.replace(message.find("{image}"), 7, Sha256sum(image));
     EXPECT_NE(run.errors.find(message), std::string::npos) << c.name << "\n" << run.errors;
     // A closing line only after a job that ended done.
     EXPECT_EQ(run.errors.find("diskwright: done:") != std::string::npos, c.exitCode == 0) << c.name;
@@ -670,8 +675,13 @@ TEST(DiskwrightProgram, HelpVersionAndManualPage) {
       "  -s, --bell, /s                   Play sound when operation is done\n",
       "  -e, --emergency, /e              Emergency read mode\n",
       "  -c, --compatible, /c             Create compatible IMG files\n",
-      "  -v, --verify, /v                 Verify the floppy after writing it\n",
+      "  -v, --verify, /v                 Verify the floppy after writing it (the default)\n",
       "  -t, --retries N, /t N            Retry passes over unreadable sectors in emergency read mode, 0 to 99 (default 3)\n",
+      "      --no-verify                  Do not read the floppy back after writing it\n",
+      "      --compare IMAGE              Compare the floppy with IMAGE, writing nothing\n",
+      "      --info                       Show what IMAGE holds, with the SHA-256 of its sectors\n",
+      "      --json                       With --info: answer in JSON\n",
+      "      --log FILE                   Append a record of the job to FILE (a JSON line)\n",
       "      --replace                    Replace an existing imagefile without asking\n",
       "  -q, --quiet                      Show no progress\n",
       "  -h, --help, /?                   Show this help\n",

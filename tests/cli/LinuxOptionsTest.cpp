@@ -25,7 +25,9 @@ std::string Flags(const LinuxCommandLine& line) {
   if (line.bell) flags += "s";
   if (line.emergency) flags += "e";
   if (line.compatible) flags += "c";
-  if (line.verify) flags += "v";
+  if (!line.verify) flags += "N";
+  if (line.json) flags += "j";
+  if (!line.logPath.empty()) flags += "L" + line.logPath;
   if (line.replace) flags += "R";
   if (line.quiet) flags += "q";
   return flags;
@@ -56,9 +58,19 @@ TEST(LinuxOptions, EachOptionAndItsSwitchMeanTheSame) {
       {{"-r", "x.img", "--drive-b", "--force", "--bell", "--emergency", "--compatible", "--quiet"}, Kind::READ,
        "x.img", "", "bfsecq"},
       {{"/r", "x.img", "/b", "/f", "/s", "/e", "/c"}, Kind::READ, "x.img", "", "bfsec"},
-      {{"-w", "y.img", "-v", "--replace"}, Kind::WRITE, "y.img", "", "vR"},
-      {{"-w", "y.img", "--verify"}, Kind::WRITE, "y.img", "", "v"},
-      {{"/w", "y.img", "/V"}, Kind::WRITE, "y.img", "", "v"},
+      {{"-w", "y.img", "-v", "--replace"}, Kind::WRITE, "y.img", "", "R"},
+      {{"-w", "y.img", "--verify"}, Kind::WRITE, "y.img", "", ""},
+      {{"/w", "y.img", "/V"}, Kind::WRITE, "y.img", "", ""},
+      {{"-w", "y.img", "--no-verify"}, Kind::WRITE, "y.img", "", "N"},
+      {{"-w", "y.img", "--no-v"}, Kind::WRITE, "y.img", "", "N"},
+      {{"--no-verify", "-w", "y.img", "/v"}, Kind::WRITE, "y.img", "", ""},
+      {{"-v", "-w", "y.img", "--no-verify"}, Kind::WRITE, "y.img", "", "N"},
+      {{"--compare", "y.imz"}, Kind::COMPARE, "y.imz", "", ""},
+      {{"--compare=y.imz", "-b", "--log", "jobs.log"}, Kind::COMPARE, "y.imz", "", "bLjobs.log"},
+      {{"-r", "x.img", "--log=/var/log/dw.jsonl"}, Kind::READ, "x.img", "", "L/var/log/dw.jsonl"},
+      {{"--info", "y.imz"}, Kind::INFO, "y.imz", "", ""},
+      {{"--json", "--info", "y.exe"}, Kind::INFO, "y.exe", "", "j"},
+      {{"--info", "--json", "--", "-y.img"}, Kind::INFO, "-y.img", "", "j"},
       {{"-fr", "x.img"}, Kind::READ, "x.img", "", "f"},
       {{"-r", "--", "-x.img"}, Kind::USAGE_ERROR, "", "", ""},
       {{"-f", "--", "-x.img"}, Kind::USAGE_ERROR, "", "", ""},
@@ -104,7 +116,20 @@ TEST(LinuxOptions, UsageErrorsSayWhat) {
       {{"--re", "x.img"}, "option '--re' is ambiguous"},
       {{"--force=yes", "-r", "x.img"}, "option '--force' takes no value"},
       {{"/d", "/w", "/r", "a.img"}, "option '/d' needs TEXT, not the option '/w'"},
-      {{"/w", "a.img", "/r", "b.img"}, "only one job at a time: a read (-r) or a write (-w)"},
+      {{"/w", "a.img", "/r", "b.img"}, "only one job at a time: a read (-r), a write (-w) or a compare (--compare)"},
+      {{"--compare", "a.img", "-w", "b.img"},
+       "only one job at a time: a read (-r), a write (-w) or a compare (--compare)"},
+      {{"--compare"}, "option '--compare' needs IMAGE"},
+      {{"--info"}, "option '--info' needs one IMAGE"},
+      {{"--info", "a.img", "b.img"}, "option '--info' needs one IMAGE"},
+      {{"--info", "a.img", "-r", "b.img"}, "option '--info' is a question of its own, not part of a job"},
+      {{"--json", "-r", "b.img"}, "option '--json' goes with --info"},
+      {{"--json", "b.img"}, "option '--json' goes with --info"},
+      {{"--log", "jobs.log", "--info", "b.img"},
+       "option '--log' records a job: a read (-r), a write (-w) or a compare (--compare)"},
+      {{"--log", "jobs.log", "b.img"},
+       "option '--log' records a job: a read (-r), a write (-w) or a compare (--compare)"},
+      {{"-r", "x.img", "--log"}, "option '--log' needs FILE"},
   };
   for (const Case& c : cases) {
     const LinuxCommandLine line = Parse(c.args);

@@ -11,6 +11,7 @@ compares the bytes of the disk and of the files with what they must be.
 """
 import fcntl
 import grp
+import hashlib
 import os
 import re
 import resource
@@ -489,8 +490,8 @@ class Hostile(unittest.TestCase):
         f.release()
         out, _ = one.communicate(timeout=DEADLINE)
         self.assertEqual(one.returncode, DONE, out)
-        self.assertIn(b"diskwright: done: 1440 kB written to A: (%s/driveA.img) from in.img and verified\n"
-                      % f.path.encode(), out)
+        self.assertIn(b"diskwright: done: 1440 kB written to A: (%s/driveA.img) from in.img and verified, sha256 %s\n"
+                      % (f.path.encode(), hashlib.sha256(image).hexdigest().encode()), out)
         self.assertEqual(get(os.path.join(f.backing, "driveA.img")), image)
 
     # 14. An image's description cannot act on the terminal.
@@ -546,7 +547,8 @@ class Progress(unittest.TestCase):
         self.assertTrue(lines)
         self.assertTrue(all(len(part) <= 39 for part in lines), lines)
         self.assertTrue(any(re.search(r"left$", part) for part in lines), lines)
-        self.assertIn("diskwright: done: 1440 kB read from A: (%s) into x.img\n" % drive, shown)
+        self.assertIn("diskwright: done: 1440 kB read from A: (%s) into x.img, sha256 %s\n"
+                      % (drive, hashlib.sha256(disk).hexdigest()), shown)
         self.assertEqual(get(os.path.join(d, "x.img"))[:DISK], disk)
         # In a pipe: whole lines, no terminal control.
         f.set_rules([])
@@ -557,7 +559,8 @@ class Progress(unittest.TestCase):
         self.assertIn("Reading floppy (1440 kB)  Progress [100%]  1440 kB copied", r.errors)
         r = run(d, ["-r", "z.img", "-f", "--quiet"], drive_a=drive)
         self.assertEqual(r.status, DONE, r)
-        self.assertEqual(r.errors, "diskwright: done: 1440 kB read from A: (%s) into z.img\n" % drive)
+        self.assertEqual(r.errors, "diskwright: done: 1440 kB read from A: (%s) into z.img, sha256 %s\n"
+                         % (drive, hashlib.sha256(disk).hexdigest()))
 
 
 class OptionForms(unittest.TestCase):

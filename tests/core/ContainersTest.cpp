@@ -219,10 +219,14 @@ TEST(Containers, ConcatenatedStreamsDecodeInTurnAndTheTrailerIsLeftAlone) {
   expected.insert(expected.end(), second.begin(), second.end());
   EXPECT_TRUE(all == expected);
   std::rewind(in);
-  unsigned char buffer[10240];
-  EXPECT_EQ(CheckCompressedImage(in, 737280, buffer, sizeof buffer), IMAGE_OK);
-  EXPECT_EQ(std::ftell(in), 0);
-  EXPECT_EQ(CheckCompressedImage(in, 1474560, buffer, sizeof buffer), IMAGE_WRONG_SIZE);
+  std::vector<unsigned char> area;
+  EXPECT_EQ(DecodeImage(in, 737280, &area), IMAGE_OK);
+  EXPECT_TRUE(area == expected);
+  std::rewind(in);
+  EXPECT_EQ(DecodeImage(in, 737279, &area), IMAGE_WRONG_SIZE);
+  std::rewind(in);
+  EXPECT_EQ(DecodeImage(in, 1474560, &area), IMAGE_OK);
+  EXPECT_EQ(area.size(), 737280u);
   std::fclose(in);
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "Containers.h"
 #include "FuzzSupport.h"
@@ -14,7 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dw::fuzz::QuietSink sink;
   if (dw::FindStreamStart(in, sink) != 0) std::rewind(in);
   static unsigned char chunk[10240];
-  dw::CheckCompressedImage(in, 1474560, chunk, sizeof chunk);
+  const long start = std::ftell(in);
+  std::vector<unsigned char> area;
+  dw::DecodeImage(in, 1474560, &area);
+  std::fseek(in, start, SEEK_SET);
   dw::CCompressedReader reader;
   if (reader.Open(in) == 0) {
     for (int pass = 0; pass < 400 && reader.Read(chunk, sizeof chunk) > 0; ++pass) {

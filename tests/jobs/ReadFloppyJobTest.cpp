@@ -188,7 +188,7 @@ TEST_F(ReadJob, EmergencyModeSavesUnreadableSectorsAsZerosAndListsThem) {
     EXPECT_EQ(owner->Last(), JOB_DONE);
     EXPECT_EQ(owner->outcome, c.outcome);
     EXPECT_EQ(owner->Count(JOB_PROGRESS), c.progress);
-    EXPECT_EQ(owner->state.unreadable, static_cast<int>(c.bad.size()));
+    EXPECT_EQ(owner->state.unreadableSectors, c.bad.size());
     if (c.report.empty()) {
       EXPECT_TRUE(owner->sink.shown.empty());
     } else {
@@ -489,7 +489,7 @@ TEST_F(ReadJob, RetryPassesReadTheUnreadableSectorsAgainInAlternatingDirections)
     };
     auto owner = Read(disk, "rescue.img");
     EXPECT_EQ(owner->outcome, c.zeros.empty() ? JobOutcome::Done : JobOutcome::DoneWithLosses);
-    EXPECT_EQ(owner->state.unreadable, static_cast<int>(c.zeros.size()));
+    EXPECT_EQ(owner->state.unreadableSectors, c.zeros.size());
     ASSERT_GE(disk->requests.size(), 2881u);
     std::vector<uint32_t> retried;
     for (size_t i = 2881; i < disk->requests.size(); ++i) {

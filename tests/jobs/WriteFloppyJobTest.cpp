@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "Bzip2Files.h"
 #include "Containers.h"
@@ -213,22 +214,130 @@ TEST_F(WriteJob, BadInputIsRefusedBeforeTheFirstSectorIsWritten) {
   }
 }
 
-TEST_F(WriteJob, AnImageThatChangesAfterItsCheckFailsWithReadError) {
-  auto disk = MemoryDisk::Formatted(18);
-  WriteFileBytes(dir / "c.img", Pattern(1474560, 6));
-  before = [this](TestJobOwner& owner) {
-    owner.onPost = [this](TestJobOwner& o, int) {
-      if (o.Count(JOB_PROGRESS) == 2) std::filesystem::resize_file(dir / "c.img", 30000);
-    };
+// The image is read once, whole, and checked before the first sector is
+// written: a file that changes after that (replaced, cut short, removed)
+// cannot reach the disk half old, half new.
+TEST_F(WriteJob, AnImageThatChangesAfterItsCheckIsWrittenAsChecked) {
+  const std::vector<unsigned char> area = Pattern(1474560, 6);
+  const std::vector<unsigned char> other = Pattern(1474560, 99);
+  struct Case {
+    const char* file;
+    std::function<void(const std::string&)> change;
+  } cases[] = {
+      {"c.img", [&](const std::string& p) { WriteFileBytes(p, other); }},
+      {"c.img", [](const std::string& p) { std::filesystem::resize_file(p, 30000); }},
+      {"c.imz", [&](const std::string& p) { ASSERT_TRUE(test::WriteCompressedImage(p, other)); }},
+      {"c.imz", [](const std::string& p) { std::filesystem::remove(p); }},
+      {"c.exe", [](const std::string& p) { std::filesystem::resize_file(p, 5000); }},
   };
-  auto owner = Write(disk, "c.img");
-  EXPECT_EQ(owner->Last(), JOB_FAILED);
-  // The disk has changed: a failure, not a refusal.
-  EXPECT_EQ(owner->outcome, JobOutcome::Failed);
-  ASSERT_EQ(owner->sink.Ids(), std::vector<int>{IDS_READ_IMAGE_FAILED});
-  EXPECT_EQ(owner->sink.shown[0].text, "Failed to read image file");
-  EXPECT_EQ(Writes(*disk), 2u);
-  EXPECT_EQ(disk->opens, disk->closes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dir / c.file;
+    std::filesystem::remove_all(path);
+    if (HasExtension(c.file, ".img")) {
+      WriteFileBytes(path, area);
+    } else {
+      ASSERT_TRUE(test::WriteCompressedImage(path, area, HasExtension(c.file, ".exe") ? std::string("MZ\x90\0\3\0\0", 7) + std::string(4000, 'S') : ""));
+    }
+    auto disk = MemoryDisk::Formatted(18);
+    before = [&](TestJobOwner&) {
+      disk->onRequest = [&](const MemoryDisk::Request& r) {
+        if (r.write && r.position == 20480) c.change(path);
+      };
+    };
+    auto owner = Write(disk, c.file);
+    disk->onRequest = nullptr;
+    EXPECT_EQ(owner->outcome, JobOutcome::Done);
+    EXPECT_EQ(owner->Last(), JOB_DONE);
+    EXPECT_TRUE(owner->sink.shown.empty());
+    EXPECT_TRUE(disk->bytes == area);
+    EXPECT_EQ(disk->opens, disk->closes);
+  }
+}
+
+// The verify reads the disk back through a device opened afresh and
+// compares every sector: a write the disk dropped or changed, anywhere in a
+// chunk or at the disk's end, fails the job naming that sector.
+TEST_F(WriteJob, TheVerifyNamesTheFirstSectorThatDiffersOrCannotBeRead) {
+  struct Case {
+    const char* name;
+    int sectors;
+    std::set<uint32_t> dropped, changed, bad;
+    int id;  // 0: verified
+    std::string text;
+  } cases[] = {
+      {"all sectors as written", 18, {}, {}, {}, 0, ""},
+      {"disk's first sector dropped", 18, {0}, {}, {}, IDS_VERIFY_MISMATCH,
+       "Verification failed: the floppy disk differs from the image file at cylinder 0, head 0, sector 1"},
+      {"first sector of a chunk dropped", 18, {140}, {}, {}, IDS_VERIFY_MISMATCH,
+       "Verification failed: the floppy disk differs from the image file at cylinder 3, head 1, sector 15"},
+      {"middle sector of a chunk changed", 18, {}, {149}, {}, IDS_VERIFY_MISMATCH,
+       "Verification failed: the floppy disk differs from the image file at cylinder 4, head 0, sector 6"},
+      {"last sector of a chunk dropped", 18, {159}, {}, {}, IDS_VERIFY_MISMATCH,
+       "Verification failed: the floppy disk differs from the image file at cylinder 4, head 0, sector 16"},
+      {"last sector of a chunk changed", 18, {}, {159}, {}, IDS_VERIFY_MISMATCH,
+       "Verification failed: the floppy disk differs from the image file at cylinder 4, head 0, sector 16"},
+      {"disk's last sector changed", 18, {}, {2879}, {}, IDS_VERIFY_MISMATCH,
+       "Verification failed: the floppy disk differs from the image file at cylinder 79, head 1, sector 18"},
+      {"1680 kB disk's last sector dropped", 21, {3359}, {}, {}, IDS_VERIFY_MISMATCH,
+       "Verification failed: the floppy disk differs from the image file at cylinder 79, head 1, sector 21"},
+      {"two changed sectors: the first is named", 9, {}, {1439, 700}, {}, IDS_VERIFY_MISMATCH,
+       "Verification failed: the floppy disk differs from the image file at cylinder 38, head 1, sector 8"},
+      {"middle sector of a chunk unreadable", 18, {}, {}, {149}, IDS_VERIFY_UNREADABLE,
+       "Verification failed: the floppy disk cannot be read at cylinder 4, head 0, sector 6 (error: 23).\nThe disk "
+       "is probably bad and should be replaced."},
+      {"disk's last sector unreadable", 18, {}, {}, {2879}, IDS_VERIFY_UNREADABLE,
+       "Verification failed: the floppy disk cannot be read at cylinder 79, head 1, sector 18 (error: 23).\nThe "
+       "disk is probably bad and should be replaced."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto disk = MemoryDisk::Formatted(c.sectors);
+    disk->droppedWrites = c.dropped;
+    disk->changedWrites = c.changed;
+    disk->badSectors = c.bad;
+    const std::vector<unsigned char> area = Pattern(disk->bytes.size(), 12);
+    WriteFileBytes(dir / "v.img", area);
+    job.verify = true;
+    bool deviceClosedAtMessage = false;  // the drive is free while the message waits
+    before = [&](TestJobOwner& o) {
+      o.onShow = [&](TestJobOwner&) { deviceClosedAtMessage = disk->opens == disk->closes; };
+    };
+    auto owner = Write(disk, "v.img");
+    EXPECT_EQ(disk->opens, disk->closes);
+    // Detection, the write, and the verify on a device opened again for reading.
+    EXPECT_EQ(disk->accesses, (std::vector<DeviceAccess>{DeviceAccess::Write, DeviceAccess::Write, DeviceAccess::Read}));
+    if (c.id == 0) {
+      EXPECT_EQ(owner->outcome, JobOutcome::Done);
+      EXPECT_EQ(owner->Last(), JOB_DONE);
+      EXPECT_TRUE(owner->sink.shown.empty());
+      EXPECT_EQ(owner->state.verifying, 1);
+      EXPECT_EQ(owner->state.percent, 100);
+      EXPECT_EQ(owner->state.comparison, COMPARISON_EQUAL);
+      // Every sector read back once, chunk by chunk after the writes.
+      size_t read = 0;
+      for (const auto& r : disk->requests) read += r.write ? 0 : r.bytes;
+      EXPECT_EQ(read, area.size());
+      continue;
+    }
+    EXPECT_EQ(owner->outcome, JobOutcome::Failed);
+    EXPECT_EQ(owner->Last(), JOB_FAILED);
+    EXPECT_TRUE(deviceClosedAtMessage);
+    ASSERT_EQ(owner->sink.Ids(), std::vector<int>{c.id});
+    EXPECT_EQ(owner->sink.shown[0].text, c.text);
+  }
+}
+
+TEST_F(WriteJob, AVerifyReadThatFailsOnceIsReadSectorBySector) {
+  auto disk = MemoryDisk::Formatted(18);
+  disk->failOnce = {143360};
+  const std::vector<unsigned char> area = Pattern(disk->bytes.size(), 13);
+  WriteFileBytes(dir / "v.img", area);
+  job.verify = true;
+  auto owner = Write(disk, "v.img");
+  EXPECT_EQ(owner->outcome, JobOutcome::Done);
+  EXPECT_TRUE(owner->sink.shown.empty());
+  EXPECT_TRUE(disk->bytes == area);
 }
 
 TEST_F(WriteJob, SelfExtractingImageIsFoundBehindItsStub) {

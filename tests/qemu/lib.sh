@@ -31,7 +31,8 @@ qemu_build_static() {
   done
   cmake -S "$qemu_repo" -B "$qemu_static/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_EXE_LINKER_FLAGS=-static -DBZIP2_LIBRARY_RELEASE="$(gcc -print-file-name=libbz2.a)" \
-    -DDISKWRIGHT_ACL_LIBRARY="$(gcc -print-file-name=libacl.a)" -DDISKWRIGHT_BIN_DIR="$qemu_static/bin" >/dev/null || return 1
+    -DDISKWRIGHT_ACL_LIBRARY="$(gcc -print-file-name=libacl.a)" \
+    -DDISKWRIGHT_NETTLE_LIBRARY="$(gcc -print-file-name=libnettle.a)" -DDISKWRIGHT_BIN_DIR="$qemu_static/bin" >/dev/null || return 1
   cmake --build "$qemu_static/cmake" --target diskwright >/dev/null || return 1
   if readelf -l "$qemu_static/bin/diskwright" | grep -q 'program interpreter'; then
     qemu_log "diskwright is not statically linked"; return 1

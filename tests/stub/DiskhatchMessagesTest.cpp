@@ -26,7 +26,7 @@ TEST(DiskhatchMessages, TableHasUniqueIdsAndTheSharedTextsOfDiskwright) {
     }
   }
   EXPECT_EQ(HatchMessageText(IDS_HATCH_APP_TITLE), "Diskhatch");
-  EXPECT_EQ(HatchMessageText(15), "");
+  EXPECT_EQ(HatchMessageText(9999), "");
   EXPECT_EQ(HatchIdForDiskwrightId(IDS_WRITE_PROTECTED), 7);
   // Every refusal of the write job's input is the stub's "Failed to read image file".
   for (int id : {IDS_NOT_AN_IMAGE_FILE, IDS_IMAGE_DAMAGED, IDS_IMAGE_SIZE_MISMATCH, IDS_READ_IMAGE_FAILED}) {
@@ -54,7 +54,9 @@ std::vector<std::string> MessagesCarriedWithoutText() {
 TEST(DiskhatchMessages, EveryMessageCarriedWithoutItsTextShowsTheStubsOwn) {
   const std::map<std::string, int> ids = {
 #define MESSAGE(name, id, text) {#name, id},
+#define LINUX_MESSAGE(name, id, text) {#name, id},
 #include "DiskwrightMessages.def"
+#undef LINUX_MESSAGE
 #undef MESSAGE
   };
   JobMessageContext context;

@@ -21,6 +21,8 @@ struct MemoryDisk {
   std::set<uint32_t> badSectors;      // reads touching these fail
   std::map<uint32_t, int> weakSectors;  // reads touching these fail as often as the count says, then succeed
   std::set<uint32_t> droppedWrites;  // writes of these sectors "succeed" and change nothing
+  std::set<uint32_t> changedWrites;  // writes of these sectors "succeed" with their first byte changed
+  std::set<uint64_t> failOnce;       // the first read of more than one sector at these offsets fails
   bool writeProtected = false;
   bool openFails = false;
   int failingOpen = 0;                // number (from 1) of the one open that fails; 0: none
@@ -76,6 +78,7 @@ class MemoryFloppyDevice : public FloppyDevice {
     disk_->requests.push_back({false, position, bytes});
     if (disk_->onRequest) disk_->onRequest(disk_->requests.back());
     if (!open_ || position + bytes > disk_->bytes.size()) return Fail(error, disk_->readErrorCode);
+    if (bytes > kSectorSize && disk_->failOnce.erase(position)) return Fail(error, disk_->readErrorCode);
     bool failed = false;
     for (uint64_t s = position / kSectorSize; s < (position + bytes) / kSectorSize; ++s) {
       failed = failed || disk_->badSectors.count(static_cast<uint32_t>(s)) != 0;
@@ -104,6 +107,8 @@ class MemoryFloppyDevice : public FloppyDevice {
       if (disk_->droppedWrites.count(static_cast<uint32_t>((position + offset) / kSectorSize))) continue;
       std::memcpy(disk_->bytes.data() + position + offset, static_cast<const unsigned char*>(buffer) + offset,
                   kSectorSize);
+      if (disk_->changedWrites.count(static_cast<uint32_t>((position + offset) / kSectorSize)))
+        disk_->bytes[position + offset] ^= 0x40;
     }
     return 0;
   }

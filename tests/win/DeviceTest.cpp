@@ -439,6 +439,41 @@ TEST_F(JobOnSeam, A1440kBReadOn9xIssues145RequestsOf20Sectors) {
   EXPECT_TRUE(std::equal(api.disk.begin(), api.disk.end(), image.begin()));
 }
 
+// A write with verify on the NT path: the write handle is flushed and
+// closed, and the disk is read back through a handle opened afresh for
+// reading (the medium, not what the write handle held), sector for sector.
+TEST_F(JobOnSeam, AnNtWriteIsFlushedClosedAndReadBackThroughANewHandle) {
+  PlatformScope platform(5);
+  FakeDeviceApi api;
+  RecordingOwner owner(api);
+  const std::vector<unsigned char> area(api.disk.rbegin(), api.disk.rend());
+  JobDescription job;
+  job.imagePath = Path("dw_seam_verify.img");
+  FILE* f = std::fopen(job.imagePath.c_str(), "wb");
+  ASSERT_TRUE(f);
+  ASSERT_EQ(std::fwrite(area.data(), 1, area.size(), f), area.size());
+  std::fclose(f);
+  job.verify = true;
+  EXPECT_EQ(CWriteFloppyJob(owner, job).Run(), JobOutcome::Done);
+  ASSERT_EQ(owner.LastStatus(), JOB_DONE) << (owner.messages.empty() ? "" : owner.messages[0].second);
+  EXPECT_TRUE(api.disk == area);
+  // The handles after detection (its own open, query and close), with the
+  // transfers each made, in order.
+  std::vector<std::string> sequence;
+  for (size_t i = 3; i < api.calls.size(); ++i) {
+    const DeviceCall& call = api.calls[i];
+    std::string entry = call.function;
+    if (entry == "SetFilePointerEx") continue;  // each transfer's own position
+    if (entry == "CreateFileA") entry += call.access == GENERIC_READ ? " read" : " write";
+    if (sequence.empty() || sequence.back() != entry) sequence.push_back(entry);
+  }
+  EXPECT_EQ(api.calls[0].function, "CreateFileA");
+  EXPECT_EQ(api.calls[2].function, "CloseHandle");
+  EXPECT_EQ(sequence, (std::vector<std::string>{"CreateFileA write", "WriteFile", "FlushFileBuffers", "CloseHandle",
+                                                "CreateFileA read", "ReadFile", "CloseHandle"}));
+  EXPECT_EQ(api.openHandles, 0);
+}
+
 TEST_F(JobOnSeam, DriveBOn9xAddressesDriveNumber2) {
   PlatformScope platform(0);
   FakeDeviceApi api(737280, 9);

@@ -31,6 +31,13 @@ HANDLE FakeDeviceApi::CreateFileA(const char* path, DWORD access, DWORD share, D
   return kHandle;
 }
 
+BOOL FakeDeviceApi::FlushFileBuffers(HANDLE) {
+  DeviceCall call;
+  call.function = "FlushFileBuffers";
+  calls.push_back(call);
+  return TRUE;
+}
+
 BOOL FakeDeviceApi::CloseHandle(HANDLE) {
   DeviceCall call;
   call.function = "CloseHandle";

@@ -18,7 +18,7 @@ namespace test {
 
 struct DeviceCall {
   std::string function;  // "CreateFileA", "DeviceIoControl", "ReadFile", "WriteFile", "GetFileSizeEx",
-                         // "SetFilePointerEx", "CloseHandle"
+                         // "SetFilePointerEx", "FlushFileBuffers", "CloseHandle"
   std::string path;
   DWORD access = 0, share = 0, disposition = 0, flags = 0;
   DWORD code = 0, inSize = 0, outSize = 0;
@@ -43,6 +43,7 @@ class FakeDeviceApi : public WinDeviceApi {
   BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytes, DWORD* done) override;
   BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) override;
   BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* position, DWORD method) override;
+  BOOL FlushFileBuffers(HANDLE file) override;
   BOOL CloseHandle(HANDLE handle) override;
   DWORD GetLastError() override { return lastError_; }
 

@@ -24,6 +24,9 @@ TEST(Resources, TheStringTableIsTheCoresMessageTable) {
   }
   std::string none;
   EXPECT_FALSE(LoadResString(1003, &none));  // a control ID without a tooltip
+  // The Linux program's own texts are not carried.
+  EXPECT_FALSE(LoadResString(IDS_COMPARE_DIFFERS, &none));
+  EXPECT_EQ(MessageText(IDS_COMPARE_DIFFERS), nullptr);
 }
 
 // The DLGTEMPLATEEX header of a template, and what follows it.

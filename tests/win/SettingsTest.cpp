@@ -60,7 +60,7 @@ TEST_F(SettingsStoreTest, AFreshUserGetsTheDefaultsAndAnEmptySettingsKey) {
   Settings s;
   s.FDLetter = "x";
   s.Suppress = s.Emergency = s.Compatible = 7;
-  s.Sound = s.WindowFx = s.Retries = 7;
+  s.Sound = s.WindowFx = s.Verify = s.Retries = 7;
   LoadSettings(&s);
   EXPECT_EQ(s.FDLetter, "A:");
   EXPECT_EQ(s.Suppress, 0);
@@ -68,6 +68,7 @@ TEST_F(SettingsStoreTest, AFreshUserGetsTheDefaultsAndAnEmptySettingsKey) {
   EXPECT_EQ(s.Sound, 1);
   EXPECT_EQ(s.Compatible, 0);
   EXPECT_EQ(s.WindowFx, g_nNtMajorVersion >= 5 ? 1 : 0);
+  EXPECT_EQ(s.Verify, 1);
   EXPECT_EQ(s.Retries, 3);
   EXPECT_TRUE(KeyExists(kSettingsKey));
   EXPECT_EQ(ValueCount(kSettingsKey), 0u);  // loading writes nothing
@@ -81,6 +82,7 @@ TEST_F(SettingsStoreTest, SaveWritesEveryValueUnderItsNameAndType) {
   s.Sound = 0;
   s.Compatible = 1;
   s.WindowFx = 0;
+  s.Verify = 0;
   s.Retries = 12;
   SaveSettings(s);
   struct Case {
@@ -94,6 +96,7 @@ TEST_F(SettingsStoreTest, SaveWritesEveryValueUnderItsNameAndType) {
       {"Sound", REG_DWORD, std::string("\0\0\0\0", 4)},
       {"Compatible", REG_DWORD, std::string("\1\0\0\0", 4)},
       {"WindowFx", REG_DWORD, std::string("\0\0\0\0", 4)},
+      {"Verify", REG_DWORD, std::string("\0\0\0\0", 4)},
       {"Retries", REG_DWORD, std::string("\x0c\0\0\0", 4)},
   };
   for (const Case& c : cases) {
@@ -101,17 +104,17 @@ TEST_F(SettingsStoreTest, SaveWritesEveryValueUnderItsNameAndType) {
     EXPECT_EQ(stored.type, c.type) << c.name;
     EXPECT_EQ(stored.bytes, c.bytes) << c.name;
   }
-  EXPECT_EQ(ValueCount(kSettingsKey), 7u);
+  EXPECT_EQ(ValueCount(kSettingsKey), 8u);
 }
 
 TEST_F(SettingsStoreTest, RoundTrip) {
   struct Case {
     const char* drive;
-    int suppress, emergency, sound, compatible, windowFx, retries;
+    int suppress, emergency, sound, compatible, windowFx, verify, retries;
   } cases[] = {
-      {"A:", 0, 0, 1, 0, 1, 3},
-      {"B:", 1, 1, 0, 1, 0, 0},
-      {"b:", 0, 1, 0, 0, 1, 99},  // read back as stored; the settings sheet maps it
+      {"A:", 0, 0, 1, 0, 1, 1, 3},
+      {"B:", 1, 1, 0, 1, 0, 0, 0},
+      {"b:", 0, 1, 0, 0, 1, 1, 99},  // read back as stored; the settings sheet maps it
   };
   for (const Case& c : cases) {
     Settings out;
@@ -121,6 +124,7 @@ TEST_F(SettingsStoreTest, RoundTrip) {
     out.Sound = c.sound;
     out.Compatible = c.compatible;
     out.WindowFx = c.windowFx;
+    out.Verify = c.verify;
     out.Retries = c.retries;
     SaveSettings(out);
     Settings in;
@@ -130,6 +134,7 @@ TEST_F(SettingsStoreTest, RoundTrip) {
     EXPECT_EQ(in.Emergency, c.emergency);
     EXPECT_EQ(in.Sound, c.sound);
     EXPECT_EQ(in.Compatible, c.compatible);
+    EXPECT_EQ(in.Verify, c.verify);
     EXPECT_EQ(in.Retries, c.retries);
     // Below Windows 2000 the stored 1 stays stored but is off in memory.
     EXPECT_EQ(in.WindowFx, g_nNtMajorVersion >= 5 ? c.windowFx : 0);

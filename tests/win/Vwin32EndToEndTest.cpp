@@ -62,6 +62,7 @@ class WineVwin32Api : public WinDeviceApi {
   BOOL SetFilePointerEx(HANDLE f, LARGE_INTEGER distance, LARGE_INTEGER* position, DWORD method) override {
     return SystemDeviceApi().SetFilePointerEx(f, distance, position, method);
   }
+  BOOL FlushFileBuffers(HANDLE h) override { return SystemDeviceApi().FlushFileBuffers(h); }
   BOOL CloseHandle(HANDLE h) override { return SystemDeviceApi().CloseHandle(h); }
   DWORD GetLastError() override { return ::GetLastError(); }
 

@@ -18,7 +18,7 @@ KNOWN = {
     "KERNEL32.DLL": """
         CloseHandle CreateEventA CreateFileA CreateFileMappingA CreateMutexA CreateSemaphoreA
         DeleteCriticalSection DeleteFileA DeviceIoControl DuplicateHandle EnterCriticalSection ExitProcess
-        FormatMessageA FreeLibrary GetCurrentProcess GetCurrentProcessId GetCurrentThread GetCurrentThreadId
+        FlushFileBuffers FormatMessageA FreeLibrary GetCurrentProcess GetCurrentProcessId GetCurrentThread GetCurrentThreadId
         GetFileAttributesA GetLastError GetModuleFileNameA GetModuleHandleA GetProcAddress GetStartupInfoA
         GetSystemTimeAsFileTime GetThreadContext GetThreadPriority GetTickCount GetVersion GetVersionExA
         GetWindowsDirectoryA InitializeCriticalSection IsDBCSLeadByteEx IsDebuggerPresent LeaveCriticalSection

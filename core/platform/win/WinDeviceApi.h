@@ -21,6 +21,8 @@ class WinDeviceApi {
   // and NT 4, where SetFilePointer does the positioning.
   virtual BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) = 0;
   virtual BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* position, DWORD method) = 0;
+  // Puts what was written through the handle on the medium.
+  virtual BOOL FlushFileBuffers(HANDLE file) = 0;
   virtual BOOL CloseHandle(HANDLE handle) = 0;
   virtual DWORD GetLastError() = 0;
 };

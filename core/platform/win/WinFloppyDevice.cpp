@@ -58,6 +58,7 @@ class SystemApi : public WinDeviceApi {
     }
     return TRUE;
   }
+  BOOL FlushFileBuffers(HANDLE file) override { return ::FlushFileBuffers(file); }
   BOOL CloseHandle(HANDLE handle) override { return ::CloseHandle(handle); }
   DWORD GetLastError() override { return ::GetLastError(); }
 };
@@ -166,13 +167,19 @@ int NtFloppyDevice::ReadChunk(uint64_t position, void* buffer, uint32_t bytes, D
 int NtFloppyDevice::WriteChunk(uint64_t position, const void* buffer, uint32_t bytes, DeviceError* error) {
   if (Seek(position, error) != 0) return -1;
   DWORD done = 0;
+  wrote_ = true;
   if (api_.WriteFile(handle_, buffer, bytes, &done)) return 0;
   FillError(error);
   return -1;
 }
 
+// A handle that wrote is flushed before it closes, so that everything it
+// wrote is on the medium; the next open (a verify) then reads the medium.
+// A flush that fails shows in the verify that follows.
 void NtFloppyDevice::Close() {
   if (handle_ == INVALID_HANDLE_VALUE) return;
+  if (wrote_) api_.FlushFileBuffers(handle_);
+  wrote_ = false;
   api_.CloseHandle(handle_);
   handle_ = INVALID_HANDLE_VALUE;
 }

@@ -2,7 +2,8 @@
 //  NT: the drive's device path ("\\.\A:"), IOCTL_DISK_GET_DRIVE_GEOMETRY, and
 //      ReadFile/WriteFile, each after setting the handle to the transfer's
 //      own position. A device without the geometry request (Wine's drive
-//      mapping, some USB floppy drivers) is known by the medium's size.
+//      mapping, some USB floppy drivers) is known by the medium's size. A handle that wrote is flushed
+//      (FlushFileBuffers) before it closes.
 //  9x: the VWIN32 device, whose control codes pass MS-DOS services to the
 //      system: code 1 (INT 21h 440Dh, get device parameters) for the
 //      geometry, code 6 (INT 21h 7305h, absolute disk read/write) with an
@@ -72,6 +73,7 @@ class NtFloppyDevice : public FloppyDevice {
   std::string path_;
   WinDeviceApi& api_;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
+  bool wrote_ = false;  // a write went through the open handle
 };
 
 class Win9xFloppyDevice : public FloppyDevice {

@@ -156,6 +156,41 @@ void MarkVersionAnswered() {
   SetUserString("Software\\Morvane Software\\Diskwright\\Info", "Version", "1.5.2");
 }
 
+Hatch::~Hatch() { process_.Kill(); }
+
+bool Hatch::Start(const std::string& image, const std::string& arguments) {
+  return process_.Start(image, arguments);
+}
+
+int Hatch::ExitCode(DWORD timeoutMs) {
+  DWORD code = 0;
+  if (!process_.WaitForExit(&code, timeoutMs)) return INT_MIN;
+  return static_cast<int>(code);
+}
+
+HWND Hatch::WaitForWindow(DWORD timeoutMs) {
+  return ui::WaitForWindow(process_.Id(), "#32770", "Create Floppy", timeoutMs);
+}
+
+bool Hatch::Answer(const std::string& text, int button) {
+  std::string seen;
+  if (ui::AnswerMessageBox(process_.Id(), "Diskhatch", text, button, 60000, &seen)) return true;
+  ADD_FAILURE() << "no message box \"" << text << "\"; last seen: \"" << seen << "\"";
+  return false;
+}
+
+bool Hatch::Create(int button) {
+  HWND window = WaitForWindow(60000);
+  if (!window) {
+    ADD_FAILURE() << "no Create Floppy window";
+    return false;
+  }
+  ui::Click(window, 1000);
+  return Answer("This will overwrite the content of the floppy disk that is currently in the drive.\nAre you sure "
+                "you want to do this?",
+                button);
+}
+
 Diskwright::~Diskwright() { process_.Kill(); }
 
 bool Diskwright::Start(const std::string& arguments) { return process_.Start(ProgramPath(), arguments); }

@@ -78,6 +78,28 @@ class Diskwright {
   std::string lastSeen_;
 };
 
+// One started self-extracting image (diskhatch at its front); killed when
+// the object goes if still running.
+class Hatch {
+ public:
+  ~Hatch();
+  bool Start(const std::string& image, const std::string& arguments = "");
+  // An image whose name the system code page cannot spell.
+  bool Start(const std::wstring& image) { return process_.Start(image, L""); }
+  DWORD Id() const { return process_.Id(); }
+  // The exit code as a signed number; INT32_MIN when it did not end in time.
+  int ExitCode(DWORD timeoutMs = 60000);
+  HWND WaitForWindow(DWORD timeoutMs = ui::kDefaultTimeoutMs);
+  // Waits for a message box of diskhatch with exactly `text` and presses
+  // `button`; a failure of the test when none comes.
+  bool Answer(const std::string& text, int button = IDOK);
+  // Clicks "Create Floppy" and answers its question with `button`.
+  bool Create(int button = IDYES);
+
+ private:
+  ui::Process process_;
+};
+
 // Types a name into a file dialog and presses its OK button.
 void AcceptName(HWND fileDialog, const std::string& name);
 

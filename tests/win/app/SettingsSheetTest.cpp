@@ -133,13 +133,13 @@ TEST_F(SettingsSheet, OneGeneralPageWithoutApplyNowOrHelp) {
     EXPECT_TRUE(ui::IsVisible(GetDlgItem(sheet, IDCANCEL)));
     EXPECT_FALSE(ui::IsVisible(GetDlgItem(sheet, 0x3021))) << "Apply Now";
     EXPECT_FALSE(ui::IsVisible(GetDlgItem(sheet, IDHELP))) << "Help";
-    // Fresh settings: A:, sound on, everything else off; no file type bound.
+    // Fresh settings: A:, sound and verify on, everything else off; no file type bound.
     const struct {
       int id;
       int checked;
     } boxes[] = {{IDC_USE_B_DRIVE, 0}, {IDC_EMERGENCY, 0}, {IDC_SUPPRESS, 0}, {IDC_SOUND, 1},
                  {IDC_COMPATIBLE, 0},  {IDC_REGISTER_IMG, 0}, {IDC_REGISTER_IMZ, 0},
-                 {IDC_WINDOW_FX, g_nNtMajorVersion >= 5 ? 1 : 0}};
+                 {IDC_WINDOW_FX, g_nNtMajorVersion >= 5 ? 1 : 0}, {IDC_VERIFY, 1}};
     for (const auto& box : boxes) EXPECT_EQ(ui::CheckState(page, box.id), box.checked) << box.id;
     EXPECT_EQ(ui::Text(GetDlgItem(page, IDC_RETRIES)), "3") << "three retry passes by default";
     EXPECT_EQ(ui::ItemEnabled(page, IDC_WINDOW_FX), g_nNtMajorVersion >= 5);
@@ -158,7 +158,7 @@ TEST_F(SettingsSheet, CancelChangesNothing) {
     ASSERT_TRUE(page);
     EXPECT_EQ(ui::CheckState(page, IDC_USE_B_DRIVE), 1) << "from the in-memory settings";
     for (int id : {IDC_USE_B_DRIVE, IDC_EMERGENCY, IDC_SUPPRESS, IDC_SOUND, IDC_COMPATIBLE, IDC_REGISTER_IMG,
-                   IDC_REGISTER_IMZ, IDC_WINDOW_FX})
+                   IDC_REGISTER_IMZ, IDC_WINDOW_FX, IDC_VERIFY})
       ui::PressButton(page, id);
     EXPECT_TRUE(ui::WaitUntil([&] { return ui::CheckState(page, IDC_REGISTER_IMZ) == 1; }));
     Press(sheet, PSBTN_CANCEL, w);
@@ -167,11 +167,12 @@ TEST_F(SettingsSheet, CancelChangesNothing) {
   EXPECT_EQ(g_settings.FDLetter, "B:");
   EXPECT_EQ(g_settings.Sound, inMemory.Sound);
   EXPECT_EQ(g_settings.Emergency, inMemory.Emergency);
+  EXPECT_EQ(g_settings.Verify, inMemory.Verify);
 }
 
 // .imz belongs to another program: its box shows cleared, and an OK that
 // leaves it alone leaves that program's association alone.
-TEST_F(SettingsSheet, OkStoresTheSixValuesAndNoFileTypeUntouched) {
+TEST_F(SettingsSheet, OkStoresTheSevenValuesAndNoFileTypeUntouched) {
   SetClassesDefault(".imz", "OtherImageFile");
   SetClassesDefault("OtherImageFile\\Shell\\open\\command", "\"C:\\Other\\imager.exe\" \"%1\"");
   Run([&](HWND w) {
@@ -179,7 +180,9 @@ TEST_F(SettingsSheet, OkStoresTheSixValuesAndNoFileTypeUntouched) {
     HWND page = OpenSheet(w, &sheet);
     ASSERT_TRUE(page);
     EXPECT_EQ(ui::CheckState(page, IDC_REGISTER_IMZ), 0);
-    for (int id : {IDC_USE_B_DRIVE, IDC_EMERGENCY, IDC_SUPPRESS, IDC_SOUND, IDC_COMPATIBLE}) ui::PressButton(page, id);
+    for (int id : {IDC_USE_B_DRIVE, IDC_EMERGENCY, IDC_SUPPRESS, IDC_SOUND, IDC_COMPATIBLE, IDC_VERIFY})
+      ui::PressButton(page, id);
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::CheckState(page, IDC_VERIFY) == 0; }));
     EXPECT_TRUE(ui::WaitUntil([&] { return ui::CheckState(page, IDC_COMPATIBLE) == 1; }));
     // The up arrow key twice in the field: 3 becomes 5.
     HWND field = GetDlgItem(page, IDC_RETRIES);
@@ -194,8 +197,8 @@ TEST_F(SettingsSheet, OkStoresTheSixValuesAndNoFileTypeUntouched) {
     std::string bytes;
   } expected[] = {{"Emergency", REG_DWORD, Dword(1)}, {"Sound", REG_DWORD, Dword(0)},
                   {"Compatible", REG_DWORD, Dword(1)}, {"WindowFx", REG_DWORD, Dword(fx)},
-                  {"Suppress", REG_DWORD, Dword(1)},   {"FDLetter", REG_SZ, std::string("B:\0", 3)},
-                  {"Retries", REG_DWORD, Dword(5)}};
+                  {"Suppress", REG_DWORD, Dword(1)},   {"Verify", REG_DWORD, Dword(0)},
+                  {"FDLetter", REG_SZ, std::string("B:\0", 3)}, {"Retries", REG_DWORD, Dword(5)}};
   for (const auto& e : expected) {
     const Stored v = StoredValue(e.name);
     EXPECT_EQ(v.type, e.type) << e.name;
@@ -204,6 +207,7 @@ TEST_F(SettingsSheet, OkStoresTheSixValuesAndNoFileTypeUntouched) {
   EXPECT_EQ(g_settings.FDLetter, "B:");
   EXPECT_EQ(g_settings.Emergency, 1);
   EXPECT_EQ(g_settings.Sound, 0);
+  EXPECT_EQ(g_settings.Verify, 0);
   EXPECT_EQ(g_settings.Retries, 5);
   EXPECT_EQ(ClassesDefault(".img"), "<no key>");
   EXPECT_EQ(ClassesDefault(".imz"), "OtherImageFile");
@@ -327,6 +331,7 @@ TEST_F(SettingsSheet, EachBoxExplainsItselfInATooltip) {
       {IDC_COMPATIBLE, "Save generic IMG files to be compatible with other floppy imagers. This will disable the use "
                        "of descriptions and it is recommended to leave this box unchecked."},
       {IDC_WINDOW_FX, "Enables the fading to semi-transparency of windows when they are moved or clicked on."},
+      {IDC_VERIFY, "Reads the floppy disk back after writing it and compares it with the image file."},
       {IDC_REGISTER_IMG, "This will register file types of .img to be associated with the program."},
       {IDC_REGISTER_IMZ, "This will register file types of .imz to be associated with the program."},
       {IDC_RETRIES, "How many more times an emergency read tries each unreadable sector before it saves zeros in "
@@ -347,7 +352,7 @@ TEST_F(SettingsSheet, EachBoxExplainsItselfInATooltip) {
       if (SendMessageA(t, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&info))) tooltip = t;
     }
     ASSERT_TRUE(tooltip) << "no tooltip for the page's boxes";
-    EXPECT_EQ(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0), 9);
+    EXPECT_EQ(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0), 10);
     for (const auto& tip : tips) {
       char text[4096] = {};
       TOOLINFOA info = {};

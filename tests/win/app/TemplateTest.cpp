@@ -192,6 +192,7 @@ TEST(Templates, CommandlineHelp145) {
       {-1, "Static", "/s\t\t\tPlay sound when operation is done", 17, 85, 200, 8, text, 0, 0},
       {-1, "Static", "/e\t\t\tEmergency read mode", 17, 93, 200, 8, text, 0, 0},
       {-1, "Static", "/c\t\t\tCreate compatible IMG files", 17, 101, 200, 8, text, 0, 0},
+      {-1, "Static", "/v\t\t\tVerify the floppy disk after writing", 17, 109, 200, 8, text, 0, 0},
       {-1, "Static",
        "The imagefile will be saved compressed if it has IMZ as an extension, uncompressed if it has IMG and as a "
        "self-extracting imagefile if it has EXE as extension. The  \"/b\" switch can also be used when executing "
@@ -223,24 +224,25 @@ TEST(Templates, AboutBox100) {
 
 TEST(Templates, SettingsPage147) {
   const Template t = LoadTemplate(147);
-  ExpectHeader(t, "General", 210, 197);
+  ExpectHeader(t, "General", 210, 215);
   const DWORD box = BS_AUTOCHECKBOX | WS_TABSTOP | kVisible;
   // In tab order: the retry passes come after the last box of their group.
   ExpectControls(t, {
-      {-1, "Button", "Miscellaneous", 7, 7, 196, 124, BS_GROUPBOX | kVisible, 0, 0},
+      {-1, "Button", "Miscellaneous", 7, 7, 196, 142, BS_GROUPBOX | kVisible, 0, 0},
       {1029, "Button", "Use B: floppy drive", 21, 23, 170, 8, box, 0, 0},
       {1031, "Button", "Emergency read mode (ignores bad sectors)", 21, 38, 170, 8, box, 0, 0},
       {1032, "Button", "Suppress all confirmation dialogs", 21, 53, 170, 8, box, 0, 0},
       {1033, "Button", "Play sound when operation is completed", 21, 68, 170, 8, box, 0, 0},
       {1034, "Button", "Create compatible IMG files (disables description)", 21, 83, 170, 8, box, 0, 0},
       {1036, "Button", "Enable window alpha blending effects", 21, 98, 170, 8, box, 0, 0},
-      {-1, "Static", "Retry passes over unreadable sectors:", 21, 114, 130, 8, kVisible, WS_TABSTOP, 0},
-      {1037, "Edit", "", 155, 112, 36, 12, ES_NUMBER | WS_TABSTOP | WS_BORDER | kVisible, 0, 0},
-      {1038, "MSCTLS_UPDOWN32", "", 191, 112, 10, 12,
+      {1037, "Button", "Verify the floppy disk after writing", 21, 113, 170, 8, box, 0, 0},
+      {-1, "Static", "Retry passes over unreadable sectors:", 21, 130, 130, 8, kVisible, WS_TABSTOP, 0},
+      {1038, "Edit", "", 155, 128, 36, 12, ES_NUMBER | WS_TABSTOP | WS_BORDER | kVisible, 0, 0},
+      {1039, "MSCTLS_UPDOWN32", "", 191, 128, 10, 12,
        UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_NOTHOUSANDS | kVisible, 0, 0},
-      {-1, "Button", "File Types", 7, 138, 196, 52, BS_GROUPBOX | kVisible, 0, 0},
-      {1030, "Button", "Register IMG file type to program", 21, 155, 170, 8, box, 0, 0},
-      {1035, "Button", "Register IMZ file type to program", 21, 170, 170, 8, box, 0, 0},
+      {-1, "Button", "File Types", 7, 156, 196, 52, BS_GROUPBOX | kVisible, 0, 0},
+      {1030, "Button", "Register IMG file type to program", 21, 173, 170, 8, box, 0, 0},
+      {1035, "Button", "Register IMZ file type to program", 21, 188, 170, 8, box, 0, 0},
   });
 }
 

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <climits>
 #include <cstdint>
@@ -23,11 +22,6 @@ namespace dw {
 namespace apptest {
 namespace {
 
-constexpr const char* kTitle = "Diskhatch";
-constexpr const char* kQuestion =
-    "This will overwrite the content of the floppy disk that is currently in the drive.\nAre you sure you want to do "
-    "this?";
-
 struct Kind {
   const char* name;
   DWORD bytes;
@@ -38,44 +32,6 @@ std::string StubPath() {
   std::string p = ProgramPath();
   return p.substr(0, p.find_last_of("\\/") + 1) + "diskhatch.exe";
 }
-
-// One started self-extracting image.
-class Hatch {
- public:
-  ~Hatch() { process_.Kill(); }
-  bool Start(const std::string& image, const std::string& arguments = "") {
-    return process_.Start(image, arguments);
-  }
-  bool Start(const std::wstring& image) { return process_.Start(image, L""); }
-  DWORD Id() const { return process_.Id(); }
-  int ExitCode(DWORD timeoutMs = 60000) {
-    DWORD code = 0;
-    if (!process_.WaitForExit(&code, timeoutMs)) return INT_MIN;
-    return static_cast<int>(code);
-  }
-  HWND WaitForWindow(DWORD timeoutMs = ui::kDefaultTimeoutMs) {
-    return ui::WaitForWindow(process_.Id(), "#32770", "Create Floppy", timeoutMs);
-  }
-  bool Answer(const std::string& text, int button = IDOK) {
-    std::string seen;
-    if (ui::AnswerMessageBox(process_.Id(), kTitle, text, button, 60000, &seen)) return true;
-    ADD_FAILURE() << "no message box \"" << text << "\"; last seen: \"" << seen << "\"";
-    return false;
-  }
-  // Clicks "Create Floppy" and answers the question with `button`.
-  bool Create(int button = IDYES) {
-    HWND window = WaitForWindow();
-    if (!window) {
-      ADD_FAILURE() << "no Create Floppy window";
-      return false;
-    }
-    ui::Click(window, 1000);
-    return Answer(kQuestion, button);
-  }
-
- private:
-  ui::Process process_;
-};
 
 class SelfExtracting : public ::testing::Test {
  protected:
@@ -161,50 +117,6 @@ TEST_F(SelfExtracting, NoKeepsTheWindowAndTheCloseBoxEndsWithoutWriting) {
   PostMessageA(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(hatch.ExitCode(), 0);
   EXPECT_TRUE(ReadFileBytes(a_) == blank);
-}
-
-// Stops every thread of `pid` but `except` (or resumes them).
-void HoldThreads(DWORD pid, DWORD except, bool hold) {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  THREADENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID != pid || entry.th32ThreadID == except) continue;
-    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
-    if (!thread) continue;
-    if (hold)
-      SuspendThread(thread);
-    else
-      ResumeThread(thread);
-    CloseHandle(thread);
-  }
-  CloseHandle(snapshot);
-}
-
-TEST_F(SelfExtracting, CancelDuringTheWriteShowsMessage1AndEndsTheProgram) {
-  const std::string disk = NumberedDisk(1720320, 6);
-  const std::string image = MakeImage("cancel.exe", disk, "cancel");
-  const std::string blank(1720320, '\0');
-  ASSERT_TRUE(WriteFileBytes(a_, blank));
-  Hatch hatch;
-  ASSERT_TRUE(hatch.Start(image));
-  ASSERT_TRUE(hatch.Create());
-  HWND progress = ui::WaitForDialog(hatch.Id(), "Progress");
-  ASSERT_TRUE(progress);
-  // Once the first chunk is on the disk, the job thread is held where it
-  // is, so that Cancel comes in the middle of the write whatever the speed.
-  const DWORD windowThread = GetWindowThreadProcessId(progress, nullptr);
-  ASSERT_TRUE(ui::WaitUntil([&] { return ui::ItemText(progress, 1002) != "0 kB copied (0 kB/sec)"; }, 60000));
-  HoldThreads(hatch.Id(), windowThread, true);
-  ASSERT_TRUE(IsWindow(progress)) << "the write ended before it could be held";
-  ui::Click(progress, IDCANCEL);
-  hatch.Answer("The operation was cancelled");
-  HoldThreads(hatch.Id(), windowThread, false);
-  EXPECT_EQ(hatch.ExitCode(), 0);
-  const std::string written = ReadFileBytes(a_);
-  ASSERT_EQ(written.size(), disk.size());
-  EXPECT_EQ(written.compare(0, 10240, disk, 0, 10240), 0) << "the first chunk is missing";
-  EXPECT_EQ(written.compare(written.size() - 10240, 10240, blank, 0, 10240), 0) << "the write did not stop";
 }
 
 TEST_F(SelfExtracting, StartedFromDriveAItRefusesWithoutItsWindow) {

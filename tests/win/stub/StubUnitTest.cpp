@@ -152,12 +152,16 @@ TEST(StubResources, StringTableHoldsDiskhatchsOwnTexts) {
       {12, "The floppy disk doesn't match the image file.\nYou need a %s floppy disk."},
       {13, "The floppy disk doesn't match the image file.\nIt needs to be formatted to %dkB."},
       {14, "Floppy disk was successfully created!"},
+      {15, "Verifying floppy (%s)"},
+      {16, "Verification failed: the floppy disk differs from the image file at cylinder %d, head %d, sector %d"},
+      {17, "Verification failed: the floppy disk cannot be read at cylinder %d, head %d, sector %d (error: %d).\nThe "
+           "disk is probably bad and should be replaced."},
       {57344, "Diskhatch"},
       {57345, "Unable to open %s.\nConflicting anti-virus software could be causing this problem."},
   };
   for (const auto& s : strings) EXPECT_EQ(LoadResString(s.first), s.second) << s.first;
   std::string none;
-  EXPECT_FALSE(LoadResString(15, &none));
+  EXPECT_FALSE(LoadResString(18, &none));
   EXPECT_FALSE(LoadResString(1000, &none));  // no tooltip texts
 }
 
