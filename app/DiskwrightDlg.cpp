@@ -490,7 +490,7 @@ void CDiskwrightDlg::RunStartHandler(void (CDiskwrightDlg::*handler)()) {
 
 void CDiskwrightDlg::StartRead() {
   startEnd_ = StartEnd::Refused;
-  if (CheckStartRead(choices_.readImagePath, g_settings, *this) != 0) return;
+  if (CheckStartRead(choices_.readImagePath, g_settings, *this, &choices_.resume) != 0) return;
   if (!choices_.commandLineMode) choices_.description = ItemText(IDC_READ_DESCRIPTION);
   FinishJob(RunJob(JobKind::Read));
 }
@@ -556,6 +556,8 @@ JobDescription CDiskwrightDlg::DescribeJob(JobKind kind) const {
   job.emergency = g_settings.Emergency != 0;
   job.compatible = g_settings.Compatible != 0;
   job.verify = g_settings.Verify != 0;
+  job.retries = g_settings.Retries;
+  job.resume = kind == JobKind::Read && choices_.resume;
   job.commandLineMode = choices_.commandLineMode;
   job.cancelWaitsForOutcome = false;
   return job;

@@ -67,6 +67,7 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
     int compressed = 0;            // 1 for .imz and .exe, 0 for .img
     int imageSectorsPerTrack = 0;  // from the trailer of the image to write; 0 = none
     bool commandLineMode = false;
+    bool resume = false;           // read only the sectors the read image's map marks unreadable
   };
 
   explicit CDiskwrightDlg(HWND parent = nullptr);

@@ -1,5 +1,7 @@
 #include "SettingsOne.h"
 
+#include <commctrl.h>
+
 #include "DiskwrightIds.h"
 #include "FileTypes.h"
 #include "Settings.h"
@@ -19,6 +21,7 @@ CSettingsOne::CSettingsOne()
       registerImz_(IsTypeRegistered(".imz") ? 1 : 0),
       windowFx_(g_settings.WindowFx),
       verify_(g_settings.Verify),
+      retries_(g_settings.Retries),
       imgRegisteredAtStart_(registerImg_),
       imzRegisteredAtStart_(registerImz_) {}
 
@@ -35,10 +38,15 @@ void CSettingsOne::DoDataExchange(CDataExchange* dx) {
   DDX_Check(dx, IDC_REGISTER_IMZ, registerImz_);
   DDX_Check(dx, IDC_WINDOW_FX, windowFx_);
   DDX_Check(dx, IDC_VERIFY, verify_);
+  DDX_Text(dx, IDC_RETRIES, retries_);
+  if (dx->saveAndValidate && retries_ > kMaxRetries) retries_ = kMaxRetries;
 }
 
 BOOL CSettingsOne::OnInitDialog() {
   CMyPropertyPage::OnInitDialog();
+  SendDlgItemMessageA(m_hWnd, IDC_RETRIES, EM_LIMITTEXT, 2, 0);
+  // The 16-bit range message: every version of the common controls has it.
+  SendDlgItemMessageA(m_hWnd, IDC_RETRIES_SPIN, UDM_SETRANGE, 0, MAKELPARAM(kMaxRetries, 0));
   // Layered windows need Windows 2000 or later.
   if (g_nNtMajorVersion < 5) EnableWindow(GetDlgItem(IDC_WINDOW_FX), FALSE);
   return TRUE;
@@ -49,6 +57,7 @@ void CSettingsOne::OnOK() {
   g_settings.Sound = sound_;
   g_settings.Compatible = compatible_;
   g_settings.WindowFx = windowFx_;
+  g_settings.Retries = retries_;
   g_settings.Suppress = suppress_;
   g_settings.Verify = verify_;
   g_settings.FDLetter = useBDrive_ ? "B:" : "A:";

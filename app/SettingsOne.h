@@ -1,5 +1,7 @@
 // The settings page "General" (template 147): the seven settings as check
-// boxes and two boxes that bind the .img and .imz file types to the program.
+// boxes, the retry passes of emergency reads as a number (0 to 99, with up and
+// down arrows), and two boxes that bind the .img and .imz file types to the
+// program.
 // Every value is taken when the page is built (settings from memory, file
 // types from the registry); OK stores the settings and registers or
 // unregisters only the types whose box changed. Each box has a tooltip.
@@ -28,6 +30,7 @@ class CSettingsOne : public CMyPropertyPage {
   int registerImz_;
   int windowFx_;
   int verify_;
+  int retries_;
   int imgRegisteredAtStart_;
   int imzRegisteredAtStart_;
 };

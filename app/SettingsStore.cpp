@@ -24,6 +24,9 @@ void LoadSettings(Settings* settings) {
   settings->Compatible = ReadFlag(key, "Compatible", 0);
   settings->WindowFx = ReadFlag(key, "WindowFx", 1);
   settings->Verify = ReadFlag(key, "Verify", 1);
+  uint32_t retries = 3;
+  key.ReadDword("Retries", &retries, 3);
+  settings->Retries = retries > static_cast<uint32_t>(kMaxRetries) ? kMaxRetries : static_cast<int>(retries);
   key.ReadString("FDLetter", &settings->FDLetter, "A:");
   key.Close();
   if (g_nNtMajorVersion < 5) settings->WindowFx = 0;
@@ -38,6 +41,7 @@ void SaveSettings(const Settings& settings) {
   key.WriteDword("WindowFx", static_cast<uint32_t>(settings.WindowFx));
   key.WriteDword("Suppress", static_cast<uint32_t>(settings.Suppress));
   key.WriteDword("Verify", static_cast<uint32_t>(settings.Verify));
+  key.WriteDword("Retries", static_cast<uint32_t>(settings.Retries));
   key.WriteString("FDLetter", settings.FDLetter);
   key.Close();
 }

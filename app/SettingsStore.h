@@ -1,4 +1,4 @@
-// The six settings in the registry of the current user, loaded once at
+// The settings in the registry of the current user, loaded once at
 // start-up into g_settings and stored only by the settings sheet's OK.
 #pragma once
 

@@ -34,11 +34,18 @@ class FloppyDevice {
   virtual int QuerySectorsPerTrack(int* sectorsPerTrack) = 0;
 
   // Transfers whole sectors starting at byte offset `position` (a multiple
-  // of 512). Devices with an implicit position (the NT handle) ignore it: the
-  // jobs always pass the position that follows the previous transfer.
+  // of 512).
   // 0 on success, -1 with `error` filled on failure. No request is retried.
   virtual int ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) = 0;
   virtual int WriteChunk(uint64_t position, const void* buffer, uint32_t bytes, DeviceError* error) = 0;
+
+  // Reads the sectors at `position` from the medium itself, never from a
+  // cache or a read-ahead, and starts no read-ahead: the retries of an
+  // emergency read and the reads of the sectors an earlier one lost. Devices
+  // that read nothing ahead read a chunk.
+  virtual int ReadFromMedium(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) {
+    return ReadChunk(position, buffer, bytes, error);
+  }
 
   // Closes the handle if open; safe to call twice.
   virtual void Close() = 0;

@@ -27,6 +27,14 @@ int CImageWriter::Write(const unsigned char* buffer, uint32_t bytes) {
   return std::fwrite(buffer, 1, bytes, File()) == bytes ? 0 : -1;
 }
 
+int CImageWriter::WriteAt(uint64_t offset, const unsigned char* buffer, uint32_t bytes) {
+  FILE* file = File();
+  if (bz_ || !file) return -1;
+  if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return -1;
+  const bool written = std::fwrite(buffer, 1, bytes, file) == bytes;
+  return std::fseek(file, 0, SEEK_END) == 0 && written ? 0 : -1;
+}
+
 int CImageWriter::Finish() {
   int result = 0;
   if (bz_) {

@@ -33,6 +33,9 @@ class CImageWriter {
   // Appends `bytes` (through the stream when there is one). 0, or -1 on an
   // I/O error.
   int Write(const unsigned char* buffer, uint32_t bytes);
+  // Puts `bytes` at `offset` of a plain (uncompressed) file already written
+  // past it, and goes on at its end: the sectors a retry read. 0, or -1.
+  int WriteAt(uint64_t offset, const unsigned char* buffer, uint32_t bytes);
   // Ends the stream and puts everything written so far into the file. 0, or
   // -1 when the last flush failed and the image is incomplete.
   int Finish();

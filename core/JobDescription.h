@@ -17,7 +17,8 @@ struct JobDescription {
   bool emergency = false;        // read: one sector a request, unreadable sectors saved as zeros
   bool compatible = false;       // read: an .img gets no description trailer
   bool verify = false;           // write: read the disk back afterwards and compare
-  int retries = 3;               // reads of an unreadable sector before it is given up (not used yet)
+  int retries = 3;               // emergency read: passes over the unreadable sectors after the first
+  bool resume = false;           // emergency read: read only the sectors the image's map marks unreadable
   bool commandLineMode = false;  // started by a switch; the process ends after the job
   // True when the starter, after a cancel, waits for the worker and reports
   // its outcome: then a cancel that comes after the last chunk lets the job

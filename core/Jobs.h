@@ -31,22 +31,33 @@ class CReadFloppyJob {
 
  private:
   JobOutcome Transfer();
+  JobOutcome Resume();
   int OpenDevice();
   int OpenOutput();
+  JobOutcome CopyOldImage();
   void KeepUnreadable(uint64_t position);
   bool CancelHonoured(uint64_t position) const;
-  JobOutcome CompleteImage();
+  JobOutcome ReadAgain(int passes, bool forwardFirst);
+  JobOutcome ReadSectorAgain(uint32_t sector, std::vector<uint32_t>* still);
+  JobOutcome CompleteImage(bool appendTrailer);
+  JobOutcome PlaceMap();
   std::string UnreadableSectorList() const;
   JobOutcome Fail(int id, const std::string& text);
+  JobOutcome Refuse(int id, const std::string& text);
+  void Release();
 
   JobOwner& owner_;
   const JobDescription job_;
+  const std::string mapPath_;  // IMAGE.map beside the image
   const uint32_t chunkSize_;
   std::vector<unsigned char> buffer_;
   long long startTime_ = 0;
   DetectedMedium medium_;
   JobResources<CImageWriter> open_;   // the device and the new image
-  std::vector<uint32_t> unreadable_;  // sectors an emergency read saved as zeros
+  CImageWriter map_;                  // an emergency read's new map
+  std::vector<uint32_t> unreadable_;  // sectors an emergency read saved as zeros, ascending
+  std::vector<unsigned char> area_;   // an emergency read's sector area, for the owner's checksum
+  uint64_t lastTried_ = 0;            // byte offset of the last sector read or tried
 };
 
 class CWriteFloppyJob {

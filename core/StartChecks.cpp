@@ -7,6 +7,7 @@
 #include "FloppyPath.h"
 #include "Messages.h"
 #include "Platform.h"
+#include "RescueMap.h"
 
 namespace dw {
 
@@ -23,7 +24,8 @@ bool AnswersNo(MessageSink& sink, int id, const std::string& text) {
 
 }  // namespace
 
-int CheckStartRead(const std::string& outputPath, const Settings& settings, MessageSink& sink) {
+int CheckStartRead(const std::string& outputPath, const Settings& settings, MessageSink& sink, bool* resume) {
+  if (resume) *resume = false;
   if (IsFloppyPath(outputPath) && Refuse(sink, IDS_OUTPUT_ON_FLOPPY, MessageText(IDS_OUTPUT_ON_FLOPPY))) return -1;
   if (!settings.Suppress && settings.Compatible && HasExtension(outputPath, ".img") &&
       AnswersNo(sink, IDS_COMPATIBLE_NO_DESCRIPTION, MessageText(IDS_COMPATIBLE_NO_DESCRIPTION)))
@@ -36,6 +38,13 @@ int CheckStartRead(const std::string& outputPath, const Settings& settings, Mess
   if (NameIsTaken(outputPath)) {
     if (FileIsReadOnly(outputPath) && Refuse(sink, IDS_READ_ONLY, FormatMessageId(IDS_READ_ONLY, {outputPath})))
       return -1;
+    const size_t earlier = settings.Emergency && HasExtension(outputPath, ".img") ? EarlierUnreadableSectors(outputPath) : 0;
+    if (resume && earlier > 0 &&
+        !AnswersNo(sink, IDS_RESUME_RESCUE,
+                   FormatMessageId(IDS_RESUME_RESCUE, {outputPath, static_cast<long>(earlier)}))) {
+      *resume = true;
+      return 0;
+    }
     // Asked even when confirmations are suppressed: an existing file is never replaced unasked.
     if (AnswersNo(sink, IDS_REPLACE_FILE, FormatMessageId(IDS_REPLACE_FILE, {outputPath}))) return -1;
   }

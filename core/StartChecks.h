@@ -9,8 +9,12 @@
 
 namespace dw {
 
-// Read-floppy checks (57671, 57680, 57678, 123, 103). 0 to start, -1 to stop.
-int CheckStartRead(const std::string& outputPath, const Settings& settings, MessageSink& sink);
+// Read-floppy checks (57671, 57680, 57678, 123, 57725, 103). 0 to start, -1
+// to stop. An emergency read into an image whose map names unreadable
+// sectors asks 57725 first: Yes sets *resume (read only those sectors), No
+// goes on to the replace question.
+int CheckStartRead(const std::string& outputPath, const Settings& settings, MessageSink& sink,
+                   bool* resume = nullptr);
 
 // Write-floppy checks (57672, 57670). 0 to start, -1 to stop.
 int CheckStartWrite(const std::string& imagePath, const Settings& settings, MessageSink& sink);

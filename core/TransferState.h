@@ -38,6 +38,12 @@ class TransferState {
   std::atomic<int64_t> comparedSector{-1};
   // Sectors an emergency read saved as zeros.
   std::atomic<uint32_t> unreadableSectors{0};
+  // Set by the worker while an emergency read retries its unreadable
+  // sectors: their number at the start of the pass, the pass from 1 and the
+  // number of passes; 0 outside the retries.
+  std::atomic<int32_t> retrySectors{0};
+  std::atomic<int32_t> retryPass{0};
+  std::atomic<int32_t> retryPasses{0};
 
   void SetRateText(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -65,6 +71,9 @@ class TransferState {
     comparison = COMPARISON_NONE;
     comparedSector = -1;
     unreadableSectors = 0;
+    retrySectors = 0;
+    retryPass = 0;
+    retryPasses = 0;
     SetRateText("0");
   }
 

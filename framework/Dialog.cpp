@@ -11,6 +11,16 @@ void DDX_Check(CDataExchange* dx, int id, int& value) {
     CheckDlgButton(dx->dialog, id, value ? BST_CHECKED : BST_UNCHECKED);
 }
 
+void DDX_Text(CDataExchange* dx, int id, int& value) {
+  if (!dx->saveAndValidate) {
+    SetDlgItemInt(dx->dialog, id, static_cast<UINT>(value), FALSE);
+    return;
+  }
+  BOOL number = FALSE;
+  const UINT typed = GetDlgItemInt(dx->dialog, id, &number, FALSE);
+  if (number) value = static_cast<int>(typed);
+}
+
 void DDX_Control(CDataExchange* dx, int id, CControl& control) {
   if (!control.GetSafeHwnd()) control.SubclassDlgItem(dx->dialog, id);
 }

@@ -26,6 +26,9 @@ struct CDataExchange {
 };
 // A check box and its 0/1 field.
 void DDX_Check(CDataExchange* dx, int id, int& value);
+// An edit control and its whole-number field (not negative); text that is no
+// number leaves the field as it was.
+void DDX_Text(CDataExchange* dx, int id, int& value);
 // Binds a control object to the dialog's control `id` (subclassing it) once.
 void DDX_Control(CDataExchange* dx, int id, CControl& control);
 

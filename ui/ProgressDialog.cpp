@@ -33,8 +33,14 @@ void CProgressDialog::OnCancel() {
 
 void CProgressDialog::ShowProgress(UINT statusTextId, const TransferState& state) {
   const int percent = state.percent;
-  const UINT textId = state.verifying ? layout_.verifyTextId : statusTextId;
-  SetItemText(layout_.statusId, FormatText(LoadResString(textId).c_str(), {state.KindText()}));
+  if (state.retryPass > 0) {
+    SetItemText(layout_.statusId, FormatText(LoadResString(layout_.retryTextId).c_str(),
+                                             {static_cast<int>(state.retrySectors), static_cast<int>(state.retryPass),
+                                              static_cast<int>(state.retryPasses)}));
+  } else {
+    const UINT textId = state.verifying ? layout_.verifyTextId : statusTextId;
+    SetItemText(layout_.statusId, FormatText(LoadResString(textId).c_str(), {state.KindText()}));
+  }
   SetItemText(layout_.amountId, FormatText(LoadResString(amountTextId_).c_str(),
                                                   {static_cast<unsigned>(state.kBCopied), state.RateText()}));
   progress_.SetPos(percent);

@@ -29,6 +29,9 @@ struct ProgressLayout {
   // Tooltips from the string table; off where the table's low IDs are
   // messages (diskhatch's string 2 would name the Cancel button).
   bool toolTips = true;
+  // "Retrying %d unreadable sectors, pass %d of %d" of the program's table:
+  // the status while an emergency read retries its unreadable sectors.
+  UINT retryTextId = 57724;
 };
 
 class CProgressDialog : public CMyDialog {

@@ -33,6 +33,7 @@
 #include "Messages.h"
 #include "ProgramVersion.h"
 #include "MediaTable.h"
+#include "RescueMap.h"
 #include "StartChecks.h"
 #include "VerifyFloppy.h"
 
@@ -195,7 +196,7 @@ const std::vector<ExitStatusText>& ExitStatusTexts() {
             "leaves no new image, and an older image of that name as it was); for --compare: the disk differs "
             "from the image"},
       {"2", "usage error: an unknown option, a missing value or an argument left over; nothing was touched"},
-      {"3", "done with unreadable sectors: an emergency read completed, with zeros where sectors could not be read"},
+      {"3", "done with unreadable sectors: an emergency read completed, with zeros where sectors could not be read; the map IMAGE.map names them"},
       {"4", "refused: nothing on the disk or in the image changed (a refused image or target, a question "
             "answered No, a busy drive, no disk, an unknown medium, a mismatch, write protection, a drive that "
             "cannot be opened); for --compare: the disk could not be compared"},
@@ -324,6 +325,7 @@ void ConsoleFrontEnd::ApplyOptions(const LinuxCommandLine& line) {
   settings_.Emergency = line.emergency ? 1 : 0;
   kind_ = line.kind;
   verify_ = line.verify;
+  settings_.Retries = line.retries;
   logPath_ = line.logPath;
   imagePath_ = line.imagePath;
   replaceWithoutAsking_ = line.replace;
@@ -412,7 +414,7 @@ int ConsoleFrontEnd::OnStartRead() {
   // Reading onto the drive being read destroys the source disk.
   DriveLock lock;
   if (ClaimDrive(imagePath_, IDS_OUTPUT_ON_FLOPPY, lock) != 0) return EXIT_REFUSED;
-  if (CheckStartRead(imagePath_, settings_, *this) != 0) return RefusedOrCancelled();
+  if (CheckStartRead(imagePath_, settings_, *this, &resume_) != 0) return RefusedOrCancelled();
   return RunJob(ReadFloppyThread, WM_READ_JOB_STATUS, IDS_READING_FLOPPY);
 }
 
@@ -443,6 +445,8 @@ JobDescription ConsoleFrontEnd::DescribeJob() const {
   job.emergency = settings_.Emergency != 0;
   job.compatible = settings_.Compatible != 0;
   job.verify = verify_;
+  job.retries = settings_.Retries;
+  job.resume = resume_;
   job.commandLineMode = true;
   job.cancelWaitsForOutcome = true;
   return job;
@@ -455,6 +459,7 @@ int ConsoleFrontEnd::RunJob(JobThread thread, unsigned statusMessage, int status
   statuses_.clear();
   lastReportedDecile_ = -1;
   lastReportedLine_.clear();
+  lastReportedStatus_.clear();
   timingStart_ = std::chrono::steady_clock::now();
   timingVerify_ = false;
   sha_.Reset();
@@ -503,12 +508,17 @@ int ConsoleFrontEnd::ReportOutcome(JobOutcome outcome, unsigned statusMessage) {
 void ConsoleFrontEnd::ShowClosingLine(unsigned statusMessage) {
   std::lock_guard<std::mutex> lock(outputMutex_);
   const std::string amount = state_.KindText();
+  // An image with zeros in place of unreadable sectors says so, and where they are named.
+  const int unreadable = static_cast<int>(state_.unreadableSectors);
+  const std::string losses = unreadable == 0 ? std::string()
+                                             : FormatText(" with %d unreadable sectors (map: %s)",
+                                                          {unreadable, MapPathFor(imagePath_)});
   if (kind_ == LinuxCommandLine::COMPARE) {
     std::fprintf(stderr, "diskwright: done: %s compared on %s with %s: equal, sha256 %s\n", amount.c_str(),
                  DriveText().c_str(), imagePath_.c_str(), digest_.c_str());
   } else if (statusMessage == WM_READ_JOB_STATUS) {
-    std::fprintf(stderr, "diskwright: done: %s read from %s into %s, sha256 %s\n", amount.c_str(),
-                 DriveText().c_str(), imagePath_.c_str(), digest_.c_str());
+    std::fprintf(stderr, "diskwright: done: %s read from %s into %s%s, sha256 %s\n", amount.c_str(),
+                 DriveText().c_str(), imagePath_.c_str(), losses.c_str(), digest_.c_str());
   } else {
     std::fprintf(stderr, "diskwright: done: %s written to %s from %s%s, sha256 %s\n", amount.c_str(),
                  DriveText().c_str(), imagePath_.c_str(), verify_ ? " and verified" : "", digest_.c_str());
@@ -556,7 +566,12 @@ void ConsoleFrontEnd::ShowProgressLine(int statusTextId, bool final) {
   std::lock_guard<std::mutex> lock(outputMutex_);
   int percent = state_.percent;
   const int textId = state_.verifying ? IDS_VERIFYING_FLOPPY : statusTextId;
-  const std::string what = FormatMessageId(textId, {state_.KindText()});
+  const std::string what =
+      state_.retryPass > 0
+          ? FormatMessageId(IDS_RETRYING_SECTORS, {static_cast<int>(state_.retrySectors),
+                                                   static_cast<int>(state_.retryPass),
+                                                   static_cast<int>(state_.retryPasses)})
+          : FormatMessageId(textId, {state_.KindText()});
   const std::string progress = FormatText("Progress [%d%%]", {percent});
   const std::string amount =
       FormatMessageId(IDS_AMOUNT_AND_RATE, {static_cast<long>(state_.kBCopied), state_.RateText()});
@@ -576,9 +591,11 @@ void ConsoleFrontEnd::ShowProgressLine(int statusTextId, bool final) {
       std::fputc('\n', stderr);
       progressShown_ = false;
     }
-  } else if (line != lastReportedLine_ && (final || percent / 10 != lastReportedDecile_)) {
-    // In a log one line per tenth of the disk, and the last, is enough.
+  } else if (line != lastReportedLine_ &&
+             (final || percent / 10 != lastReportedDecile_ || what != lastReportedStatus_)) {
+    // In a log one line per tenth of the disk or of a retry pass, and the last, is enough.
     lastReportedDecile_ = percent / 10;
+    lastReportedStatus_ = what;
     lastReportedLine_ = line;
     std::fprintf(stderr, "%s\n", line.c_str());
   }

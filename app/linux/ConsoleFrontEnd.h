@@ -97,6 +97,7 @@ class ConsoleFrontEnd : public JobOwner {
   // the command line decides.
   Settings settings_;
   bool verify_ = false;
+  bool resume_ = false;  // read only the sectors the image's map marks unreadable
   std::string imagePath_;
   int compressed_ = 0;
   int imageSectorsPerTrack_ = 0;
@@ -123,6 +124,7 @@ class ConsoleFrontEnd : public JobOwner {
   std::mutex outputMutex_;  // message lines and the progress line share stderr
   bool progressShown_ = false;
   int lastReportedDecile_ = -1;
+  std::string lastReportedStatus_;
   std::string lastReportedLine_;
   std::chrono::steady_clock::time_point timingStart_;  // of the transfer the progress counts
   bool timingVerify_ = false;

@@ -1,6 +1,7 @@
 #include "LinuxOptions.h"
 
 #include "CommandLine.h"
+#include "Settings.h"
 
 namespace dw {
 
@@ -94,6 +95,15 @@ bool Apply(const OptionSpec& option, const std::string& value, LinuxCommandLine*
       return true;
     }
     case OptionId::Description: line->description = value; return true;
+    case OptionId::Retries: {
+      const bool number = !value.empty() && value.size() <= 2 && value.find_first_not_of("0123456789") == std::string::npos;
+      if (!number || std::stoi(value) > kMaxRetries) {
+        line->error = "invalid number of retries '" + value + "': a whole number from 0 to " + std::to_string(kMaxRetries);
+        return false;
+      }
+      line->retries = std::stoi(value);
+      return true;
+    }
     case OptionId::DriveB: line->driveB = true; return true;
     case OptionId::Force: line->force = true; return true;
     case OptionId::Bell: line->bell = true; return true;
@@ -132,6 +142,7 @@ const std::vector<OptionSpec>& LinuxOptions() {
       {OptionId::Emergency, 'e', "emergency", "/e", nullptr, nullptr},
       {OptionId::Compatible, 'c', "compatible", "/c", nullptr, nullptr},
       {OptionId::Verify, 'v', "verify", "/v", nullptr, "Verify the floppy after writing it (the default)"},
+      {OptionId::Retries, 't', "retries", "/t", "N", "Retry passes over unreadable sectors in emergency read mode, 0 to 99 (default 3)"},
       {OptionId::NoVerify, 0, "no-verify", nullptr, nullptr, "Do not read the floppy back after writing it"},
       {OptionId::Compare, 0, "compare", nullptr, "IMAGE", "Compare the floppy with IMAGE, writing nothing"},
       {OptionId::Info, 0, "info", nullptr, nullptr, "Show what IMAGE holds, with the SHA-256 of its sectors"},

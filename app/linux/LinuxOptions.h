@@ -18,6 +18,7 @@ enum class OptionId {
   Emergency,
   Compatible,
   Verify,
+  Retries,
   NoVerify,
   Compare,
   Info,
@@ -55,6 +56,7 @@ struct LinuxCommandLine {
   bool emergency = false;
   bool compatible = false;
   bool verify = true;  // after a write; --no-verify turns it off
+  int retries = 3;     // -t, /t: retry passes of an emergency read, 0 to kMaxRetries
   bool info = false;   // --info IMAGE: what the image holds
   bool json = false;   // --info answers in JSON
   std::string logPath;  // --log: the job record is appended there

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -17,6 +19,7 @@
 
 #include "ConsoleFrontEnd.h"
 #include "MemoryFloppyDevice.h"
+#include "RescueMap.h"
 #include "Sha256sum.h"
 #include "TempDir.h"
 
@@ -112,10 +115,13 @@ TEST(ConsoleFrontEnd, StatusesSignalsAndVerify) {
        {"diskwright: done: 1440 kB read from A: ({dir}/drive) into out.img, sha256 {disk}\n"}, true},
       {"failed read", {"/r", "out.img", "/f"}, 0, NEVER, {100}, {}, 1,
        {"diskwright: error: Failed to read sector on floppy disk A: ({dir}/drive): Too many open files in system "
-        "(error: 23).\nThe disk is probably bad and should be replaced.\n"}, false},
+        "(error: 23).\nThe disk is probably bad and should be replaced. Emergency read mode can save the sectors that "
+        "are still readable.\n"}, false},
       {"emergency read with an unreadable sector", {"/r", "rescue.img", "/f", "/e"}, 0, NEVER, {100}, {}, 3,
-       {"diskwright: note: Unreadable sectors saved as zeros: 1 (cylinder/head/sector: 2/1/11)\n",
-        "diskwright: done: 1440 kB read from A: ({dir}/drive) into rescue.img, sha256 {rescued}\n"},
+       {"diskwright: note: Unreadable sectors saved as zeros: 1 (cylinder/head/sector: 2/1/11)\n"
+        "The map rescue.img.map names every one of them.\n",
+        "diskwright: done: 1440 kB read from A: ({dir}/drive) into rescue.img with 1 unreadable sectors (map: "
+        "rescue.img.map), sha256 {rescued}\n"},
        true},
       {"SIGINT during a read", {"/r", "out.imz", "/f"}, SIGINT, CHUNK_10, {}, {}, 130,
        {"diskwright: warning: The operation was cancelled\n"}, false},
@@ -298,6 +304,144 @@ TEST(ConsoleFrontEnd, ARefusedLineTouchesNothing) {
   EXPECT_EQ(run.errors, "diskwright: option '/r' needs IMAGE\nTry 'diskwright --help' for more information.\n");
   EXPECT_TRUE(disk->requests.empty());
   EXPECT_EQ(disk->opens, 0);
+  unsetenv("DISKWRIGHT_DRIVE_A");
+}
+
+// The retries of an emergency read from the command line, and the read of
+// only the sectors an earlier one lost, asked on a terminal.
+TEST(ConsoleFrontEnd, RetriesAndTheReadOfTheSectorsAnEarlierReadLost) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<uint32_t, int> weak;  // sector: reads that fail before it reads
+    int status;
+    std::string message;  // expected on stderr
+    size_t reads;         // device requests
+  } cases[] = {
+      {"the default three passes recover a weak sector", {"/r", "x.img", "/e"}, {{100, 3}}, 0,
+       "diskwright: done: 1440 kB read from A: ({dir}/drive) into x.img, sha256 ", 2881 + 3},
+      {"/t 2 is one pass too few", {"/r", "x.img", "/e", "/T", "2"}, {{100, 3}}, 3,
+       "into x.img with 1 unreadable sectors (map: x.img.map), sha256 ", 2881 + 2},
+      {"--retries=0: the single pass", {"/r", "x.img", "/e", "--retries=0"}, {{100, 1}}, 3,
+       "into x.img with 1 unreadable sectors (map: x.img.map), sha256 ", 2881},
+      {"--retries 5 after the image", {"/r", "x.img", "--retries", "5", "/e"}, {{100, 5}}, 0,
+       "into x.img, sha256 ", 2881 + 5},
+      {"-t1: one pass", {"-r", "x.img", "-e", "-t1"}, {{100, 2}}, 3, "with 1 unreadable sectors", 2881 + 1},
+      {"a description that reads /t", {"/r", "x.img", "--description=/t", "/e"}, {}, 0, "into x.img, sha256 ", 2881},
+      {"no number", {"/r", "x.img", "/e", "/t", "many"}, {}, 2,
+       "diskwright: invalid number of retries 'many': a whole number from 0 to 99\n"
+       "Try 'diskwright --help' for more information.\n", 0},
+      {"too many", {"/r", "x.img", "/e", "--retries=100"}, {}, 2, "invalid number of retries '100'", 0},
+      {"a value missing", {"/r", "x.img", "/e", "/t"}, {}, 2, "diskwright: option '/t' needs N\n", 0},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFileBytes(dir / "drive", std::vector<unsigned char>(1474560, 0));
+    setenv("DISKWRIGHT_DRIVE_A", (dir / "drive").c_str(), 1);
+    auto disk = MemoryDisk::Formatted(18);
+    disk->weakSectors = c.weak;
+    Outcome run = RunOnMemoryDrive(disk, dir, c.args);
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.errors;
+    std::string message = c.message;
+    if (message.find("{dir}") != std::string::npos) message.replace(message.find("{dir}"), 5, dir.path());
+    EXPECT_NE(run.errors.find(message), std::string::npos) << c.name << "\n" << run.errors;
+    EXPECT_EQ(disk->requests.size(), c.reads) << c.name;
+    // The closing line's checksum is of the image as it ended, after the retries.
+    if (c.status == 0 || c.status == 3) {
+      const std::vector<unsigned char> image = ReadFileBytes(dir / "x.img");
+      ASSERT_GE(image.size(), 1474560u) << c.name;
+      const std::vector<unsigned char> area(image.begin(), image.begin() + 1474560);
+      EXPECT_NE(run.errors.find(", sha256 " + test::Sha256sum(area) + "\n"), std::string::npos) << c.name << run.errors;
+      if (c.status == 0) {
+        EXPECT_TRUE(area == disk->bytes) << c.name;
+      }
+    }
+  }
+
+  // Two sectors lost by an earlier read; one of them reads now. Each answer
+  // typed on a terminal, and none.
+  struct Answer {
+    const char* name;
+    const char* typed;  // nullptr: no terminal
+    int status;
+    bool merged;        // the image holds the sector read now, the map names only the other
+    size_t reads;
+  } answers[] = {
+      {"y reads only those sectors", "y\n", 3, true, 2 + 3 * 1},
+      {"n, then n to the replace question", "n\nn\n", 4, false, 0},
+      {"Enter, and Enter to the replace question", "\n\n", 4, false, 0},
+      {"no terminal", nullptr, 4, false, 0},
+  };
+  for (const Answer& a : answers) {
+    TempDir dir;
+    WriteFileBytes(dir / "drive", std::vector<unsigned char>(1474560, 0));
+    setenv("DISKWRIGHT_DRIVE_B", (dir / "drive").c_str(), 1);  // read again in drive B:
+    auto disk = MemoryDisk::Formatted(18);
+    std::vector<unsigned char> earlier = disk->bytes;
+    std::fill(earlier.begin() + 7 * 512, earlier.begin() + 8 * 512, 0);
+    std::fill(earlier.begin() + 2000 * 512, earlier.begin() + 2001 * 512, 0);
+    earlier[9 * 512] ^= 0x5A;  // a marker the disk does not have
+    WriteFileBytes(dir / "x.img", earlier);
+    const std::string map = FormatRescueMap(1474560, {7, 2000}, 0);
+    WriteFileBytes(dir / "x.img.map", map.data(), map.size());
+    disk->badSectors = {2000};
+    int master = -1, slave = -1;
+    if (a.typed) {
+      ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+      ASSERT_EQ(write(master, a.typed, std::strlen(a.typed)), static_cast<ssize_t>(std::strlen(a.typed)));
+    }
+    Outcome run = RunOnMemoryDrive(disk, dir, {"/r", "x.img", "/e", "/b"}, nullptr, slave);
+    if (a.typed) {
+      close(master);
+      close(slave);
+    }
+    EXPECT_EQ(run.status, a.status) << a.name << "\n" << run.errors;
+    EXPECT_NE(run.errors.find("x.img has 2 unreadable sectors from an earlier read. Read only those sectors now? [y/N]"),
+              std::string::npos)
+        << a.name << "\n" << run.errors;
+    EXPECT_EQ(disk->requests.size(), a.reads) << a.name;
+    std::vector<unsigned char> expected = earlier;
+    std::string expectedMap = map;
+    if (a.merged) {
+      std::copy(disk->bytes.begin() + 7 * 512, disk->bytes.begin() + 8 * 512, expected.begin() + 7 * 512);
+      RescueMap after;
+      ASSERT_EQ(ReadRescueMap(dir / "x.img.map", &after), 0);
+      EXPECT_EQ(after.unreadable, std::vector<uint32_t>{2000}) << a.name;
+      EXPECT_NE(run.errors.find("into x.img with 1 unreadable sectors (map: x.img.map), sha256 "), std::string::npos) << run.errors;
+    } else {
+      const std::vector<unsigned char> bytes = ReadFileBytes(dir / "x.img.map");
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), map) << a.name;
+    }
+    EXPECT_TRUE(ReadFileBytes(dir / "x.img") == expected) << a.name;
+    unsetenv("DISKWRIGHT_DRIVE_B");
+  }
+  unsetenv("DISKWRIGHT_DRIVE_A");
+}
+
+TEST(ConsoleFrontEnd, TheProgressLineNamesTheRetryPass) {
+  TempDir dir;
+  WriteFileBytes(dir / "drive", std::vector<unsigned char>(1474560, 0));
+  setenv("DISKWRIGHT_DRIVE_A", (dir / "drive").c_str(), 1);
+  auto disk = MemoryDisk::Formatted(18);
+  disk->weakSectors = {{100, 2}};
+  // The read of the second pass waits until the line of that pass is out.
+  bool seen = false;
+  disk->onRequest = [&](const MemoryDisk::Request&) {
+    if (disk->requests.size() != 2883) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+      const std::vector<unsigned char> bytes = ReadFileBytes(dir / "stderr.txt");
+      seen = std::string(bytes.begin(), bytes.end()).find("Retrying 1 unreadable sectors, pass 2 of 3  Progress [") !=
+             std::string::npos;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  Outcome run = RunOnMemoryDrive(disk, dir, {"/r", "x.img", "/e"});
+  EXPECT_TRUE(seen) << run.errors;
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.errors.find("Retrying 1 unreadable sectors, pass 2 of 3  Progress [100%]  1440 kB copied"),
+            std::string::npos)
+      << run.errors;
   unsetenv("DISKWRIGHT_DRIVE_A");
 }
 

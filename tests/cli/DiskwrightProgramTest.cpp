@@ -676,6 +676,7 @@ TEST(DiskwrightProgram, HelpVersionAndManualPage) {
       "  -e, --emergency, /e              Emergency read mode\n",
       "  -c, --compatible, /c             Create compatible IMG files\n",
       "  -v, --verify, /v                 Verify the floppy after writing it (the default)\n",
+      "  -t, --retries N, /t N            Retry passes over unreadable sectors in emergency read mode, 0 to 99 (default 3)\n",
       "      --no-verify                  Do not read the floppy back after writing it\n",
       "      --compare IMAGE              Compare the floppy with IMAGE, writing nothing\n",
       "      --info                       Show what IMAGE holds, with the SHA-256 of its sectors\n",

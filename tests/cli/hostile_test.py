@@ -597,7 +597,9 @@ class OptionForms(unittest.TestCase):
             with self.subTest(slash=slash, gnu=gnu):
                 status, files = self.outcome(slash)
                 self.assertEqual(status, REFUSED if slash == "/w in.img" else DONE)
-                self.assertEqual(len(files), 4 if slash.startswith("/r") or slash.startswith("/R") else 3)
+                # A read adds its image; an emergency read its map too.
+                made = (1 if slash.startswith("/r") or slash.startswith("/R") else 0) + (1 if "/e" in slash else 0)
+                self.assertEqual(len(files), 3 + made)
                 self.assertEqual(self.outcome(gnu), (status, files))
 
 

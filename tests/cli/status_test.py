@@ -164,7 +164,8 @@ class StatusTable(unittest.TestCase):
                          if os.path.isfile(os.path.join(d, name))}
                 new = sorted(set(after) - set(before))
                 if command.startswith("/r") and status in (0, 3):
-                    self.assertEqual(new, ["x.img"], out)
+                    # An emergency read writes its map beside the image.
+                    self.assertEqual(new, ["x.img", "x.img.map"] if "/e" in command else ["x.img"], out)
                     self.assertEqual(after["x.img"][:DISK], self.disk[:SECTOR_100] + bytes(512) +
                                      self.disk[SECTOR_100 + 512:] if status == 3 else self.disk)
                 else:

@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "Bzip2Files.h"
 #include "Containers.h"
@@ -15,6 +17,7 @@
 #include "Jobs.h"
 #include "Messages.h"
 #include "Progress.h"
+#include "RescueMap.h"
 #include "TempDir.h"
 #include "TestJobOwner.h"
 #include "TrailerOf.h"
@@ -137,18 +140,44 @@ TEST_F(ReadJob, SelfExtractingImageBeginsWithTheStub) {
   EXPECT_EQ(Description(dir / "self.exe"), "backup/9");
 }
 
+// The map an emergency read writes beside its image, as ddrescue's tools read it.
+std::string MapText(const std::string& path) {
+  const std::vector<unsigned char> bytes = ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+constexpr const char* kMapHeading =
+    "# Mapfile. Created by Diskwright version 1.5.2\n";
+
 TEST_F(ReadJob, EmergencyModeSavesUnreadableSectorsAsZerosAndListsThem) {
   struct Case {
     const char* name;
     std::set<uint32_t> bad;
-    std::string report;  // "" when nothing is reported
+    std::string report;  // "" when nothing is reported; the map's path follows
     JobOutcome outcome;
+    int progress;        // JOB_PROGRESS posts: one a sector, and one a sector of each retry pass
+    std::string map;     // the map after the heading line
   } cases[] = {
-      {"a healthy disk ends as a normal read", {}, "", JobOutcome::Done},
+      {"a healthy disk ends as a normal read", {}, "", JobOutcome::Done, 2880,
+       "# Emergency read of a 1440 kB disk: 0 unreadable sectors\n"
+       "# current_pos  current_status  current_pass\n"
+       "0x00167E00     +               1\n"
+       "#      pos        size  status\n"
+       "0x00000000  0x00168000  +\n"},
       {"bad sectors at the start, in the middle and at the end",
        {0, 1000, 2879},
-       "Unreadable sectors saved as zeros: 3 (cylinder/head/sector: 0/0/1, 27/1/11, 79/1/18)",
-       JobOutcome::DoneWithLosses},
+       "Unreadable sectors saved as zeros: 3 (cylinder/head/sector: 0/0/1, 27/1/11, 79/1/18)\nThe map ",
+       JobOutcome::DoneWithLosses, 2880 + 3 * 3,
+       // The last pass of three goes backwards: it ends at sector 0.
+       "# Emergency read of a 1440 kB disk: 3 unreadable sectors\n"
+       "# current_pos  current_status  current_pass\n"
+       "0x00000000     +               1\n"
+       "#      pos        size  status\n"
+       "0x00000000  0x00000200  -\n"
+       "0x00000200  0x0007CE00  +\n"
+       "0x0007D000  0x00000200  -\n"
+       "0x0007D200  0x000EAC00  +\n"
+       "0x00167E00  0x00000200  -\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,14 +187,17 @@ TEST_F(ReadJob, EmergencyModeSavesUnreadableSectorsAsZerosAndListsThem) {
     auto owner = Read(disk, "rescue.img");
     EXPECT_EQ(owner->Last(), JOB_DONE);
     EXPECT_EQ(owner->outcome, c.outcome);
-    EXPECT_EQ(owner->Count(JOB_PROGRESS), 2880);
+    EXPECT_EQ(owner->Count(JOB_PROGRESS), c.progress);
+    EXPECT_EQ(owner->state.unreadableSectors, c.bad.size());
     if (c.report.empty()) {
       EXPECT_TRUE(owner->sink.shown.empty());
     } else {
       ASSERT_EQ(owner->sink.Ids(), std::vector<int>{IDS_UNREADABLE_SECTORS});
-      EXPECT_EQ(owner->sink.shown[0].text, c.report);
+      EXPECT_EQ(owner->sink.shown[0].text, c.report + (dir / "rescue.img.map") + " names every one of them.");
       EXPECT_EQ(owner->sink.shown[0].icon, MsgIcon::Information);
     }
+    EXPECT_EQ(MapText(dir / "rescue.img.map"), kMapHeading + c.map);
+    EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"rescue.img", "rescue.img.map"}));
     std::vector<unsigned char> bytes = ReadFileBytes(dir / "rescue.img");
     ASSERT_EQ(bytes.size(), 1474560u + 1024u);
     for (uint32_t sector = 0; sector < 2880; ++sector) {
@@ -198,7 +230,8 @@ class FileSizeLimit {
 TEST_F(ReadJob, FailuresLeaveTheOldImageAndNoTemporaryFile) {
   const std::vector<unsigned char> old(5000, 0x6B);
   const std::string badSector =
-      "Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced.";
+      "Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced. Emergency "
+      "read mode can save the sectors that are still readable.";
   struct Case {
     const char* name;
     bool oldImage;
@@ -333,6 +366,7 @@ TEST_F(ReadJob, ACancelAfterTheLastChunkCompletesTheImageForAnOwnerThatWaits) {
     };
     const std::vector<unsigned char> old(3000, 0x4C);
     WriteFileBytes(dir / "x.img", old);
+    std::filesystem::remove(dir / "x.img.map");
     auto owner = Read(disk, "x.img");
     disk->onRequest = nullptr;
     const std::vector<unsigned char> image = ReadFileBytes(dir / "x.img");
@@ -347,7 +381,10 @@ TEST_F(ReadJob, ACancelAfterTheLastChunkCompletesTheImageForAnOwnerThatWaits) {
       EXPECT_EQ(owner->outcome, JobOutcome::Cancelled) << c.name;
       EXPECT_EQ(image, old) << c.name;
     }
-    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"x.img"}) << c.name;
+    // A completed emergency read has its map beside it.
+    const std::vector<std::string> files =
+        c.done && c.emergency ? std::vector<std::string>{"x.img", "x.img.map"} : std::vector<std::string>{"x.img"};
+    EXPECT_EQ(FilesIn(dir), files) << c.name;
     EXPECT_EQ(disk->opens, disk->closes) << c.name;
   }
 }
@@ -411,6 +448,293 @@ TEST_F(ReadJob, RateTextAndProgressValues) {
   ASSERT_EQ(rates.size(), 144u);
   EXPECT_EQ(rates[0], "0");
   EXPECT_EQ(rates[71], "360.0");  // 72 chunks = 720 kB at 2 s
+}
+
+
+// What the progress shows during a retry pass: sectors, pass, passes.
+using RetryStatus = std::tuple<int, int, int>;
+
+TEST_F(ReadJob, RetryPassesReadTheUnreadableSectorsAgainInAlternatingDirections) {
+  struct Case {
+    const char* name;
+    std::set<uint32_t> bad;
+    std::map<uint32_t, int> weak;  // sector: reads that fail before it reads
+    int retries;
+    std::vector<uint32_t> retried;  // sectors read after the first pass, in order
+    std::set<uint32_t> zeros;       // sectors left unreadable
+    std::vector<RetryStatus> shown;
+  } cases[] = {
+      {"persistent errors: three passes, backwards first", {0, 1000, 2879}, {}, 3,
+       {2879, 1000, 0, 0, 1000, 2879, 2879, 1000, 0}, {0, 1000, 2879},
+       {{3, 1, 3}, {3, 1, 3}, {3, 1, 3}, {3, 2, 3}, {3, 2, 3}, {3, 2, 3}, {3, 3, 3}, {3, 3, 3}, {3, 3, 3}}},
+      {"transient errors on the first, a middle and the last sector read in later passes", {},
+       {{0, 1}, {1000, 2}, {2879, 3}}, 3, {2879, 1000, 0, 1000, 2879, 2879}, {},
+       {{3, 1, 3}, {3, 1, 3}, {3, 1, 3}, {2, 2, 3}, {2, 2, 3}, {1, 3, 3}}},
+      {"no retries: the single pass", {}, {{1000, 1}}, 0, {}, {1000}, {}},
+      {"one retry too few", {5}, {{1000, 2}}, 1, {1000, 5}, {5, 1000}, {{2, 1, 1}, {2, 1, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    job.emergency = true;
+    job.retries = c.retries;
+    auto disk = MemoryDisk::Formatted(18);
+    disk->badSectors = c.bad;
+    disk->weakSectors = c.weak;
+    std::vector<RetryStatus> shown;
+    before = [&shown](TestJobOwner& owner) {
+      owner.onPost = [&shown](TestJobOwner& o, int status) {
+        if (status == JOB_PROGRESS && o.state.retryPass > 0)
+          shown.emplace_back(o.state.retrySectors, o.state.retryPass, o.state.retryPasses);
+      };
+    };
+    auto owner = Read(disk, "rescue.img");
+    EXPECT_EQ(owner->outcome, c.zeros.empty() ? JobOutcome::Done : JobOutcome::DoneWithLosses);
+    EXPECT_EQ(owner->state.unreadableSectors, c.zeros.size());
+    ASSERT_GE(disk->requests.size(), 2881u);
+    std::vector<uint32_t> retried;
+    for (size_t i = 2881; i < disk->requests.size(); ++i) {
+      EXPECT_EQ(disk->requests[i].bytes, 512u);
+      retried.push_back(static_cast<uint32_t>(disk->requests[i].position / 512));
+    }
+    EXPECT_EQ(retried, c.retried);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(owner->state.retryPass, 0);
+    std::vector<unsigned char> bytes = ReadFileBytes(dir / "rescue.img");
+    ASSERT_EQ(bytes.size(), 1474560u + 1024u);
+    for (uint32_t sector = 0; sector < 2880; ++sector) {
+      auto image = bytes.begin() + sector * 512;
+      if (c.zeros.count(sector)) {
+        ASSERT_TRUE(std::all_of(image, image + 512, [](unsigned char b) { return b == 0; })) << sector;
+      } else {
+        ASSERT_TRUE(std::equal(image, image + 512, disk->bytes.begin() + sector * 512)) << sector;
+      }
+    }
+    EXPECT_EQ(Description(dir / "rescue.img"), "backup/18");
+    // The map marks exactly the sectors left as zeros.
+    RescueMap map;
+    ASSERT_EQ(ReadRescueMap(dir / "rescue.img.map", &map), 0);
+    EXPECT_EQ(map.diskBytes, 1474560u);
+    EXPECT_EQ(std::set<uint32_t>(map.unreadable.begin(), map.unreadable.end()), c.zeros);
+  }
+}
+
+TEST_F(ReadJob, ANormalReadRemovesAStaleMapAndAnEmergencyReadReplacesIt) {
+  struct Case {
+    const char* name;
+    const char* image;
+    bool emergency;
+    bool mapAfter;
+  } cases[] = {
+      {"normal .img", "x.img", false, false},
+      {"normal .imz", "x.imz", false, false},
+      {"emergency .img", "x.img", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string map = dir / (std::string(c.image) + ".map");
+    WriteFileBytes(map, std::string("# stale\n0x0 + 1\n0x0 0x168000 -\n").data(), 32);
+    job.emergency = c.emergency;
+    auto owner = Read(MemoryDisk::Formatted(18), c.image);
+    EXPECT_EQ(owner->outcome, JobOutcome::Done);
+    EXPECT_EQ(FileExists(map), c.mapAfter);
+    if (c.mapAfter) {
+      EXPECT_NE(MapText(map).find("\n0x00000000  0x00168000  +\n"), std::string::npos) << MapText(map);
+    }
+    std::filesystem::remove(dir / c.image);
+  }
+}
+
+TEST_F(ReadJob, ACancelledOrFailedEmergencyReadLeavesTheOldImageAndMap) {
+  const std::vector<unsigned char> oldImage(737280 + 1024, 0x3C);
+  const std::string oldMap = "# old\n0x0 + 1\n0x00000000 0x000B4000 +\n";
+  struct Case {
+    const char* name;
+    bool cancelInRetries;
+    rlim_t sizeLimit;  // 0: none
+    JobOutcome outcome;
+  } cases[] = {
+      {"cancelled during a retry pass", true, 0, JobOutcome::Cancelled},
+      {"a full disk", false, 700000, JobOutcome::Failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(dir / "x.img", oldImage);
+    WriteFileBytes(dir / "x.img.map", oldMap.data(), oldMap.size());
+    job.emergency = true;
+    auto disk = MemoryDisk::Formatted(18);
+    disk->badSectors = {1000};
+    if (c.cancelInRetries) {
+      before = [disk](TestJobOwner& owner) {
+        disk->onRequest = [&owner, disk](const MemoryDisk::Request& r) {
+          if (disk->requests.size() == 2883) owner.state.cancel = 1;  // in the second retry pass
+          (void)r;
+        };
+      };
+    }
+    std::unique_ptr<TestJobOwner> owner;
+    {
+      std::unique_ptr<FileSizeLimit> limit;
+      if (c.sizeLimit) limit = std::make_unique<FileSizeLimit>(c.sizeLimit);
+      owner = Read(disk, "x.img");
+    }
+    disk->onRequest = nullptr;
+    before = nullptr;
+    EXPECT_EQ(owner->outcome, c.outcome);
+    EXPECT_EQ(ReadFileBytes(dir / "x.img"), oldImage);
+    EXPECT_EQ(MapText(dir / "x.img.map"), oldMap);
+    EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"x.img", "x.img.map"}));
+    EXPECT_EQ(disk->opens, disk->closes);
+  }
+}
+
+// An earlier emergency read's image: the disk with zeros at `lost`, a marker
+// byte in sector 100 (the disk has another there), and its own trailer.
+std::vector<unsigned char> EarlierImage(const MemoryDisk& disk, const std::set<uint32_t>& lost) {
+  std::vector<unsigned char> image = disk.bytes;
+  for (uint32_t s : lost) std::fill(image.begin() + s * 512, image.begin() + (s + 1) * 512, 0);
+  image[100 * 512 + 7] ^= 0xFF;
+  const std::string trailer = BuildDescriptionTrailer("earlier read", 18);
+  image.insert(image.end(), trailer.begin(), trailer.end());
+  return image;
+}
+
+TEST_F(ReadJob, AResumedReadReadsOnlyTheMarkedSectorsAndKeepsEveryOtherByte) {
+  const std::set<uint32_t> lost = {5, 1000, 2870};
+  struct Case {
+    const char* name;
+    std::set<uint32_t> bad;  // still unreadable now
+    std::vector<uint32_t> read;
+    std::string map;  // the map after the heading line
+  } cases[] = {
+      {"every marked sector reads now", {}, {5, 1000, 2870},
+       "# Emergency read of a 1440 kB disk: 0 unreadable sectors\n"
+       "# current_pos  current_status  current_pass\n"
+       "0x00166C00     +               1\n"
+       "#      pos        size  status\n"
+       "0x00000000  0x00168000  +\n"},
+      {"one stays unreadable", {1000}, {5, 1000, 2870, 1000, 1000, 1000},
+       "# Emergency read of a 1440 kB disk: 1 unreadable sectors\n"
+       "# current_pos  current_status  current_pass\n"
+       "0x0007D000     +               1\n"
+       "#      pos        size  status\n"
+       "0x00000000  0x0007D000  +\n"
+       "0x0007D000  0x00000200  -\n"
+       "0x0007D200  0x000EAE00  +\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto disk = MemoryDisk::Formatted(18);
+    const std::vector<unsigned char> earlier = EarlierImage(*disk, lost);
+    WriteFileBytes(dir / "x.img", earlier);
+    const std::string map = FormatRescueMap(1474560, {5, 1000, 2870}, 0);
+    WriteFileBytes(dir / "x.img.map", map.data(), map.size());
+    disk->badSectors = c.bad;
+    job.emergency = true;
+    job.resume = true;
+    auto owner = Read(disk, "x.img");
+    job.resume = false;
+    EXPECT_EQ(owner->outcome, c.bad.empty() ? JobOutcome::Done : JobOutcome::DoneWithLosses);
+    std::vector<uint32_t> read;
+    for (const auto& r : disk->requests) {
+      EXPECT_EQ(r.bytes, 512u);
+      read.push_back(static_cast<uint32_t>(r.position / 512));
+    }
+    EXPECT_EQ(read, c.read);
+    // The earlier image, with the sectors that read now in their places: the
+    // marker and the trailer (description "earlier read", not this job's) stay.
+    std::vector<unsigned char> expected = earlier;
+    for (uint32_t s : lost)
+      if (!c.bad.count(s)) std::copy(disk->bytes.begin() + s * 512, disk->bytes.begin() + (s + 1) * 512, expected.begin() + s * 512);
+    EXPECT_TRUE(ReadFileBytes(dir / "x.img") == expected);
+    EXPECT_EQ(Description(dir / "x.img"), "earlier read/18");
+    EXPECT_EQ(MapText(dir / "x.img.map"), kMapHeading + c.map);
+    EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"x.img", "x.img.map"}));
+    EXPECT_EQ(disk->opens, disk->closes);
+  }
+}
+
+TEST_F(ReadJob, AResumeThatCannotGoOnChangesNothing) {
+  struct Case {
+    const char* name;
+    std::string map;  // "" : as the earlier read wrote it
+    bool cancel;
+    JobOutcome outcome;
+    std::vector<int> ids;
+    std::string text;
+  } cases[] = {
+      {"cancelled", "", true, JobOutcome::Cancelled, {}, ""},
+      {"the map is of another kind of disk", FormatRescueMap(737280, {5}, 0), false, JobOutcome::Refused,
+       {IDS_MAP_DISK_MISMATCH}, "The floppy disk doesn't match the image file.\nThe earlier read of {image} was of a 720 kB disk."},
+      {"the map is damaged", "# Mapfile\n0x0 + 1\n0x00000000 0x00000200 +\n0x00000400 0x00000200 -\n", false,
+       JobOutcome::Refused, {IDS_READ_IMAGE_FAILED}, "Failed to read image file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto disk = MemoryDisk::Formatted(18);
+    const std::vector<unsigned char> earlier = EarlierImage(*disk, {5, 1000});
+    WriteFileBytes(dir / "x.img", earlier);
+    const std::string map = c.map.empty() ? FormatRescueMap(1474560, {5, 1000}, 0) : c.map;
+    WriteFileBytes(dir / "x.img.map", map.data(), map.size());
+    if (c.cancel) {
+      before = [disk](TestJobOwner& owner) {
+        disk->onRequest = [&owner](const MemoryDisk::Request&) { owner.state.cancel = 1; };
+      };
+    }
+    job.emergency = true;
+    job.resume = true;
+    auto owner = Read(disk, "x.img");
+    job.resume = false;
+    disk->onRequest = nullptr;
+    before = nullptr;
+    EXPECT_EQ(owner->outcome, c.outcome);
+    EXPECT_EQ(owner->sink.Ids(), c.ids);
+    if (!c.text.empty()) {
+      std::string text = c.text;
+      if (text.find("{image}") != std::string::npos) text.replace(text.find("{image}"), 7, dir / "x.img");
+      EXPECT_EQ(owner->sink.shown[0].text, text);
+    }
+    EXPECT_TRUE(ReadFileBytes(dir / "x.img") == earlier);
+    EXPECT_EQ(MapText(dir / "x.img.map"), map);
+    EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"x.img", "x.img.map"}));
+    EXPECT_EQ(disk->opens, disk->closes);
+  }
+}
+
+TEST(RescueMapFile, ReadsWhatDdrescueWritesAndRefusesWhatIsNoMap) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int result;
+    uint64_t bytes;
+    std::vector<uint32_t> unreadable;
+  } cases[] = {
+      {"ddrescue's own, with a pass and every status", "# Mapfile. Created by GNU ddrescue version 1.27\n"
+       "# current_pos  current_status  current_pass\n0x00000400     -               3\n"
+       "#      pos        size  status\n0x00000000  0x00000200  +\n0x00000200  0x00000400  ?\n"
+       "0x00000600  0x00000200  *\n0x00000800  0x00000200  /\n0x00000A00  0x00000200  -\n"
+       "0x00000C00  0x000B3400  +  # the rest\n",
+       0, 737280, {1, 2, 3, 4, 5}},
+      {"an older one without the pass, decimal numbers", "0 +\n0 737280 +\n", 0, 737280, {}},
+      {"no status line", "0x0 0x200 +\n", -1, 0, {}},
+      {"a gap", "0 + 1\n0x0 0x200 +\n0x400 0x200 +\n", -1, 0, {}},
+      {"not whole sectors", "0 + 1\n0x0 0x100 +\n", -1, 0, {}},
+      {"an unknown status", "0 + 1\n0x0 0x200 x\n", -1, 0, {}},
+      {"far larger than a floppy", "0 + 1\n0x0 0x40000000 -\n", -1, 0, {}},
+      {"nothing", "", -1, 0, {}},
+  };
+  for (const Case& c : cases) {
+    RescueMap map;
+    EXPECT_EQ(ParseRescueMap(c.text, &map), c.result) << c.name;
+    if (c.result != 0) continue;
+    EXPECT_EQ(map.diskBytes, c.bytes) << c.name;
+    EXPECT_EQ(map.unreadable, c.unreadable) << c.name;
+  }
+  // What it writes, it reads.
+  RescueMap map;
+  ASSERT_EQ(ParseRescueMap(FormatRescueMap(1720320, {0, 1, 2, 3359}, 512), &map), 0);
+  EXPECT_EQ(map.diskBytes, 1720320u);
+  EXPECT_EQ(map.unreadable, (std::vector<uint32_t>{0, 1, 2, 3359}));
+  EXPECT_EQ(MapPathFor("a/b.img"), "a/b.img.map");
 }
 
 }  // namespace

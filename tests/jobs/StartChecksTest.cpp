@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "Messages.h"
+#include "RescueMap.h"
 #include "RecordingSink.h"
 #include "StartChecks.h"
 #include "TempDir.h"
@@ -63,6 +66,61 @@ TEST(StartChecks, ReadHandlerChecksInOrder) {
   EXPECT_EQ(sink.shown[0].text, existing + " already exists.\nDo you want to replace it?");
   EXPECT_EQ(sink.shown[0].icon, MsgIcon::Question);
   EXPECT_EQ(sink.shown[0].buttons, MsgButtons::YesNo);
+}
+
+// An emergency read into an image whose map names unreadable sectors offers
+// to read only those; No goes on to the replace question.
+TEST(StartChecks, AnEarlierEmergencyReadsMapOffersToReadOnlyItsUnreadableSectors) {
+  TempDir dir;
+  const std::string image = dir / "rescue.img";
+  const std::vector<unsigned char> bytes(1474560 + 1024, 0x11);
+  WriteFileBytes(image, bytes);
+  const std::string lossy = FormatRescueMap(1474560, {5, 1000, 2870}, 0);
+  const std::string clean = FormatRescueMap(1474560, {}, 0);
+  const std::string other = FormatRescueMap(737280, {5}, 0);
+  struct Case {
+    const char* name;
+    std::string map;  // "" : no map
+    int emergency;
+    std::vector<MsgAnswer> answers;
+    int result;
+    bool resume;
+    std::vector<int> ids;
+  } cases[] = {
+      {"Yes reads only those sectors", lossy, 1, {MsgAnswer::Yes}, 0, true, {IDS_RESUME_RESCUE}},
+      {"No asks to replace", lossy, 1, {MsgAnswer::No, MsgAnswer::Yes}, 0, false, {IDS_RESUME_RESCUE, IDS_REPLACE_FILE}},
+      {"No and No", lossy, 1, {}, -1, false, {IDS_RESUME_RESCUE, IDS_REPLACE_FILE}},
+      {"a normal read only replaces", lossy, 0, {MsgAnswer::Yes}, 0, false, {IDS_REPLACE_FILE}},
+      {"a map without unreadable sectors", clean, 1, {MsgAnswer::Yes}, 0, false, {IDS_REPLACE_FILE}},
+      {"a map of another disk size", other, 1, {MsgAnswer::Yes}, 0, false, {IDS_REPLACE_FILE}},
+      {"no map", "", 1, {MsgAnswer::Yes}, 0, false, {IDS_REPLACE_FILE}},
+      {"a damaged map", "0 + 1\n0x0 0x400 -\n0x600 0x200 +\n", 1, {MsgAnswer::Yes}, 0, false, {IDS_REPLACE_FILE}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(image + ".map");
+    if (!c.map.empty()) WriteFileBytes(image + ".map", c.map.data(), c.map.size());
+    Settings settings;
+    settings.Emergency = c.emergency;
+    RecordingSink sink;
+    sink.answers.assign(c.answers.begin(), c.answers.end());
+    bool resume = !c.resume;
+    EXPECT_EQ(CheckStartRead(image, settings, sink, &resume), c.result) << c.name;
+    EXPECT_EQ(resume, c.resume) << c.name;
+    EXPECT_EQ(sink.Ids(), c.ids) << c.name;
+    if (c.ids[0] == IDS_RESUME_RESCUE) {
+      EXPECT_EQ(sink.shown[0].text, image + " has 3 unreadable sectors from an earlier read. Read only those sectors now?");
+      EXPECT_EQ(sink.shown[0].buttons, MsgButtons::YesNo);
+    }
+  }
+  // An image whose size does not fit its map is only offered for replacing.
+  WriteFileBytes(image, std::vector<unsigned char>(1474560 + 1000, 0x11));
+  WriteFileBytes(image + ".map", lossy.data(), lossy.size());
+  Settings settings;
+  settings.Emergency = 1;
+  RecordingSink sink;
+  bool resume = false;
+  CheckStartRead(image, settings, sink, &resume);
+  EXPECT_EQ(sink.Ids(), std::vector<int>{IDS_REPLACE_FILE});
 }
 
 TEST(StartChecks, WriteHandlerChecks) {

@@ -20,12 +20,13 @@ qemu_timeout=${DISKWRIGHT_QEMU_TIMEOUT:-240}
 qemu_log() { echo "qemu: $*" >&2; }
 
 # The statically linked programs the guest runs: diskwright, dwtime (timing
-# and peak memory), dwstale (unwritten sectors in the page cache) and dwfg
-# (a command with the signal dispositions of a foreground job).
+# and peak memory), dwstale (unwritten sectors in the page cache), dwfg
+# (a command with the signal dispositions of a foreground job) and dwyes (an
+# answer typed on a terminal).
 qemu_build_static() {
   mkdir -p "$qemu_static/bin"
   local tool
-  for tool in dwtime dwstale dwfg; do
+  for tool in dwtime dwstale dwfg dwyes; do
     gcc -O2 -static -Wall -Wextra -Werror -o "$qemu_static/bin/$tool" "$qemu_src/$tool.c" || return 1
   done
   cmake -S "$qemu_repo" -B "$qemu_static/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -64,7 +65,8 @@ qemu_base_initramfs() {
   cp -r "$qemu_build/kernel/current/virtio" "$stage/virtio"
   install -m 755 "$qemu_src/guest/init" "$stage/init"
   cp "$qemu_src/guest/dwq.sh" "$stage/dwq.sh"
-  install -m 755 "$qemu_static/bin/dwtime" "$qemu_static/bin/dwstale" "$qemu_static/bin/dwfg" "$stage/usr/local/bin/"
+  install -m 755 "$qemu_static/bin/dwtime" "$qemu_static/bin/dwstale" "$qemu_static/bin/dwfg" "$qemu_static/bin/dwyes" \
+    "$stage/usr/local/bin/"
   [ -x "$qemu_static/bin/diskwright" ] && install -m 755 "$qemu_static/bin/diskwright" "$stage/usr/local/bin/diskwright"
   qemu_copy_program "$(command -v dd)" "$stage"
   qemu_copy_program "$(command -v bzip2)" "$stage"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -18,6 +19,7 @@ struct MemoryDisk {
   std::vector<unsigned char> bytes;   // the medium
   int sectorsPerTrack = 18;           // what the geometry query reports
   std::set<uint32_t> badSectors;      // reads touching these fail
+  std::map<uint32_t, int> weakSectors;  // reads touching these fail as often as the count says, then succeed
   std::set<uint32_t> droppedWrites;  // writes of these sectors "succeed" and change nothing
   std::set<uint32_t> changedWrites;  // writes of these sectors "succeed" with their first byte changed
   std::set<uint64_t> failOnce;       // the first read of more than one sector at these offsets fails
@@ -77,8 +79,16 @@ class MemoryFloppyDevice : public FloppyDevice {
     if (disk_->onRequest) disk_->onRequest(disk_->requests.back());
     if (!open_ || position + bytes > disk_->bytes.size()) return Fail(error, disk_->readErrorCode);
     if (bytes > kSectorSize && disk_->failOnce.erase(position)) return Fail(error, disk_->readErrorCode);
-    for (uint64_t s = position / kSectorSize; s < (position + bytes) / kSectorSize; ++s)
-      if (disk_->badSectors.count(static_cast<uint32_t>(s))) return Fail(error, disk_->readErrorCode);
+    bool failed = false;
+    for (uint64_t s = position / kSectorSize; s < (position + bytes) / kSectorSize; ++s) {
+      failed = failed || disk_->badSectors.count(static_cast<uint32_t>(s)) != 0;
+      auto weak = disk_->weakSectors.find(static_cast<uint32_t>(s));
+      if (weak != disk_->weakSectors.end() && weak->second > 0) {
+        --weak->second;
+        failed = true;
+      }
+    }
+    if (failed) return Fail(error, disk_->readErrorCode);
     std::memcpy(buffer, disk_->bytes.data() + position, bytes);
     return 0;
   }

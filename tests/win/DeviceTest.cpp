@@ -631,7 +631,8 @@ TEST_F(JobOnSeam, EmergencyReadOnNtZeroesAndListsExactlyTheBadSectors) {
   ASSERT_EQ(owner.LastStatus(), JOB_DONE);
   ASSERT_EQ(owner.messages.size(), 1u);
   EXPECT_EQ(owner.messages[0].second,
-            "Unreadable sectors saved as zeros: 3 (cylinder/head/sector: 0/0/1, 27/1/11, 79/1/18)");
+            "Unreadable sectors saved as zeros: 3 (cylinder/head/sector: 0/0/1, 27/1/11, 79/1/18)\nThe map " +
+                job.imagePath + ".map names every one of them.");
 
   FILE* f = std::fopen(job.imagePath.c_str(), "rb");
   ASSERT_TRUE(f);
@@ -655,7 +656,8 @@ TEST_F(JobOnSeam, NormalReadOnNtFailsAtTheFirstBadChunk) {
   EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
   ASSERT_EQ(owner.messages.size(), 1u);
   EXPECT_EQ(owner.messages[0].second,
-            "Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced.");
+            "Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced. "
+      "Emergency read mode can save the sectors that are still readable.");
   EXPECT_EQ(owner.transfer.kBCopied, 1000u / 20 * 10);  // the 50 chunks before the one holding sector 1000
   EXPECT_EQ(GetFileAttributesA(job.imagePath.c_str()), INVALID_FILE_ATTRIBUTES);
 }

@@ -1,7 +1,8 @@
 // Test program: shows the progress window (template 130) owned by a hidden
 // owner window that hands the job status messages posted to it to the
 // window, as the main window does. The transfer state comes from the command
-// line: <kind text> <kB copied> <rate text> <percent>. Exit code: the modal result.
+// line: <kind text> <kB copied> <rate text> <percent> [<retry sectors> <retry
+// pass> <retry passes>]. Exit code: the modal result.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -41,6 +42,11 @@ class CProgressHostApp : public CWinApp {
       g_transfer.kBCopied = static_cast<uint32_t>(std::atoi(__argv[2]));
       g_transfer.SetRateText(__argv[3]);
       g_transfer.percent = std::atoi(__argv[4]);
+    }
+    if (__argc >= 8) {
+      g_transfer.retrySectors = std::atoi(__argv[5]);
+      g_transfer.retryPass = std::atoi(__argv[6]);
+      g_transfer.retryPasses = std::atoi(__argv[7]);
     }
     WNDCLASSA wc;
     ZeroMemory(&wc, sizeof wc);

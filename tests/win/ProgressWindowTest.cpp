@@ -81,6 +81,9 @@ TEST_F(ProgressWindow, ProgressShowsTheTransferStateAndTheTitle) {
        "Progress [1%]", 1},
       {"\"1680 kB\" 1680 360.0 100", WM_READ_JOB_STATUS, "Reading floppy (1680 kB)", "1680 kB copied (360.0 kB/sec)",
        "Progress [100%]", 100},
+      // An emergency read's retry pass: its sectors and its number in the status.
+      {"\"1440 kB\" 1440 480.0 40 5 2 3", WM_READ_JOB_STATUS, "Retrying 5 unreadable sectors, pass 2 of 3",
+       "1440 kB copied (480.0 kB/sec)", "Progress [40%]", 40},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -60,7 +60,7 @@ TEST_F(SettingsStoreTest, AFreshUserGetsTheDefaultsAndAnEmptySettingsKey) {
   Settings s;
   s.FDLetter = "x";
   s.Suppress = s.Emergency = s.Compatible = 7;
-  s.Sound = s.WindowFx = s.Verify = 7;
+  s.Sound = s.WindowFx = s.Verify = s.Retries = 7;
   LoadSettings(&s);
   EXPECT_EQ(s.FDLetter, "A:");
   EXPECT_EQ(s.Suppress, 0);
@@ -69,6 +69,7 @@ TEST_F(SettingsStoreTest, AFreshUserGetsTheDefaultsAndAnEmptySettingsKey) {
   EXPECT_EQ(s.Compatible, 0);
   EXPECT_EQ(s.WindowFx, g_nNtMajorVersion >= 5 ? 1 : 0);
   EXPECT_EQ(s.Verify, 1);
+  EXPECT_EQ(s.Retries, 3);
   EXPECT_TRUE(KeyExists(kSettingsKey));
   EXPECT_EQ(ValueCount(kSettingsKey), 0u);  // loading writes nothing
 }
@@ -82,6 +83,7 @@ TEST_F(SettingsStoreTest, SaveWritesEveryValueUnderItsNameAndType) {
   s.Compatible = 1;
   s.WindowFx = 0;
   s.Verify = 0;
+  s.Retries = 12;
   SaveSettings(s);
   struct Case {
     const char* name;
@@ -95,23 +97,24 @@ TEST_F(SettingsStoreTest, SaveWritesEveryValueUnderItsNameAndType) {
       {"Compatible", REG_DWORD, std::string("\1\0\0\0", 4)},
       {"WindowFx", REG_DWORD, std::string("\0\0\0\0", 4)},
       {"Verify", REG_DWORD, std::string("\0\0\0\0", 4)},
+      {"Retries", REG_DWORD, std::string("\x0c\0\0\0", 4)},
   };
   for (const Case& c : cases) {
     Stored stored = ReadRaw(kSettingsKey, c.name);
     EXPECT_EQ(stored.type, c.type) << c.name;
     EXPECT_EQ(stored.bytes, c.bytes) << c.name;
   }
-  EXPECT_EQ(ValueCount(kSettingsKey), 7u);
+  EXPECT_EQ(ValueCount(kSettingsKey), 8u);
 }
 
 TEST_F(SettingsStoreTest, RoundTrip) {
   struct Case {
     const char* drive;
-    int suppress, emergency, sound, compatible, windowFx, verify;
+    int suppress, emergency, sound, compatible, windowFx, verify, retries;
   } cases[] = {
-      {"A:", 0, 0, 1, 0, 1, 1},
-      {"B:", 1, 1, 0, 1, 0, 0},
-      {"b:", 0, 1, 0, 0, 1, 1},  // read back as stored; the settings sheet maps it
+      {"A:", 0, 0, 1, 0, 1, 1, 3},
+      {"B:", 1, 1, 0, 1, 0, 0, 0},
+      {"b:", 0, 1, 0, 0, 1, 1, 99},  // read back as stored; the settings sheet maps it
   };
   for (const Case& c : cases) {
     Settings out;
@@ -122,6 +125,7 @@ TEST_F(SettingsStoreTest, RoundTrip) {
     out.Compatible = c.compatible;
     out.WindowFx = c.windowFx;
     out.Verify = c.verify;
+    out.Retries = c.retries;
     SaveSettings(out);
     Settings in;
     LoadSettings(&in);
@@ -131,6 +135,7 @@ TEST_F(SettingsStoreTest, RoundTrip) {
     EXPECT_EQ(in.Sound, c.sound);
     EXPECT_EQ(in.Compatible, c.compatible);
     EXPECT_EQ(in.Verify, c.verify);
+    EXPECT_EQ(in.Retries, c.retries);
     // Below Windows 2000 the stored 1 stays stored but is off in memory.
     EXPECT_EQ(in.WindowFx, g_nNtMajorVersion >= 5 ? c.windowFx : 0);
   }

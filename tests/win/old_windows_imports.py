@@ -32,12 +32,13 @@ KNOWN = {
     "USER32.DLL": """
         BeginPaint CallWindowProcA CheckDlgButton CopyIcon CreateDialogParamA CreateWindowExA DefWindowProcA
         DestroyWindow DispatchMessageA DrawIcon EnableWindow EndPaint GetActiveWindow GetClientRect GetDC
-        GetDlgCtrlID GetDlgItem GetFocus GetLastActivePopup GetMessageA GetParent GetPropA GetSysColor
+        GetDlgCtrlID GetDlgItem GetDlgItemInt GetFocus GetLastActivePopup GetMessageA GetParent GetPropA GetSysColor
         GetSystemMetrics GetWindow GetWindowLongA GetWindowPlacement GetWindowRect GetWindowTextA
         GetWindowTextLengthA InvalidateRect IsDialogMessageA IsDlgButtonChecked IsIconic IsWindow
         IsWindowEnabled IsWindowVisible LoadBitmapA LoadCursorA LoadIconA LoadStringA MapWindowPoints
         MessageBeep MessageBoxA MoveWindow PeekMessageA PostMessageA PostQuitMessage PtInRect RegisterClassA
-        ReleaseCapture ReleaseDC RemovePropA SendMessageA SetActiveWindow SetCapture SetCursor SetDlgItemTextA
+        ReleaseCapture ReleaseDC RemovePropA SendDlgItemMessageA SendMessageA SetActiveWindow SetCapture SetCursor
+        SetDlgItemInt SetDlgItemTextA
         SetFocus SetForegroundWindow SetPropA SetWindowLongA SetWindowPos SetWindowTextA ShowWindow
         TranslateMessage UpdateWindow MsgWaitForMultipleObjects
     """,

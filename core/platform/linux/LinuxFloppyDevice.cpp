@@ -232,6 +232,18 @@ int LinuxFloppyDevice::ReadChunk(uint64_t position, void* buffer, uint32_t bytes
   return ReadDirect(position, buffer, bytes, error);
 }
 
+// Past the page cache (O_DIRECT) and without the read-ahead thread: a sector
+// read again must come from the disk, and one read of a few sectors must
+// not set the drive reading the whole disk.
+int LinuxFloppyDevice::ReadFromMedium(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) {
+  if (fd_ < 0) {
+    SetError(error, EBADF, false);
+    return -1;
+  }
+  if (kind_ == Kind::RegularFile) return ReadAt(fd_, position, buffer, bytes, error);
+  return ReadDirect(position, buffer, bytes, error);
+}
+
 int LinuxFloppyDevice::ReadAt(int fd, uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) {
   const ssize_t got = pread(fd, buffer, bytes, static_cast<off_t>(position));
   if (got < 0) {

@@ -35,6 +35,7 @@ class LinuxFloppyDevice : public FloppyDevice {
   int Open(DeviceAccess access, DeviceError* error) override;
   int QuerySectorsPerTrack(int* sectorsPerTrack) override;
   int ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) override;
+  int ReadFromMedium(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) override;
   int WriteChunk(uint64_t position, const void* buffer, uint32_t bytes, DeviceError* error) override;
   void Close() override;
   int Finish(DeviceError* error) override;

@@ -3,18 +3,20 @@
 #   DWQ: NAME err TEXT           one line of its standard error
 #   DWQ: NAME file SIZE SHA256   an output file (then removed to save memory)
 #   DWQ: NAME nofile             no such output file
+#   DWQ: NAME text LINE          one line of a small text file (dwq_text)
 #   DWQ: NAME time SECONDS PEAK_KB EXIT   one timed run (dwq_time)
 
 dwq() { echo "DWQ: $*"; }
 
-# dwq_virtio: loads the virtio block driver and waits for its disk, /dev/vda.
+# dwq_virtio [DISK]: loads the virtio block driver and waits for its disk
+# (/dev/vda unless named).
 dwq_virtio() {
   local m i
   for m in virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci virtio_blk; do
     insmod /virtio/$m.ko || { dwq "virtio insmod-failed $m"; return 1; }
   done
   for i in 1 2 3 4 5 6 7 8 9 10; do
-    [ -b /dev/vda ] && return 0
+    [ -b "${1:-/dev/vda}" ] && return 0
     sleep 1
   done
   dwq "virtio no-disk"
@@ -79,6 +81,12 @@ dwq_file() {
   else
     dwq "$1 nofile"
   fi
+}
+
+# dwq_text NAME PATH: reports each line of a small text file (a map).
+dwq_text() {
+  [ -f "$2" ] || { dwq "$1 nofile"; return; }
+  while IFS= read -r line; do dwq "$1 text $line"; done <"$2"
 }
 
 # dwq_time NAME PROGRAM [ARGS...]: one timed run (wall-clock seconds, peak memory).

@@ -66,7 +66,9 @@ TEST_F(BadSectorRun, EmergencyReadZeroesAndListsExactlyTheUnreadableSectors) {
   DeleteFileA(image.c_str());
   Diskwright app;
   ASSERT_TRUE(app.Start("/r " + Q("rescue.img") + " /d rescue /e /f"));
-  app.Answer("Unreadable sectors saved as zeros: 3 (cylinder/head/sector: 0/0/1, 27/1/11, 79/1/18)", IDOK, 120000);
+  app.Answer("Unreadable sectors saved as zeros: 3 (cylinder/head/sector: 0/0/1, 27/1/11, 79/1/18)\nThe map " + image +
+                 ".map names every one of them.",
+             IDOK, 120000);
   EXPECT_EQ(app.ExitCode(60000), 3);  // done, with unreadable sectors
 
   std::string expected = disk_;
@@ -97,7 +99,8 @@ TEST_F(BadSectorRun, NormalReadFailsAtTheFirstUnreadableSector) {
   Diskwright app;
   ASSERT_TRUE(app.Start("/r " + Q("normal.img") + " /f"));
   const std::string failure =
-      "Failed to read sector on floppy disk (error: 21).\nThe disk is probably bad and should be replaced.";
+      "Failed to read sector on floppy disk (error: 21).\nThe disk is probably bad and should be replaced. "
+      "Emergency read mode can save the sectors that are still readable.";
   // The box belongs to the progress window, which takes no input meanwhile.
   HWND box = ui::WaitForWindow(app.Id(), "#32770", kAppTitle, 60000, false,
                                [&](HWND b) { return ui::ItemText(b, 0xFFFF) == failure; });

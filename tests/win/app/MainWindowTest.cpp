@@ -650,7 +650,8 @@ TEST_F(MainWindow, AStoppingWorkersLastStatusDoesNotEndTheNextJob) {
     ChooseReadTarget(second);
     ui::Click(w, IDC_START_READ);  // waits for the first worker
     SetEvent(dialog_.release);
-    Answer("Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced.");
+    Answer("Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced. "
+      "Emergency read mode can save the sectors that are still readable.");
     HWND next = ui::WaitForDialog(GetCurrentProcessId(), "Progress");
     if (!next) {
       SetEvent(dialog_.laterRelease);
@@ -745,7 +746,8 @@ TEST_F(MainWindow, ANewStartDoesNotResetTheProgressOfAStoppingWorker) {
     std::string seen;
     const bool spurious = ui::AnswerMessageBox(
         GetCurrentProcessId(), "Diskwright",
-        "Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced.", IDOK,
+        "Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced. "
+      "Emergency read mode can save the sectors that are still readable.", IDOK,
         2000, &seen);
     EXPECT_FALSE(spurious) << "the stopping worker reported a read error at the end of the disk";
     if (!seen.empty()) ADD_FAILURE() << "unexpected message: " << seen;
@@ -760,7 +762,8 @@ TEST_F(MainWindow, ANewStartDoesNotResetTheProgressOfAStoppingWorker) {
 // cancel notice.
 TEST_F(MainWindow, AJobsFailureBoxIsOwnedByItsProgressWindowAndNeverEndsAsACancel) {
   const std::string failure =
-      "Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced.";
+      "Failed to read sector on floppy disk (error: 23).\nThe disk is probably bad and should be replaced. "
+      "Emergency read mode can save the sectors that are still readable.";
   dialog_.holdAfter = 10;
   dialog_.failHeldRead = true;
   SetEvent(dialog_.release);

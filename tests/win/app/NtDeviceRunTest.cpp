@@ -142,6 +142,46 @@ TEST_F(NtDeviceRun, AMediumOfAnotherSizeIsAnUnknownDiskType) {
   }
 }
 
+// An emergency read through the NT path writes its map beside the image: of
+// "+" only for a healthy disk. With a map of an earlier read that names
+// unreadable sectors, Yes to the question reads only those: the image then
+// holds the disk (its other bytes and its trailer as they were) and the map
+// is of "+" only again.
+TEST_F(NtDeviceRun, AnEmergencyReadWritesItsMapAndReadsOnlyTheSectorsAnEarlierOneLost) {
+  const std::string disk = NumberedDisk(1474560, 21);
+  ASSERT_TRUE(WriteFileBytes(a_, disk));
+  const std::string image = dir_ + "rescue.img";
+  DeleteFileA(image.c_str());
+  DeleteFileA((image + ".map").c_str());
+  Run("/r " + Q("rescue.img") + " /d rescued /e /f");
+  EXPECT_TRUE(ReadFileBytes(image) == disk + Trailer("rescued", "18"));
+  const std::string clean =
+      "# Mapfile. Created by Diskwright version 1.5.2\n"
+      "# Emergency read of a 1440 kB disk: 0 unreadable sectors\n"
+      "# current_pos  current_status  current_pass\n"
+      "{pos}     +               1\n"
+      "#      pos        size  status\n"
+      "0x00000000  0x00168000  +\n";
+  auto map = [&](const char* pos) { return clean.substr(0, clean.find("{pos}")) + pos + clean.substr(clean.find("{pos}") + 5); };
+  EXPECT_EQ(ReadFileBytes(image + ".map"), map("0x00167E00"));
+
+  // An earlier read lost sectors 3 and 2000 (zeros in its image).
+  std::string earlier = disk + Trailer("earlier", "18");
+  earlier.replace(3 * 512, 512, std::string(512, '\0'));
+  earlier.replace(2000 * 512, 512, std::string(512, '\0'));
+  ASSERT_TRUE(WriteFileBytes(image, earlier));
+  ASSERT_TRUE(WriteFileBytes(image + ".map",
+                             "# Mapfile\n0x0 + 1\n0x00000000 0x00000600 +\n0x00000600 0x00000200 -\n"
+                             "0x00000800 0x000F9800 +\n0x000FA000 0x00000200 -\n0x000FA200 0x0006DE00 +\n"));
+  Diskwright app;
+  ASSERT_TRUE(app.Start("/r " + Q("rescue.img") + " /d new /e"));
+  EXPECT_TRUE(app.Answer(dir_ + "rescue.img has 2 unreadable sectors from an earlier read. Read only those sectors now?",
+                         IDYES));
+  EXPECT_EQ(app.ExitCode(60000), 0);
+  EXPECT_TRUE(ReadFileBytes(image) == disk + Trailer("earlier", "18"));
+  EXPECT_EQ(ReadFileBytes(image + ".map"), map("0x000FA000"));
+}
+
 // The window: Start reads the disk into the file chosen in the Save dialog,
 // and Start writes a file given as the argument onto the disk.
 TEST_F(NtDeviceRun, StartInTheWindowReadsAndWritesTheDisk) {

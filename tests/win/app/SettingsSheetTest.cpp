@@ -141,6 +141,7 @@ TEST_F(SettingsSheet, OneGeneralPageWithoutApplyNowOrHelp) {
                  {IDC_COMPATIBLE, 0},  {IDC_REGISTER_IMG, 0}, {IDC_REGISTER_IMZ, 0},
                  {IDC_WINDOW_FX, g_nNtMajorVersion >= 5 ? 1 : 0}, {IDC_VERIFY, 1}};
     for (const auto& box : boxes) EXPECT_EQ(ui::CheckState(page, box.id), box.checked) << box.id;
+    EXPECT_EQ(ui::Text(GetDlgItem(page, IDC_RETRIES)), "3") << "three retry passes by default";
     EXPECT_EQ(ui::ItemEnabled(page, IDC_WINDOW_FX), g_nNtMajorVersion >= 5);
     apptest::KeepScreenshot(g_nNtMajorVersion >= 5 ? "settings-sheet" : "settings-sheet-9x", sheet);
     Press(sheet, PSBTN_CANCEL, w);
@@ -183,6 +184,10 @@ TEST_F(SettingsSheet, OkStoresTheSevenValuesAndNoFileTypeUntouched) {
       ui::PressButton(page, id);
     EXPECT_TRUE(ui::WaitUntil([&] { return ui::CheckState(page, IDC_VERIFY) == 0; }));
     EXPECT_TRUE(ui::WaitUntil([&] { return ui::CheckState(page, IDC_COMPATIBLE) == 1; }));
+    // The up arrow key twice in the field: 3 becomes 5.
+    HWND field = GetDlgItem(page, IDC_RETRIES);
+    for (int i = 0; i < 2; ++i) PostMessageA(field, WM_KEYDOWN, VK_UP, 0);
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::Text(GetDlgItem(page, IDC_RETRIES)) == "5"; }));
     Press(sheet, PSBTN_OK, w);
   });
   const DWORD fx = g_nNtMajorVersion >= 5 ? 1 : 0;
@@ -193,7 +198,7 @@ TEST_F(SettingsSheet, OkStoresTheSevenValuesAndNoFileTypeUntouched) {
   } expected[] = {{"Emergency", REG_DWORD, Dword(1)}, {"Sound", REG_DWORD, Dword(0)},
                   {"Compatible", REG_DWORD, Dword(1)}, {"WindowFx", REG_DWORD, Dword(fx)},
                   {"Suppress", REG_DWORD, Dword(1)},   {"Verify", REG_DWORD, Dword(0)},
-                  {"FDLetter", REG_SZ, std::string("B:\0", 3)}};
+                  {"FDLetter", REG_SZ, std::string("B:\0", 3)}, {"Retries", REG_DWORD, Dword(5)}};
   for (const auto& e : expected) {
     const Stored v = StoredValue(e.name);
     EXPECT_EQ(v.type, e.type) << e.name;
@@ -203,6 +208,7 @@ TEST_F(SettingsSheet, OkStoresTheSevenValuesAndNoFileTypeUntouched) {
   EXPECT_EQ(g_settings.Emergency, 1);
   EXPECT_EQ(g_settings.Sound, 0);
   EXPECT_EQ(g_settings.Verify, 0);
+  EXPECT_EQ(g_settings.Retries, 5);
   EXPECT_EQ(ClassesDefault(".img"), "<no key>");
   EXPECT_EQ(ClassesDefault(".imz"), "OtherImageFile");
   EXPECT_EQ(ClassesDefault("DiskwrightFile"), "<no key>");
@@ -290,6 +296,26 @@ TEST_F(SettingsSheet, WindowEffectsBoxAndTheMainWindowsFade) {
   EXPECT_EQ(fx.bytes, Dword(g_nNtMajorVersion >= 5 ? 1 : 0));
 }
 
+// A typed number of retry passes is stored on OK; a stored value beyond the
+// largest shows and stays as the largest.
+TEST_F(SettingsSheet, TheRetryPassesAreTypedAndStored) {
+  apptest::SetUserDword(kSettingsKey, "Retries", 250);
+  LoadSettings();
+  EXPECT_EQ(g_settings.Retries, 99);
+  Run([&](HWND w) {
+    HWND sheet;
+    HWND page = OpenSheet(w, &sheet);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(ui::Text(GetDlgItem(page, IDC_RETRIES)), "99");
+    ui::SetItemText(page, IDC_RETRIES, "0");
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::Text(GetDlgItem(page, IDC_RETRIES)) == "0"; }));
+    Press(sheet, PSBTN_OK, w);
+  });
+  EXPECT_EQ(StoredValue("Retries").type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(StoredValue("Retries").bytes, Dword(0));
+  EXPECT_EQ(g_settings.Retries, 0);
+}
+
 // The tooltip of each box: the page's own tooltip window, tool by tool. The
 // control keeps the whole text; TTM_GETTEXT hands back at most 80 characters.
 TEST_F(SettingsSheet, EachBoxExplainsItselfInATooltip) {
@@ -308,6 +334,8 @@ TEST_F(SettingsSheet, EachBoxExplainsItselfInATooltip) {
       {IDC_VERIFY, "Reads the floppy disk back after writing it and compares it with the image file."},
       {IDC_REGISTER_IMG, "This will register file types of .img to be associated with the program."},
       {IDC_REGISTER_IMZ, "This will register file types of .imz to be associated with the program."},
+      {IDC_RETRIES, "How many more times an emergency read tries each unreadable sector before it saves zeros in "
+                    "its place (0 to 99)."},
   };
   Run([&](HWND w) {
     HWND sheet;
@@ -324,7 +352,7 @@ TEST_F(SettingsSheet, EachBoxExplainsItselfInATooltip) {
       if (SendMessageA(t, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&info))) tooltip = t;
     }
     ASSERT_TRUE(tooltip) << "no tooltip for the page's boxes";
-    EXPECT_EQ(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0), 9);
+    EXPECT_EQ(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0), 10);
     for (const auto& tip : tips) {
       char text[4096] = {};
       TOOLINFOA info = {};

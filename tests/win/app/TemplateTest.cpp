@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstring>
 #include <string>
@@ -223,10 +224,11 @@ TEST(Templates, AboutBox100) {
 
 TEST(Templates, SettingsPage147) {
   const Template t = LoadTemplate(147);
-  ExpectHeader(t, "General", 210, 200);
+  ExpectHeader(t, "General", 210, 215);
   const DWORD box = BS_AUTOCHECKBOX | WS_TABSTOP | kVisible;
+  // In tab order: the retry passes come after the last box of their group.
   ExpectControls(t, {
-      {-1, "Button", "Miscellaneous", 7, 7, 196, 127, BS_GROUPBOX | kVisible, 0, 0},
+      {-1, "Button", "Miscellaneous", 7, 7, 196, 142, BS_GROUPBOX | kVisible, 0, 0},
       {1029, "Button", "Use B: floppy drive", 21, 23, 170, 8, box, 0, 0},
       {1031, "Button", "Emergency read mode (ignores bad sectors)", 21, 38, 170, 8, box, 0, 0},
       {1032, "Button", "Suppress all confirmation dialogs", 21, 53, 170, 8, box, 0, 0},
@@ -234,9 +236,13 @@ TEST(Templates, SettingsPage147) {
       {1034, "Button", "Create compatible IMG files (disables description)", 21, 83, 170, 8, box, 0, 0},
       {1036, "Button", "Enable window alpha blending effects", 21, 98, 170, 8, box, 0, 0},
       {1037, "Button", "Verify the floppy disk after writing", 21, 113, 170, 8, box, 0, 0},
-      {-1, "Button", "File Types", 7, 141, 196, 52, BS_GROUPBOX | kVisible, 0, 0},
-      {1030, "Button", "Register IMG file type to program", 21, 158, 170, 8, box, 0, 0},
-      {1035, "Button", "Register IMZ file type to program", 21, 173, 170, 8, box, 0, 0},
+      {-1, "Static", "Retry passes over unreadable sectors:", 21, 130, 130, 8, kVisible, WS_TABSTOP, 0},
+      {1038, "Edit", "", 155, 128, 36, 12, ES_NUMBER | WS_TABSTOP | WS_BORDER | kVisible, 0, 0},
+      {1039, "MSCTLS_UPDOWN32", "", 191, 128, 10, 12,
+       UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_NOTHOUSANDS | kVisible, 0, 0},
+      {-1, "Button", "File Types", 7, 156, 196, 52, BS_GROUPBOX | kVisible, 0, 0},
+      {1030, "Button", "Register IMG file type to program", 21, 173, 170, 8, box, 0, 0},
+      {1035, "Button", "Register IMZ file type to program", 21, 188, 170, 8, box, 0, 0},
   });
 }
 
