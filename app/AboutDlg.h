@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About box (template 100): program name and version, release date, and
 // two links, the author's e-mail address and the vendor's web address (both
 // settings of the build), blue in every state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DiskwrightApp.h"
 
 #include <windows.h>

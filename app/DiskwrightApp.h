@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object of diskwright: InitInstance runs the whole program
 // (settings, the file-type question, the single-instance check and the main
 // window as a modal dialog) and returns false, so no message loop follows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DiskwrightDlg.h"
 
 #include <mmsystem.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window of diskwright (template 102): the Read Floppy and Write
 // Floppy groups, the menu, the owner of the transfer state and the receiver
 // of the job status messages, dropped files and files forwarded by a second

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resource and control IDs of diskwright's main window, its menu, the
 // Commandline Help box, the About box, the settings page and the Open Image
 // File panels (plain defines: windres reads this file too).

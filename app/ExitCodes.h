@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit codes of a command-line run, from how its job ended; the
 // Commandline Help lists them. 0 is a job done, -1 a failed job or a command
 // line that starts none (no job named, an image file refused by its name or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The .img and .imz file types in the shell (HKEY_CLASSES_ROOT): an "open"
 // verb that starts diskwright with the image chosen for writing and a
 // "write image to floppy disk" verb that starts it with /W. Every write

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ImageFileDialogs.h"
 
 #include <algorithm>

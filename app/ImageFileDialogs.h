@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Open Image File and Save Image File dialogs of the main window. The
 // Open dialog carries a panel below the system's controls that shows the
 // description in the trailer of the selected file.

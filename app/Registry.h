@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one registry class: every registry access creates or opens a key, reads
 // or writes its values and closes it again. Construction opens nothing and
 // destruction closes nothing; the user closes the key explicitly.

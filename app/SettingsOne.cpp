@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SettingsOne.h"
 
 #include <commctrl.h>

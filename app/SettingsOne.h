@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings page "General" (template 147): the seven settings as check
 // boxes, the retry passes of emergency reads as a number (0 to 99, with up and
 // down arrows), and two boxes that bind the .img and .imz file types to the

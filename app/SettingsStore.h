@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings in the registry of the current user, loaded once at
 // start-up into g_settings and stored only by the settings sheet's OK.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resource IDs of diskwright, as its resource script uses them.
 #pragma once
 

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; busrom.asm: external bus devices and the application ROM sockets.
 ; Included by cfgscan.asm; adds to its code and data sections.
 ;

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; cfgscan: configuration checker for the Zarn portable computers.
 ;
 ; A 16-bit real-mode DOS program (MZ executable) for 8086-class processors.

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; drives.asm: the hard disk, floppy drive, pouch tape and serial port entries.
 ; Included by cfgscan.asm; adds to its code and data sections.
 ;

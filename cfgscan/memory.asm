@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; memory.asm: the conventional, expanded (EMS) and extended memory entries.
 ; Included by cfgscan.asm; adds to its code and data sections.
 ;

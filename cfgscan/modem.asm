@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; modem.asm: the modem probe on the serial port at 3F8h and its entry.
 ; Included by cfgscan.asm; adds to its code and data sections.
 ;

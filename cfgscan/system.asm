@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; system.asm: the ROM BIOS date, processor, coprocessor, keyboard firmware,
 ; video cartridge and colour map entries.
 ; Included by cfgscan.asm; adds to its code and data sections.

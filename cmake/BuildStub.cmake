@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-builds diskhatch on its own:
 #   cmake -DSOURCE=<repository> -DBINARY=<folder> -P BuildStub.cmake
 # Configured once, then built incrementally (a no-op when nothing changed).

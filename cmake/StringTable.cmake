@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes a resource STRINGTABLE from one of the X-macro message tables
 # (core/DiskwrightMessages.def, stub/DiskhatchMessages.def).
 #   cmake -DDEF=<file.def> -DMACRO=MESSAGE|HATCH_MESSAGE -DOUT=<file.rc> -P StringTable.cmake

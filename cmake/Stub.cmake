@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The diskhatch stub inside both diskwright programs.
 #
 # The stub is always built by its own cross build (MinGW-w64, size flags, see

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The build's version (project(... VERSION ...)) as a header for C++ and the
 # resource compiler: DISKWRIGHT_VERSION "1.5.2" and, for version resources,
 # DISKWRIGHT_VERSION_RC 1,5,2,0 and DISKWRIGHT_VERSION_RC_TEXT "1.5.2.0".

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Makes the shipped form of a program and checks what the image formats rely on.
 
   ship-program.py stub FILE [--max-size N]

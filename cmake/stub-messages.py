@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The part of diskwright's message table that diskhatch carries.
 
 diskhatch links the shared write job, which shows diskwright's messages; it

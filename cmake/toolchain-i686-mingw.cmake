@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build of the Windows programs: MinGW-w64 for 32-bit x86 (i686).
 #
 # The posix thread model of GCC (the -posix compilers, winpthreads): the core

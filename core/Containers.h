@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compressed containers: .imz is one bzip2 stream (block size 9) of the
 // sector area followed by the trailer; .exe is the diskhatch stub, the same
 // stream and the trailer. The Windows program carries the stub at the end of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DescriptionTrailer.h"
 
 #include <cstdio>

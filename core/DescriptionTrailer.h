@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 1024-byte description trailer at the end of every image form:
 // "[FileVersion 002] [Description <text>\x01] [SectorsPerTrack <n>]" and zeros.
 #pragma once

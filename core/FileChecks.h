@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What kind of thing a path names, asked before a file is opened for
 // reading: opening a pipe would wait for a writer, and a folder or a device
 // (such as /dev/zero) is no image.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests on file names: the kind of an image follows from the last four
 // characters of its name, compared without regard to case.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replace-on-success for the image files a read job creates: the new
 // content goes to a file in the target's folder that takes the target's
 // name only once it is complete, so a failed or cancelled job leaves any old

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floppy drive as an abstract sector device: open for reading or writing,
 // ask the medium's sectors per track, read or write whole sectors, close.
 // Each platform supplies a realisation (Windows NT, Windows 9x, Linux); the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which floppy drive a path or a drive text names: by its first two
 // characters, "A:" or "B:" in either case.
 #pragma once

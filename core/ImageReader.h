@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sector area of an image, read whole into memory in one pass: a plain
 // image from the file's first byte, a compressed one through its bzip2
 // streams (behind the stub of an .exe). The write job checks, writes and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ImageWriter.h"
 
 #include "Containers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image a read job creates: a new file beside the target (NewImageFile),
 // a bzip2 stream on it for the compressed forms. It takes the target's place
 // only once it is complete, so an old file of that name stays as it was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one transfer job is to do. Its starter (the Windows main window, the
 // Linux front end, diskhatch, a test) fills it in from its own choices and
 // settings; the job keeps a copy from the moment it is built, so nothing the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a transfer job ended. The job returns it; each starter maps it to its
 // own result (the Windows window's sound and messages, diskhatch's closing
 // message, the Linux exit status).

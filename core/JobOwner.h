@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a transfer job needs of the window that started it: a place to post
 // its status, a way to show messages (from the worker thread), and the
 // shared transfer state (progress and cancel; what the job is to do comes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one transfer job has open: the device and the image, which is the
 // input of a write (CImageReader) or the output of a read (CImageWriter).
 // Release closes them in one fixed order: the device first, then the image;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The read-floppy and write-floppy jobs. Each runs on a worker thread of its
 // own, built on that thread's stack from the JobDescription its starter made,
 // and reports to its owner only through posted status messages and message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "MediaDetection.h"
 
 #include "Messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding out which kind of disk is in the drive, and the rule that compares
 // an image's recorded sectors per track with the inserted disk before writing.
 #pragma once

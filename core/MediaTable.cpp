@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "MediaTable.h"
 
 #include "FloppyDevice.h"

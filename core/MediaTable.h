@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three media kinds. Everything about a kind follows from its sectors
 // per track; 80 cylinders, 2 heads and 512-byte sectors hold for all three.
 #pragma once

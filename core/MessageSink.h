@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the core shows its messages: a message box on Windows, a line on
 // standard error on Linux, a recorder in tests. Texts are already formatted;
 // the string ID travels along so an owner can map it to its own table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message IDs and texts of diskwright's string table, and the one formatter
 // that fills the "%s" and "%d" fields of both programs' messages (diskhatch's
 // own table is stub/DiskhatchMessages.def).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few services the portable core needs from the system it runs on.
 // Defined once per platform (platform/PlatformLinux.cpp, platform/PlatformWin.cpp).
 #pragma once

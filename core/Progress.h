@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress numbers a job updates after every chunk, and the rate text
 // of the amount line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RescueMap.h"
 
 #include <cinttypes>

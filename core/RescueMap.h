@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The map of an emergency read, IMAGE.map beside the image, in GNU ddrescue's
 // mapfile format, so that ddrescue, ddrescuelog and the other tools of the
 // field read it: comment lines ("#"), the status line (current position,

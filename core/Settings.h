@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user settings, named like their registry values, with their
 // defaults. One process-wide instance; the Windows program loads and stores
 // it in the registry, command-line switches change it for one run only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checks and questions of the two Start handlers, made before a job is
 // started. Both front ends call them; the questions go through the sink.
 #pragma once

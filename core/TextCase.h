@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text compared without regard to letter case, as the switches, the link
 // schemes and the drive letters are: ASCII letters only, so the result never
 // depends on a locale or a code page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live state one transfer job shares with its owner window: reset by the
 // window thread before the job starts, updated by the worker after every
 // chunk and read by the window thread when it handles a status message; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The disk compared with an image's sector area in memory: the verify after
 // a write, and the compare job, which writes nothing. The disk is read back
 // from the medium, chunk by chunk; the device is opened afresh for it

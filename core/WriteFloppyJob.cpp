@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Jobs.h"
 #include "Messages.h"
 #include "Progress.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Modal dialogs made from dialog templates.
 //
 // One static dialog procedure stores the object at WM_INITDIALOG and hands

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Property sheets and their pages on the system's property-sheet control.
 //
 // A page is a dialog template with its own dialog procedure, routed like

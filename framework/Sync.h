@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A kernel mutex (named or not) and a lock on it, released when the lock goes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object and the services every window uses: the string
 // table, message boxes captioned with the application title, worker threads.
 #pragma once

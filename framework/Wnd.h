@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window handle with the few operations the dialogs use. It does not own
 // the window: dialogs destroy theirs when their modal run ends.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CommunicatorDlg.h"
 
 #include "Messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Communicator" (template 142): fetches communicator.txt and shows the
 // vendor's message, optionally with a link.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FeedbackDlg.h"
 
 #include "HttpAccess.h"

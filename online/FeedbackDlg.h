@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Feedback" (template 138): the user classifies a comment, may give an
 // e-mail address, and Submit posts the form to the vendor's server. The form
 // closes once the transfer has gone through; after a failure it can be sent

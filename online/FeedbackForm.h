@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The feedback form's request body: URL-form-encoded fields in a fixed
 // order, the program's name and version and the Windows version.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "HttpAccess.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the three online services share: the availability and connection
 // test, the vendor's server from the setting their caller names, and the GET
 // and POST requests through WinINet.

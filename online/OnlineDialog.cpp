@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "OnlineDialog.h"
 
 #include "HttpAccess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The base of the three online dialogs: the availability and connection
 // test, the status line (static 1003), the link line (static 1004, a
 // CHyperLink in the update check and the communicator), and the one request

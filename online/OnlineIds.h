@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resource and control IDs of the three online dialogs (plain defines:
 // windres reads this file too).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "OnlineReplies.h"
 
 #include "TextCase.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replies of the two read-only services, parsed into what their dialogs
 // show. A reply in another layout is not rejected: it is parsed by the same
 // rules.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "OnlineRequest.h"
 
 #include "WinApp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One request of an online dialog, carried by a worker thread of its own.
 //
 // The dialog and the worker share the request object (shared ownership), so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "UpdateCheckDlg.h"
 
 #include "Messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Checking Updates" (template 131): fetches index.txt and tells whether a
 // version other than this one is offered, with the version history.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WinInet.h"
 
 #include <mutex>

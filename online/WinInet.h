@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WinINet, bound at first use: the library is loaded with LoadLibrary and
 // every function looked up by name, so diskwright starts and works on a
 // system without it; only the online dialogs need it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // diskhatch's application object: the start-up of the self-extracting stub.
 #include <windows.h>
 #include <commctrl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DiskhatchDlg.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Create Floppy" window (template 102): instructions, the image's
 // description, and one write of the image behind the program to a floppy.
 //

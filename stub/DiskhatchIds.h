@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resource IDs of diskhatch (plain defines: windres reads this file too).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // diskhatch's texts from DiskhatchMessages.def, for every program but the
 // shipped diskhatch (which reads its string table: DiskhatchResourceTexts.cpp).
 #include "DiskhatchMessages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DiskhatchMessages.h"
 
 #include "Messages.h"

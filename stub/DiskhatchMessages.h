@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // diskhatch's string table (DiskhatchMessages.def) and how the messages of
 // the write job it shares with diskwright map onto it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // diskhatch's texts as the shipped program carries them: once, in its string
 // table (made from DiskhatchMessages.def), not a second time as data.
 #include "DiskhatchMessages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "JobMessages.h"
 
 #include "DiskhatchMessages.h"

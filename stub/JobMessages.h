@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The write job is shared with diskwright and raises diskwright's messages;
 // diskhatch shows each of them as the entry of its own table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "OwnFile.h"
 
 #include <windows.h>

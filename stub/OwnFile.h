@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // diskhatch's own program file, the image it writes. On the NT family its
 // name is taken in Unicode, so a file whose name holds characters outside the
 // system code page (an image saved as диск.exe) still opens; on Windows 9x,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // diskhatch's reader of the description trailer at the end of its own file.
 // It knows only the current trailer layout and checks no version number.
 #pragma once

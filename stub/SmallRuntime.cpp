@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Link-time replacements that keep diskhatch small and loadable on every
 // Windows it is for (see the size flags in the top-level CMakeLists.txt and
 // the link in stub/CMakeLists.txt).

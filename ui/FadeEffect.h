@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window fade effect: a window becomes semi-transparent while it is
 // dragged by its title bar and fades back to opaque afterwards, in steps of
 // `interval` ms on short worker threads that only call

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A static text control that draws itself as a link, shows a hand cursor and
 // a tooltip with its target, and opens the target through the shell.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Single instance of diskwright and of diskhatch: a start-up mutex
 // serialises starts across processes, and a 4-byte named file mapping holds
 // the first instance's main window handle so that a second start can bring

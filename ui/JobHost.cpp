@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "JobHost.h"
 
 #include "Jobs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one transfer job the way the programs' windows do: a hidden owner
 // window receives the job's status messages and drives the modal progress
 // window; the job runs on a worker thread and shows its messages itself.

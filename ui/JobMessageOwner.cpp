@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "JobMessageOwner.h"
 
 #include "MessageBoxSink.h"

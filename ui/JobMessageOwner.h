@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window a running job's message boxes belong to. The job shows its
 // messages from its worker thread; each box is owned by the progress window
 // while that is up (so the progress window takes no input, and no Cancel,

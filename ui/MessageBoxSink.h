@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The core's messages as message boxes captioned with the application title:
 // the one mapping of the core's icons, buttons and answers onto the system's,
 // for both programs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "MyDialog.h"
 
 #include "WinApp.h"

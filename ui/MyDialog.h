@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The base class of every dialog of both programs (the property sheet and its
 // pages: MyPropertySheet.h): tooltips for controls whose ID has a text in the
 // string table, and the window fade effect.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The property sheet and page bases of diskwright's settings: the tooltips
 // and the fade effect of CMyDialog (MyDialog.h) for sheets and their pages.
 //

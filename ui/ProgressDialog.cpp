@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ProgressDialog.h"
 
 #include "JobOwner.h"

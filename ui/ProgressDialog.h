@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modal progress window of a running transfer job (template 130). The
 // job never touches it: the owner's handler of the job's status message calls
 // OnJobStatus, which updates the window from the transfer state or ends it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // IDs of the progress window's template, shared by both programs' resource
 // scripts and the code (plain defines: windres reads this file too).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-line grammar of diskwright, shared by the Windows program and
 // its Linux front end: switches compared without regard to case, each a whole
 // argument; element 0 is the program's own path.

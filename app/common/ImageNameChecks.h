@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's checks on a chosen image name, shared by both front ends.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ConsoleFrontEnd.h"
 
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // diskwright on a Linux terminal: the owner of the transfer state and of the
 // jobs, in place of the Windows main window. Message boxes become lines on
 // standard error, the progress window a live line; Ctrl-C, SIGTERM and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DeviceIdentity.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which drive a job used, for the job record: the model and serial number
 // of a block device (a USB floppy drive) where the system knows them, from
 // udev's database when udev runs, else from sysfs. Nothing here needs udev.

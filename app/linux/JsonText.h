@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JSON for the machine-readable answers of the Linux program (--info --json,
 // the --log job record): strings escaped so that any file name or
 // description gives valid JSON, and one object written field by field.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The diskhatch stub as read-only data of the Linux diskwright, between the
    labels dw_linked_stub and dw_linked_stub_end (main.cpp registers it with
    the core). Built without DISKWRIGHT_STUB_FILE the two labels coincide: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LinuxOptions.h"
 
 #include "CommandLine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux program's command line: GNU-style options beside every switch of
 // the Windows program, all in one table, from which both the parser and the
 // usage text are made.

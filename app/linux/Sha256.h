@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SHA-256 of a sector area, through nettle (Debian's libnettle): the
 // fixity value the closing lines, --info and the job record give, the same
 // for every form of an image and for the disk itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // diskwright for Linux: the command line of the Windows program on a terminal.
 #include <errno.h>
 #include <fcntl.h>

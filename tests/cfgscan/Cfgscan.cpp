@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Cfgscan.h"
 
 #include <cstdio>

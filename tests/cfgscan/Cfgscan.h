@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the built cfgscan.exe in the simulated machine.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cfgscan's external bus device entry, the ROM slot service and the
 // application ROM table.
 

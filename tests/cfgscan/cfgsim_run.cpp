@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs cfgscan.exe in the simulated machine and prints each page it showed.
 //   cfgsim_run DESCRIPTION-FILE      (- for standard input)
 #include <fstream>

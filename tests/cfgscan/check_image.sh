@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # cfgscan.exe: its code section holds 8086 (and 8087) instructions only, as
 # NASM's own disassembler reads them, and the file stays below 8 KiB.
 #   check_image.sh EXE MAP

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Runs cfgscan.exe in DOSBox, headless: its ROM is not one of the maker's,
 # so the program must print the refusal text and nothing else.
 #   dosbox_refusal.sh EXE

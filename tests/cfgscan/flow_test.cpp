@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cfgscan's program flow: the machine check, model_code, start-up and
 // shutdown, the interrupt hooks, paging and the number output.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated machine itself: what it models, and that it refuses loudly
 // what it does not.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cfgscan's probes one entry at a time: the report is cut down to the
 // entries a row names, so each row shows exactly the lines of those entries.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole report of each model, on a fully equipped machine and on a bare
 // one (every optional entry absent). The pages are written out in full.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux front end in this process, on an in-memory floppy: exit statuses,
 // closing lines, the cancel signals (SIGINT, SIGTERM, SIGHUP, sent to the
 // process while the drive is busy) and verify after write.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which drive a job record names: the model and serial of a block device
 // from udev's database or from sysfs, in a tree of the test's own; and the
 // JSON strings of the records.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs of the Linux diskwright on virtual floppies (image files
 // named by DISKWRIGHT_DRIVE_A and DISKWRIGHT_DRIVE_B).
 #include <gtest/gtest.h>

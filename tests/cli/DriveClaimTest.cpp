@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which paths name the drive itself: device nodes made for the test (they are
 // only looked at, never opened).
 #include <gtest/gtest.h>

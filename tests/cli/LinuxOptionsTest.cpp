@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux command line: every GNU option and its slash switch, values,
 // "--", and the usage errors.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """A pass-through FUSE file system that fails or holds chosen operations.
 
     faultfs.py BACKING MOUNTPOINT CONTROL

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Fixity as an archivist checks it, with the Linux diskwright run as a user
 runs it: the SHA-256 of the sector area on the closing lines and from
 --info (text and JSON, read with Python's json module), the same for every

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The Linux diskwright under hostile conditions, run as a user would.
 
 One row per case: real processes on virtual floppies, a terminal (pty)

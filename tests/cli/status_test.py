@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The exit statuses of the Linux diskwright, as a literal table: each row a
 command run as a user runs it, on the disk its setting names, and the status
 a script sees. After every row the disk and the files hold exactly what the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Running the Linux diskwright as a user does, for the tests of this folder:
 virtual floppies, a terminal of its own (pty), a second user (setpriv), and
 folders on the fault-injecting FUSE file system faultfs.py."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Temporary names beside a target: the long form where it fits, else the
 // shorter ones, so a valid target name always gets a temporary file.
 #include <gtest/gtest.h>

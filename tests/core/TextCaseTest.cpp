@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Comparisons without regard to case, and the floppy drive a path names.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the fuzz targets: a sink that answers every question No,
 // and a scratch file holding the input.
 #pragma once

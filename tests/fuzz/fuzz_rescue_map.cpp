@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader of emergency-read maps on arbitrary texts: a map it takes
 // names sectors in ascending order, each within the disk it covers.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the stream in an .exe, checking and decompressing arbitrary bytes
 // the way the write job does: always ends, never overflows.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trailer reader on arbitrary files and blocks.
 #include <cstddef>
 #include <cstdint>

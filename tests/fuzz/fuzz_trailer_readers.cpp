@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Differential: diskwright's trailer reader, diskhatch's own and a small
 // model of the format's reading rules get the same bytes, as a block and as
 // a file; any disagreement aborts.

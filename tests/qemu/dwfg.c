@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Runs a command as a terminal's foreground job would run it:
  *   dwfg PROGRAM [ARGS...]
  * A shell without job control starts a background command ("cmd &") with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Leaves sectors in the page cache that never reached the medium, then runs
  * a command while they are still there:
  *   dwstale DEVICE PROGRAM [ARGS...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Runs a command and records its wall-clock time and peak memory:
  *   dwtime OUTFILE PROGRAM [ARGS...]
  * appends "seconds peak_kB exit_status" to OUTFILE. The peak is the largest

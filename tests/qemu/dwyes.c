@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Runs a command on a terminal of its own and types a line to it, as a user
  * answering a question would:
  *   dwyes LINE PROGRAM [ARGS...]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Host side of the qemu harness: the stock Debian kernel with its floppy driver
 # boots under software emulation with one or two floppy drives backed by image
 # files, runs a guest scenario and powers off. Sourced by tests/qemu/run-cases

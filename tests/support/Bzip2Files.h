@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bzip2 image files for tests, made and read with the same stdio stream
 // calls and parameters as the jobs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An in-memory floppy for tests, with fault injection: unreadable sectors,
 // write protection, a failing open or geometry query, a short medium, and a
 // record of every request made.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A message sink that records what was shown and answers questions from a script.
 #pragma once
 

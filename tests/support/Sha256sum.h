@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SHA-256 of some bytes as the coreutils program sha256sum computes it,
 // so that the program's own values are checked against another
 // implementation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A job owner for tests: the jobs run on the calling thread against an
 // in-memory disk, statuses and messages are recorded, and the clock is ours.
 #pragma once

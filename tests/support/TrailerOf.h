@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the trailer reader finds in a file, for tests that check an image's trailer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two Windows device paths through the seam of their Win32 calls: the
 // exact call sequences, blocks and codes, and whole jobs on a fake disk.
 // The real program's NT path runs end to end under Wine (app_nt_device); the

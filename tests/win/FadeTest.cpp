@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fade effect and the dialog base classes: the exact alpha sequences, the
 // newest fade winning without the two fades waiting for each other, and real
 // layered dialogs, tooltips and a property sheet under Wine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FakeDeviceApi.h"
 
 #include <cstring>

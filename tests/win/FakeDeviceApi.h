@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted stand-in for the Win32 device calls: records every call with its
 // arguments and the blocks passed in, and answers from a small in-memory disk
 // so that whole jobs can run against it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The framework's small services: strings of any length from the string
 // table, message boxes captioned with the application title (from a worker
 // thread, answered through the UI driver), worker threads, mutex and lock.

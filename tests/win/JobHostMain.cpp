@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test program: runs one job through CJobHost as the programs do, with the
 // progress window and real message boxes, on the platform's own device.
 //   job_host.exe read|write <drive> <image> [compressed]

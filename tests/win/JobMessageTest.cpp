@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A job's failure as the user meets it: the worker shows its message box
 // (captioned with the application title) before the progress window closes.
 // On the NT path under Wine the drive geometry request fails (error 50), so a

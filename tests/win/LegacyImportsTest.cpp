@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fallbacks for kernel32 functions that Windows 9x or NT 4.0 lack, called
 // directly, and the import pointers: on the NT family (Wine's default) they
 // reach the system's functions, on the 9x family the fallbacks for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test program: shows the progress window (template 130) owned by a hidden
 // owner window that hands the job status messages posted to it to the
 // window, as the main window does. The transfer state comes from the command

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress window driven from outside, as a user and the job see it:
 // progress_host.exe shows it, this program posts the job status messages to
 // its owner and reads, clicks and presses keys through the UI driver.

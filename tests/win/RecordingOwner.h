@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A job owner for running the core's jobs inside a test: records posted
 // statuses and shown messages, answers questions with Yes, and builds its
 // devices on the given Win32 calls.

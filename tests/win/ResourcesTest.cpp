@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // diskwright's resources as the program carries them: the string table equals
 // the core's message table, template 130 has the progress window's layout,
 // and the artwork is there.

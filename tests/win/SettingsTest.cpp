@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry class and the settings store, in the fresh Wine prefix of
 // this run (so the keys start out missing).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End to end on the 9x path's own code (Wine in win98 mode): a read job copies the
 // 1440 kB virtual floppy mapped as drive A: through Wine's VWIN32 device
 // into an .imz, and a write job puts that image on the blank floppy mapped as

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Every import of the shipped Windows programs, DLL by DLL, is a function that
 Windows 98 SE and Windows NT 4.0 both export, and the programs ask for
 subsystem version 4.0 at most, so both systems load them: a program importing

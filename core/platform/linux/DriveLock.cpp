@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DriveLock.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A job's claim on its drive, and the test whether an image path is the
 // drive itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The new image is an anonymous file (O_TMPFILE) in the target's folder,
 // which the kernel removes by itself if the process dies, and which gets a
 // name only when it is complete: linkat gives it a new name and fails if a

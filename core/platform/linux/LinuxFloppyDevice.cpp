@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LinuxFloppyDevice.h"
 
 #include <errno.h>

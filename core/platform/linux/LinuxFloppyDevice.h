@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floppy device on Linux: a floppy-driver device (/dev/fd0), another
 // block device (a USB floppy drive) or a regular file of a medium's size
 // (a virtual floppy). Transfers are positioned. Block devices are written past

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The import pointers of the kernel32 functions that Windows 9x or NT 4.0
 // lack, defined here so the static libraries that call them link against
 // these in place of kernel32's import table (linked as an object file into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kernel32 functions that the static run-time libraries (the POSIX thread
 // library behind std::thread and std::mutex, MinGW's C run-time additions)
 // import but that Windows 9x or NT 4.0 lack. LegacyImports.cpp defines the

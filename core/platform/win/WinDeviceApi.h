@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 calls of the two floppy device paths, behind one small interface
 // so that tests can record the call sequences and answer them; the program
 // uses SystemDeviceApi(), which calls the system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floppy device on the two Windows families.
 //  NT: the drive's device path ("\\.\A:"), IOCTL_DISK_GET_DRIVE_GEOMETRY, and
 //      ReadFile/WriteFile, each after setting the handle to the transfer's

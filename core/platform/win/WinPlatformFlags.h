@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Process-wide platform flags, set once at start-up by DetectWindowsFamily
 // and read by the device factory, the settings store and the fade effect.
 #pragma once

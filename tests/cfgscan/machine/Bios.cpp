@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system ROM, the interrupt vectors, the BIOS data area, option ROMs in
 // the upper memory area, and the video and keyboard services.
 

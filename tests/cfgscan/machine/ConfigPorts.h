@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The maker's configuration ports: bits that tell the drives (379h, 37Ah,
 // 6F8h, 322h), the hard disk controller's control and status pairs
 // (462h/461h, 832h/831h), and the latches that the keyboard and modem

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8087 socket. Unicorn's CPU always has a coprocessor (FNINIT and
 // FNSTCW store 037Fh), so a machine without one is modelled here: while a
 // block that holds FNSTCW runs, the last word write of the coprocessor's

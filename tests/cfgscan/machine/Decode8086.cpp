@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Decode8086.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Length and validity of 8086 instructions, for counting executed
 // instructions and for refusing code that a later processor would need.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a simulated machine holds, as a test describes it.
 //
 // A description is a few lines of text, one setting a line, '#' starting a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // I/O devices of the simulated machine: each owns a few ports.
 #pragma once
 

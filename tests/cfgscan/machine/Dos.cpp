@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS: loading an MZ program with its PSP and environment, and the INT 21h
 // functions the program uses. Standard output is the console.
 

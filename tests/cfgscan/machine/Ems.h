@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Expanded memory: an EMS driver on INT 67h, and the EMS board whose page
 // register at port 258h chooses which of its 16 KB pages the window at
 // E000h shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS keyboard buffer, filled from a key script.
 //
 // The script is a list of groups. Keys of a type-ahead group go into the

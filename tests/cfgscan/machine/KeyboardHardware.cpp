@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "KeyboardHardware.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard hardware behind ports 60h to 64h.
 //
 // Models 0 to 4: an 8255 (port A 60h, port B 61h, control 63h) and the

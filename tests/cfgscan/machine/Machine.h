@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A simulated PC of the maker's portable family, on the Unicorn CPU
 // emulator, for running cfgscan in tests.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The maker's BIOS services on INT 15h.
 //
 // AH = E4h holds the maker's functions, chosen by AL. Functions 00h to 04h

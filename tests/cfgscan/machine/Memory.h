@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The address space of the simulated machine, and regions of it that can
 // show other memory (ROM banks, expanded memory pages).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RomSockets.h"
 
 #include <map>

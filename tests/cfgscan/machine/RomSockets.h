@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application ROM sockets: eight sockets of chips, shown through a
 // 128 KB window at 8000h to 9FFFh whose four 32 KB quarters can each show
 // any socket.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text-mode display: video memory, the BIOS data area fields that describe
 // it, and the teletype output that DOS console writes go through.
 #pragma once

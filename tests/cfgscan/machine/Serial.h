@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial port at 3F8h: an 8250 UART and, on its line, a scripted
 // Hayes-compatible modem.
 //

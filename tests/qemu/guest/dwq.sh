@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Helpers of the guest scenarios. Result lines on the console:
 #   DWQ: NAME exit CODE          exit status of a command run by dwq_run
 #   DWQ: NAME err TEXT           one line of its standard error

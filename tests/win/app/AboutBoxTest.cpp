@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About box and the link control in this process, driven through the UI
 // driver: colours read back from the screen, clicks and the space bar
 // launching through handlers registered for the schemes (a recorder program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests that drive diskwright.exe share: the program's path, a work
 // folder in the prefix, the floppy image behind drive A:, the registry of
 // the run and the message-box answers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parts of diskwright's shell that run without its main window: the file
 // dialog records, the shell file types in the registry of this run's fresh
 // prefix, and the Commandline Help template.

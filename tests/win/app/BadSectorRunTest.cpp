@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real diskwright.exe reading a damaged disk on the NT device path under
 // Wine: drive A: is a FUSE virtual floppy (fuse-floppy, through
 // bad-sector-runs) whose listed sectors fail with EIO, as a drive reports a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // diskwright.exe in command-line mode on Windows 98 (Wine's VWIN32 reads and
 // writes the image file behind drive A:): the jobs end to end, the refused
 // command lines with their messages and exit codes.

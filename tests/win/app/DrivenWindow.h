@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a modal window of this process while a script drives it from a second
 // thread through the UI driver; the window is closed afterwards if the
 // script left it open.

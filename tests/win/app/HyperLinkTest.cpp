@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link control: which targets it opens, the browser command of its
 // fallback, its error texts, and the About box's links as they come up.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stands in for a browser or mail program: appends each of its arguments, one
 // a line, to the file named by DW_LINK_RECORD, so that a test sees exactly
 // what a link launched.

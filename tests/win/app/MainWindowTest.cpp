@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window in this process, driven from a second thread through the UI
 // driver, with an in-memory floppy whose reads can be held: the two groups,
 // files dropped and forwarded, the key rules, Start with the progress window,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real diskwright.exe moving real sectors on the NT device path under
 // Wine: drives A: and B: are image files of 720, 1440 and 1680 kB (Wine's
 // drive mapping has no geometry request, so the medium's size tells the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // diskwright.exe started as a user or the shell starts it: the first start
 // with the file-type question, the window with an image from the command
 // line, a second start handing its argument to the first, and the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings sheet opened from the main window's Edit menu, driven through
 // the UI driver: what Cancel and OK store in the registry (settings and file
 // types), its buttons, the window-effects box on older systems, its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // diskwright's dialog templates and its menu as the resources hold them,
 // against literal tables: captions, sizes, fonts, styles, and every control
 // with its class, text, rectangle and the style bits that matter.

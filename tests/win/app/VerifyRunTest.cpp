@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The verify after writing, in the real programs under Wine (the NT device
 // path) on a virtual floppy whose every request is logged and whose medium
 // can lose chosen writes (faultfs): diskwright.exe reads the disk

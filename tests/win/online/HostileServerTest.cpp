@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // diskwright.exe's online dialogs against a hostile server on 127.0.0.1
 // (hostile-server, started by with-online-servers): a reply without end, one
 // of 10 MB, a line of 200,000 characters, a server that never answers, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The update check and the communicator in the test's own process against
 // scripts/serve-online: where their link line leads once the reply is in.
 #include <gtest/gtest.h>

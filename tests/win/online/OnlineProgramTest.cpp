@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // diskwright.exe's online dialogs driven through its Help menu against
 // scripts/serve-online on 127.0.0.1 (started by with-online-servers): what
 // each dialog shows for a reply, the exact feedback bodies the server

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // diskwright.exe without a usable WinINet: it imports none (the library is
 // loaded at first use), and with a wininet.dll that lacks
 // InternetGetConnectedState, or whose answer is "not connected", every

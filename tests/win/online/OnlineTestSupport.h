@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the online tests share: the servers that with-online-servers started
 // (their folders and ports come in the environment) and the Server setting.
 #pragma once

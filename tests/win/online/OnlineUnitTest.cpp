@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The online services' parts without a window: reply lines and their
 // parsing, the feedback body and its encoding, the server setting.
 #include <gtest/gtest.h>

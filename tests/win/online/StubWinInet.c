@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Stand-ins for WinINet in the test prefix, built as wininet.dll:
  * with STUB_OFFLINE, InternetGetConnectedState reports no connection; without
  * it the library lacks that function (an old WinINet). No other function

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Self-extracting images made by the real diskwright.exe, run under Wine:
 // the shipped diskhatch at their front shows the "Create Floppy" window and
 // writes the image to the virtual floppy in A: (or B:) on the NT device path.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // diskhatch's parts without a window: its trailer reader, the mapping of the
 // shared job's messages onto its own table, its string table, and the
 // resources of the shipped diskhatch.exe (version, icon, both templates).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Create Floppy" window in this process, driven from a second thread
 // through the UI driver, writing a self-extracting image to a floppy behind
 // the device seam: an in-memory disk, or the real NT and Windows 9x device

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "UiDriver.h"
 
 #include <commctrl.h>

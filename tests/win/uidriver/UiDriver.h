@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Our UI driver for Windows programs under test: starts a program, finds its
 // windows, reads and sets control texts by ID, checks visibility, enabled
 // state, titles and layered alpha, clicks buttons, answers message boxes by
