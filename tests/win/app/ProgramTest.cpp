@@ -212,8 +212,9 @@ TEST_F(Interactive, TheWriteVerbWithTheWindowOpenWritesTheImage) {
   EXPECT_EQ(ui::ItemText(window, IDC_WRITE_PATH), image);
   EXPECT_EQ(ui::ItemText(window, IDC_WRITE_DESCRIPTION), "verb disk");
 
-  // The window asks its question: the verb is refused.
-  ASSERT_TRUE(WriteFileBytes(FloppyImagePath(), PatternDisk(6)));
+  // The window asks its question: the verb is refused. (The drive may still
+  // be closing behind the window that has just come back.)
+  ASSERT_TRUE(ui::WaitUntil([&] { return WriteFileBytes(FloppyImagePath(), PatternDisk(6)); }));
   ui::Click(window, IDC_START_WRITE);
   ASSERT_TRUE(ui::WaitForWindow(first.Id(), "#32770", kAppTitle, ui::kDefaultTimeoutMs, false,
                                 [&](HWND box) { return ui::ItemText(box, 0xFFFF) == question; }));
