@@ -95,19 +95,18 @@ CDiskwrightDlg::CDiskwrightDlg(HWND parent)
       icon_(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))),
       readBitmap_(LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDB_READ_FLOPPY))),
       writeBitmap_(LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDB_WRITE_FLOPPY))),
-      workerDone_(CreateEventA(nullptr, TRUE, TRUE, nullptr)) {}
+      runner_(*this, *this, RunFloppyJob) {}
 
 CDiskwrightDlg::~CDiskwrightDlg() {
-  // The worker of a cancelled job still uses the transfer state until it ends.
+  // The worker of a cancelled job still uses the window's devices until it ends.
   WaitForWorker();
-  if (workerDone_) CloseHandle(workerDone_);
   if (readBitmap_) DeleteObject(readBitmap_);
   if (writeBitmap_) DeleteObject(writeBitmap_);
 }
 
 // The window keeps painting meanwhile, and a message box the worker shows
 // on it can be answered.
-void CDiskwrightDlg::WaitForWorker() { WaitKeepingWindowsAlive(workerDone_, m_hWnd); }
+void CDiskwrightDlg::WaitForWorker() { runner_.WaitForWorker(); }
 
 // ---- messages ---------------------------------------------------------------
 
@@ -133,12 +132,6 @@ bool CDiskwrightDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRES
       if (handled) return true;
       break;
     }
-    case WM_READ_JOB_STATUS:
-      *result = OnReadJobStatus(wParam);
-      return true;
-    case WM_WRITE_JOB_STATUS:
-      *result = OnWriteJobStatus(wParam);
-      return true;
     default:
       break;
   }
@@ -199,7 +192,7 @@ BOOL CDiskwrightDlg::PreTranslateMessage(MSG* msg) {
 BOOL CDiskwrightDlg::OnInitDialog() {
   CMyDialog::OnInitDialog();
   if (CWinApp* app = AfxGetApp()) app->SetMainWindow(m_hWnd);
-  messages_.SetWindow(m_hWnd);
+  runner_.SetWindow(m_hWnd);
   instanceChecker_.PublishInstance();
   RestoreWindowPosition();
   saveFilterIndex_ = 1;
@@ -314,24 +307,19 @@ LRESULT CDiskwrightDlg::OnCopyData(const COPYDATASTRUCT* data, bool* handled) {
 
 // The write verb of a second start: the image is chosen and written as
 // Start would write it (its question included), once the sender has its
-// answer. A window that runs a job, asks a question or carries out a command
-// line takes none.
+// answer. A window that runs a job, asks a question, carries out a command
+// line or holds a dialog of its own open (the settings sheet, a file
+// dialog: the window is disabled under it, and a job started now would run
+// beneath it) takes none. A file that cannot be opened is said so before
+// any question about the disk.
 LRESULT CDiskwrightDlg::OnForwardedWrite(const std::string& path) {
-  if (starting_ || choices_.commandLineMode) return kForwardBusy;
-  if (CheckWriteExtension(path) != 0) return kForwardTaken;
+  if (starting_ || choices_.commandLineMode || !IsWindowEnabled(m_hWnd)) return kForwardBusy;
+  if (CheckWriteExtension(path) != 0 || CheckFileOpens(path) != 0) return kForwardTaken;
   choices_.writeImagePath = path;
   SelectWriteImage(path);
   ShowImageDescription(path);
   PostMessageA(m_hWnd, WM_COMMAND, IDC_START_WRITE, 0);
   return kForwardTaken;
-}
-
-LRESULT CDiskwrightDlg::OnReadJobStatus(WPARAM status) {
-  return progress_ ? progress_->OnJobStatus(IDS_READING_FLOPPY, status, jobLink_.Transfer()) : 0;
-}
-
-LRESULT CDiskwrightDlg::OnWriteJobStatus(WPARAM status) {
-  return progress_ ? progress_->OnJobStatus(IDS_WRITING_FLOPPY, status, jobLink_.Transfer()) : 0;
 }
 
 // ---- command line -------------------------------------------------------------
@@ -365,7 +353,7 @@ int CDiskwrightDlg::CommandLineExitCode() const {
     case StartEnd::Cancelled: return kExitCancelled;
     case StartEnd::JobEnded: break;
   }
-  return ExitCodeFor(jobLink_.Outcome());
+  return ExitCodeFor(runner_.Outcome());
 }
 
 void CDiskwrightDlg::EndProcess(int exitCode) { std::exit(exitCode); }
@@ -493,13 +481,13 @@ void CDiskwrightDlg::StartRead() {
   startEnd_ = StartEnd::Refused;
   if (CheckStartRead(choices_.readImagePath, g_settings, *this, &choices_.resume) != 0) return;
   if (!choices_.commandLineMode) choices_.description = ItemText(IDC_READ_DESCRIPTION);
-  FinishJob(RunJob(JobKind::Read));
+  FinishJob(runner_.Run(JobKind::Read, DescribeJob(JobKind::Read)));
 }
 
 void CDiskwrightDlg::StartWrite() {
   startEnd_ = StartEnd::Refused;
   if (CheckStartWrite(choices_.writeImagePath, g_settings, *this) != 0) return;
-  FinishJob(RunJob(JobKind::Write));
+  FinishJob(runner_.Run(JobKind::Write, DescribeJob(JobKind::Write)));
 }
 
 void CDiskwrightDlg::ApplyPendingForward() {
@@ -512,35 +500,6 @@ void CDiskwrightDlg::ApplyPendingForward() {
   COPYDATASTRUCT data = {0, static_cast<DWORD>(text.size() + 1), const_cast<char*>(text.c_str())};
   bool handled = false;
   OnCopyData(&data, &handled);
-}
-
-void CDiskwrightDlg::JobLink::Prepare(HWND target, const JobDescription& job) {
-  target_ = target;
-  job_ = job;
-  outcome_ = JobOutcome::Failed;
-  state_.ResetProgress();
-  state_.SetKindText("");
-}
-
-void CDiskwrightDlg::JobLink::PostJobStatus(unsigned message, int status) {
-  PostMessageA(target_, message, static_cast<WPARAM>(status), 0);
-}
-
-unsigned CDiskwrightDlg::JobThread(void* dialog) {
-  auto* self = static_cast<CDiskwrightDlg*>(dialog);
-  JobLink& link = self->jobLink_;
-  if (self->jobKind_ == JobKind::Read)
-    link.SetOutcome(ReadFloppyThread(link, link.Job()));
-  else
-    link.SetOutcome(WriteFloppyThread(link, link.Job()));
-  SetEvent(self->workerDone_);
-  return 0;
-}
-
-void CDiskwrightDlg::DiscardJobStatusMessages() {
-  MSG msg;
-  while (PeekMessageA(&msg, m_hWnd, WM_READ_JOB_STATUS, WM_WRITE_JOB_STATUS, PM_REMOVE)) {
-  }
 }
 
 // What the job is to do: the window's choices, and the drive and modes of
@@ -564,46 +523,19 @@ JobDescription CDiskwrightDlg::DescribeJob(JobKind kind) const {
   return job;
 }
 
-INT_PTR CDiskwrightDlg::RunJob(JobKind kind) {
-  // A worker stopping after a cancel still uses its link and may still post
-  // its last status: both must be gone before the next job.
-  WaitForWorker();
-  DiscardJobStatusMessages();
-  jobLink_.Prepare(m_hWnd, DescribeJob(kind));
-  jobKind_ = kind;
-  CProgressDialog progress(m_hWnd, IDS_AMOUNT_AND_RATE);
-  progress.SetMessageOwner(&messages_);
-  messages_.StartJob();
-  progress_ = &progress;
-  ResetEvent(workerDone_);
-  if (!AfxBeginThread(JobThread, this)) {
-    SetEvent(workerDone_);
-    progress_ = nullptr;
-    messages_.SetProgress(nullptr);
-    return -1;
-  }
-  const INT_PTR result = progress.DoModal();
-  progress_ = nullptr;
-  messages_.SetProgress(nullptr);  // also when the window could not be made
-  return result;
-}
-
+// How the runner's job ended: a cancel is reported at once (the runner has
+// set the cancel flag; the worker stops after its current chunk), an ended
+// job by its outcome.
 void CDiskwrightDlg::FinishJob(INT_PTR result) {
   if (result == kProgressCancelled) {
-    // Reported at once; the worker stops after its current chunk.
-    jobLink_.Transfer().cancel = 1;
-    transfer_.cancel = 1;
-    // A Cancel that came after the job had shown its failure is no cancel.
-    startEnd_ = messages_.FailureShown() ? StartEnd::JobEnded : StartEnd::Cancelled;
-    if (startEnd_ == StartEnd::Cancelled) ShowCancelled(*this);
+    startEnd_ = StartEnd::Cancelled;
+    ShowCancelled(*this);
     return;
   }
   startEnd_ = StartEnd::NotStarted;
   if (result != kProgressDone && result != kProgressFailed) return;  // no worker was started
-  // The job has posted its last status: its worker is ending.
   startEnd_ = StartEnd::JobEnded;
-  WaitForWorker();
-  ReportOutcome(jobLink_.Outcome());
+  ReportOutcome(runner_.Outcome());
 }
 
 // The completion sound when the job is done (with or without losses); a
@@ -616,12 +548,13 @@ void CDiskwrightDlg::ReportOutcome(JobOutcome outcome) {
   PlaySoundA(MAKEINTRESOURCEA(IDW_DONE), AfxGetResourceHandle(), SND_RESOURCE | mode);
 }
 
-void CDiskwrightDlg::PostJobStatus(unsigned message, int status) {
-  PostMessageA(m_hWnd, message, static_cast<WPARAM>(status), 0);
-}
-
-MsgAnswer CDiskwrightDlg::ShowMessage(int, const std::string& text, MsgIcon icon, MsgButtons buttons) {
-  return messages_.Show(text, icon, buttons);
+// With /f (or the setting "Suppress all confirmation dialogs") a job's
+// information boxes are not shown: an unattended run never waits for a
+// click, and its outcome is in the exit code.
+MsgAnswer CDiskwrightDlg::Show(const Message& message) {
+  if (g_settings.Suppress && message.icon == MsgIcon::Information && message.buttons == MsgButtons::Ok)
+    return MsgAnswer::Ok;
+  return runner_.ShowBox(message);
 }
 
 }  // namespace dw

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window of diskwright (template 102): the Read Floppy and Write
-// Floppy groups, the menu, the owner of the transfer state and the receiver
-// of the job status messages, dropped files and files forwarded by a second
+// Floppy groups, the menu, the starter of the transfer jobs (through its job
+// runner) and the receiver of dropped files and files forwarded by a second
 // start. It also acts on the command line at the end of its initialisation.
 //
 // Messages (WindowProc):
@@ -11,8 +11,6 @@
 //   WM_DROPFILES              OnDropFiles: the first file becomes the image to write
 //   WM_COPYDATA               OnCopyData: text forwarded by a second start (a
 //                             file to choose, or with kForwardWrite one to write)
-//   WM_READ_JOB_STATUS        OnReadJobStatus
-//   WM_WRITE_JOB_STATUS       OnWriteJobStatus
 // Commands (OnCommand):
 //   1001 / 1006               OnBrowseRead / OnBrowseWrite
 //   1004 / 1007               OnStartRead / OnStartWrite
@@ -22,10 +20,9 @@
 //   32774                     OnSettings: the settings sheet
 //   32771 / 32772 / 32773     update check, feedback form, communicator (modal)
 //
-// A job never shares state with the window: the worker gets a link (JobLink)
-// holding the job's description, made from the window's choices and the
-// settings at Start, and the window handle, once the previous worker has
-// ended and its queued status messages are gone. While a
+// A job never shares state with the window: the runner (CJobRunner) gives
+// the worker its own copy of the job's description, made from the window's
+// choices and the settings at Start, and its own transfer state. While a
 // Start handler asks its questions or runs its job, a file forwarded by a
 // second start or dropped is kept and applied once the handler has returned.
 #pragma once
@@ -38,11 +35,9 @@
 
 #include "InstanceChecker.h"
 #include "JobDescription.h"
-#include "JobMessageOwner.h"
-#include "JobOutcome.h"
-#include "JobOwner.h"
+#include "JobEnvironment.h"
+#include "JobRunner.h"
 #include "MyDialog.h"
-#include "ProgressDialog.h"
 
 namespace dw {
 
@@ -57,7 +52,7 @@ constexpr LRESULT kForwardBusy = 2;
 // Name given to the start-up mutex.
 constexpr const char* kStartupMutexName = "DW";
 
-class CDiskwrightDlg : public CMyDialog, public JobOwner {
+class CDiskwrightDlg : public CMyDialog, public JobEnvironment, public MessageSink {
  public:
   // What the user chose in the window (or the command line named): the
   // next job is described from these and the settings.
@@ -100,11 +95,11 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
 
   JobChoices& Choices() { return choices_; }
 
-  // JobOwner: the worker itself is handed a JobLink, never the window; the
-  // window's transfer state holds only the cancel of the last job.
-  void PostJobStatus(unsigned message, int status) override;
-  TransferState& Transfer() override { return transfer_; }
-  MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) override;
+  // The last job's transfer state (its cancel flag among it).
+  TransferState& Transfer() { return runner_.Transfer(); }
+  // The window's messages and the jobs' (from their worker threads): a box
+  // owned by the progress window while one is up.
+  MsgAnswer Show(const Message& message) override;
 
   // Waits until the worker of the last job has ended.
   void WaitForWorker();
@@ -114,39 +109,6 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   virtual void EndProcess(int exitCode);
 
  private:
-  enum class JobKind { Read, Write };
-
-  // What the worker of one job sees: its description and the window handle
-  // taken before it starts, its own transfer state; devices, stub and clock
-  // of the window. The worker records the job's outcome here.
-  class JobLink : public JobOwner {
-   public:
-    explicit JobLink(CDiskwrightDlg& window) : window_(window) {}
-    // Window thread, while no worker runs.
-    void Prepare(HWND target, const JobDescription& job);
-    const JobDescription& Job() const { return job_; }
-    // Worker thread, as the job ends; read by the window after WaitForWorker.
-    void SetOutcome(JobOutcome outcome) { outcome_ = outcome; }
-    JobOutcome Outcome() const { return outcome_; }
-    void PostJobStatus(unsigned message, int status) override;
-    TransferState& Transfer() override { return state_; }
-    MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) override {
-      return window_.ShowMessage(id, text, icon, buttons);
-    }
-    std::unique_ptr<FloppyDevice> CreateDevice(const std::string& drive) override {
-      return window_.CreateDevice(drive);
-    }
-    std::string StubSourcePath() override { return window_.StubSourcePath(); }
-    long long Now() override { return window_.Now(); }
-
-   private:
-    CDiskwrightDlg& window_;
-    HWND target_ = nullptr;
-    JobDescription job_;
-    JobOutcome outcome_ = JobOutcome::Failed;
-    TransferState state_;
-  };
-
   void DispatchCommandLine();
   void RestoreWindowPosition();
   void ShowImageDescription(const std::string& path);
@@ -156,8 +118,6 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   void OnDestroy();
   void OnDropFiles(HDROP drop);
   LRESULT OnCopyData(const COPYDATASTRUCT* data, bool* handled);
-  LRESULT OnReadJobStatus(WPARAM status);
-  LRESULT OnWriteJobStatus(WPARAM status);
   void OnCommandLineHelp();
   void OnAppAbout();
   void OnSettings();
@@ -165,33 +125,25 @@ class CDiskwrightDlg : public CMyDialog, public JobOwner {
   void StartRead();
   void StartWrite();
   void ApplyPendingForward();
-  void DiscardJobStatusMessages();
   JobDescription DescribeJob(JobKind kind) const;
-  INT_PTR RunJob(JobKind kind);
   void FinishJob(INT_PTR result);
   void ReportOutcome(JobOutcome outcome);
   void EndCommandLineRun(int exitCode);
   int CommandLineExitCode() const;
   LRESULT OnForwardedWrite(const std::string& path);
-  static unsigned JobThread(void* dialog);
 
   // How the last Start handler ended, for a command-line run's exit code.
   enum class StartEnd { None, Refused, NotStarted, Cancelled, JobEnded };
 
   CInstanceChecker instanceChecker_;
   JobChoices choices_;
-  TransferState transfer_;
   std::vector<std::string> args_;
   int saveFilterIndex_ = 1;
   HICON icon_;
   HBITMAP readBitmap_;
   HBITMAP writeBitmap_;
-  CProgressDialog* progress_ = nullptr;
-  // Owner of every message box (the progress window while a job runs).
-  CJobMessageOwner messages_;
-  JobKind jobKind_ = JobKind::Read;
-  JobLink jobLink_{*this};
-  HANDLE workerDone_;
+  // Runs every job of the window; owner of every message box.
+  CJobRunner runner_;
   // A Start handler runs (its questions or its job); forwarded text waits.
   bool starting_ = false;
   bool hasPendingForward_ = false;

@@ -37,7 +37,7 @@ int ExitCodeFor(JobOutcome outcome) {
 const std::vector<std::string>& ExitCodeHelpLines() {
   static const std::vector<std::string> lines = [] {
     std::vector<std::string> texts;
-    for (const ExitCodeText& entry : kExitCodes) texts.push_back(std::to_string(entry.code) + "\t\t\t" + entry.meaning);
+    for (const ExitCodeText& entry : kExitCodes) texts.push_back(std::to_string(entry.code) + "\t\t" + entry.meaning);
     return texts;
   }();
   return lines;

@@ -20,7 +20,8 @@ constexpr int kExitFailed = -1;
 
 int ExitCodeFor(JobOutcome outcome);
 
-// The help's lines: each code, tabs, what it means.
+// The help's lines: each code, two tabs, what it means (a column nearer than
+// the switches', so the longest meaning fits on its line).
 const std::vector<std::string>& ExitCodeHelpLines();
 
 }  // namespace dw

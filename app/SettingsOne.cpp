@@ -4,6 +4,8 @@
 #include <commctrl.h>
 
 #include "DiskwrightIds.h"
+#include "Messages.h"
+#include "WinApp.h"
 #include "FileTypes.h"
 #include "Settings.h"
 #include "SettingsStore.h"
@@ -39,8 +41,11 @@ void CSettingsOne::DoDataExchange(CDataExchange* dx) {
   DDX_Check(dx, IDC_REGISTER_IMZ, registerImz_);
   DDX_Check(dx, IDC_WINDOW_FX, windowFx_);
   DDX_Check(dx, IDC_VERIFY, verify_);
-  DDX_Text(dx, IDC_RETRIES, retries_);
-  if (dx->saveAndValidate && retries_ > kMaxRetries) retries_ = kMaxRetries;
+  // The field takes digits only as typed, but a paste brings anything.
+  if (!DDX_Text(dx, IDC_RETRIES, retries_, 0, kMaxRetries)) {
+    AfxMessageBox(GetParent(dx->dialog), FormatMessageId(IDS_RETRIES_RANGE, {0, kMaxRetries}), MB_OK | MB_ICONSTOP);
+    DDX_Fail(dx, IDC_RETRIES);
+  }
 }
 
 BOOL CSettingsOne::OnInitDialog() {

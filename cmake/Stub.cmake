@@ -6,7 +6,7 @@
 # carry the same bytes. The Windows diskwright.exe is stripped, then the stub
 # is appended after its end, then checked (cmake/ship-program.py): it copies
 # the stub out of its own file. The Linux diskwright links the stub in as
-# read-only data (app/linux/LinkedStub.S), which strip keeps, and copies it
+# read-only data (cli/LinkedStub.S), which strip keeps, and copies it
 # from memory.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
@@ -14,9 +14,15 @@ set(DISKWRIGHT_STUB_BUILD_DIR "${CMAKE_BINARY_DIR}/stub")
 set(DISKWRIGHT_STUB_FILE "${DISKWRIGHT_STUB_BUILD_DIR}/bin/diskhatch.exe")
 set(DISKWRIGHT_SHIP_SCRIPT "${PROJECT_SOURCE_DIR}/cmake/ship-program.py")
 
+# The libraries scripts/setup.d/post-windows-deps cross-builds for the
+# Windows programs (the toolchain file's default place); the stub's own build
+# is handed the same. Scripts ask the tree's cache for it.
+set(DISKWRIGHT_WIN_DEPS "${PROJECT_SOURCE_DIR}/build/win-deps/prefix" CACHE PATH
+    "The cross-built libraries of the Windows programs (scripts/setup)")
+
 if(NOT DEFINED DISKWRIGHT_EMBED_STUB)
   find_program(DISKWRIGHT_MINGW_CXX i686-w64-mingw32-g++-posix)
-  if(DISKWRIGHT_MINGW_CXX AND EXISTS "${PROJECT_SOURCE_DIR}/build/win-deps/prefix/lib/libbz2small.a")
+  if(DISKWRIGHT_MINGW_CXX AND EXISTS "${DISKWRIGHT_WIN_DEPS}/lib/libbz2small.a")
     set(_embed ON)
   else()
     set(_embed OFF)
@@ -29,21 +35,21 @@ endif()
 if(DISKWRIGHT_EMBED_STUB AND NOT TARGET diskhatch_stub)
   add_custom_target(diskhatch_stub ALL
     COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DBINARY=${DISKWRIGHT_STUB_BUILD_DIR}
-            -P ${PROJECT_SOURCE_DIR}/cmake/BuildStub.cmake
+            -DWIN_DEPS=${DISKWRIGHT_WIN_DEPS} -P ${PROJECT_SOURCE_DIR}/cmake/BuildStub.cmake
     BYPRODUCTS ${DISKWRIGHT_STUB_FILE}
     COMMENT "Building diskhatch (cross build in ${DISKWRIGHT_STUB_BUILD_DIR})"
     USES_TERMINAL)
 endif()
 
 # Links the stub into `target` as read-only data (when embedding): the
-# target lists app/linux/LinkedStub.S among its sources.
+# target lists cli/LinkedStub.S among its sources.
 function(diskwright_link_stub target)
   if(NOT DISKWRIGHT_EMBED_STUB)
     return()
   endif()
   add_dependencies(${target} diskhatch_stub)
   target_compile_definitions(${target} PRIVATE DISKWRIGHT_STUB_FILE="${DISKWRIGHT_STUB_FILE}")
-  set_property(SOURCE ${PROJECT_SOURCE_DIR}/app/linux/LinkedStub.S TARGET_DIRECTORY ${target} APPEND PROPERTY
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/cli/LinkedStub.S TARGET_DIRECTORY ${target} APPEND PROPERTY
                OBJECT_DEPENDS ${DISKWRIGHT_STUB_FILE})
 endfunction()
 

@@ -11,10 +11,10 @@ if(NOT "${PROJECT_VERSION_TWEAK}" STREQUAL "")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/DiskwrightVersion.h.in ${DISKWRIGHT_GENERATED_DIR}/DiskwrightVersion.h @ONLY)
 
-set(_manual "${PROJECT_SOURCE_DIR}/app/linux/diskwright.1")
+set(_manual "${PROJECT_SOURCE_DIR}/cli/diskwright.1")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_manual}")
 file(STRINGS "${_manual}" _title REGEX "^\\.TH " LIMIT_COUNT 1)
 if(NOT _title MATCHES "\"diskwright ${PROJECT_VERSION}\"")
-  message(FATAL_ERROR "app/linux/diskwright.1: its title line (${_title}) does not name \"diskwright ${PROJECT_VERSION}\", "
+  message(FATAL_ERROR "cli/diskwright.1: its title line (${_title}) does not name \"diskwright ${PROJECT_VERSION}\", "
                       "the version of the build")
 endif()

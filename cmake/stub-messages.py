@@ -26,6 +26,8 @@ import sys
 
 MESSAGE_LINE = re.compile(r'^MESSAGE\((IDS_[A-Z0-9_]+), *([0-9]+),')
 NAME = re.compile(r'\bIDS_[A-Z0-9_]+\b')
+# String and character literals (kept) and comments (dropped).
+CODE_OR_COMMENT = re.compile(r'"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|//[^\n]*|/\*.*?\*/', re.DOTALL)
 # "LOAD path.obj" lines and "lib/libx.a(member.obj)" lines of an ld map.
 LOADED_OBJECT = re.compile(r'^LOAD (\S+\.(?:c|cpp)\.obj)$')
 ARCHIVE_MEMBER = re.compile(r'^(\S+)/lib[^/()\s]+\.a\(([^()\s]+\.(?:c|cpp))\.obj\)')
@@ -118,6 +120,11 @@ def headers_beside(sources):
     return headers
 
 
+def without_comments(text):
+    """The code of a C++ file: a comment that names a message shows none."""
+    return CODE_OR_COMMENT.sub(lambda m: m.group(0) if m.group(0)[0] in '"\'' else ' ', text)
+
+
 def check(args):
     defined = defined_messages(args.def_file)
     keep = set(kept_names(args.keep))
@@ -125,7 +132,7 @@ def check(args):
     named = {}
     for path in sorted(sources | headers_beside(sources)):
         text = open(path, encoding='utf-8', errors='replace').read()
-        for name in NAME.findall(text):
+        for name in NAME.findall(without_comments(text)):
             if name in defined:
                 named.setdefault(name, os.path.relpath(path, args.source))
     missing = sorted(set(named) - keep)

@@ -15,7 +15,7 @@ LinkedStubBytes g_linkedStub;
 
 void ShowStubSourceFailed(const std::string& programPath, MessageSink& sink) {
   sink.ShowMessage(IDS_STUB_SOURCE_FAILED, FormatMessageId(IDS_STUB_SOURCE_FAILED, {programPath}), MsgIcon::Stop,
-                   MsgButtons::Ok);
+                   MsgButtons::Ok, MsgKind::StubSourceFailed);
 }
 
 // Both patterns are searched for in program files, so neither may appear in
@@ -39,13 +39,25 @@ Pattern7 Restore(const Pattern7& stored) {
 // one at a time; the first byte that differs is consumed and ends the
 // attempt. On a full match the stream is moved back to the pattern's first
 // byte and true is returned. A read error ends the attempt with the
-// stream's error flag set.
-bool MatchAt(FILE* in, const Pattern7& pattern) {
+// stream's error flag set. `consumed`, when given, grows by the bytes the
+// attempt took, so a scan knows its position without asking the system.
+bool MatchAt(FILE* in, const Pattern7& pattern, long* consumed = nullptr) {
+  long taken = 0;
+  bool matched = true;
   for (unsigned char expected : pattern) {
-    int c = std::fgetc(in);
-    if (c == EOF || static_cast<unsigned char>(c) != expected) return false;
+    const int c = std::fgetc(in);
+    if (c == EOF) {
+      matched = false;
+      break;
+    }
+    ++taken;
+    if (static_cast<unsigned char>(c) != expected) {
+      matched = false;
+      break;
+    }
   }
-  return std::fseek(in, -static_cast<long>(sizeof pattern), SEEK_CUR) == 0;
+  if (consumed) *consumed += taken;
+  return matched && std::fseek(in, -static_cast<long>(sizeof pattern), SEEK_CUR) == 0;
 }
 
 // "BZh" and a block size digit: the header every bzip2 stream begins with.
@@ -100,11 +112,13 @@ int FindStreamStart(FILE* in, MessageSink& sink) {
   // Each failed attempt consumes at least one byte, so the scan ends. A
   // marker must begin within the first 512 KB; an empty file or one without
   // a marker there holds no image, and nothing is written to the disk.
+  // The position is asked of the stream once and then counted: a call per
+  // attempt would cost a system call per byte of a stub.
   const Pattern7 marker = StreamMarker();
+  long position = std::ftell(in);
   for (;;) {
-    long position = std::ftell(in);
     if (position < 0 || position >= kStreamScanLimit) break;
-    if (MatchAt(in, marker)) return STREAM_FOUND;
+    if (MatchAt(in, marker, &position)) return STREAM_FOUND;
     if (std::ferror(in)) {
       sink.ShowMessage(IDS_READ_IMAGE_FAILED, MessageText(IDS_READ_IMAGE_FAILED), MsgIcon::Stop, MsgButtons::Ok);
       return STREAM_UNREADABLE;

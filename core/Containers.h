@@ -46,7 +46,7 @@ LinkedStubBytes LinkedStub();
 // (the file may have been replaced or removed since the start, as by an
 // upgrade). Otherwise the file `programPath`, on the first signature at or
 // after offset 1024 (at the end of the file when there is none). Shows
-// 57681 and returns nullptr when the source cannot be opened or read.
+// IDS_STUB_SOURCE_FAILED and returns nullptr when the source cannot be opened or read.
 FILE* OpenStubSource(const std::string& programPath, MessageSink& sink);
 
 // Results of CopyStub.
@@ -59,8 +59,8 @@ int CopyStub(FILE* program, FILE* out);
 enum StreamScanResult { STREAM_FOUND = 0, STREAM_UNREADABLE = -1, STREAM_MISSING = -2 };
 
 // Positions `in` on the first byte of the stream marker, scanning from its
-// current position within the first 512 KB. Shows 57669 and returns
-// STREAM_MISSING when the file holds no image, 122 and STREAM_UNREADABLE
+// current position within the first 512 KB. Shows IDS_NO_IMAGE_IN_EXE and returns
+// STREAM_MISSING when the file holds no image, IDS_READ_IMAGE_FAILED and STREAM_UNREADABLE
 // when it cannot be read.
 int FindStreamStart(FILE* in, MessageSink& sink);
 

@@ -148,11 +148,19 @@ int ReadDescriptionTrailer(const std::string& path, std::string* description, in
   if (RegularFileState(path) != FILE_REGULAR) return TRAILER_UNREADABLE;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return TRAILER_UNREADABLE;
+  const int result = ReadDescriptionTrailer(file, description, sectorsPerTrack, sink);
+  std::fclose(file);
+  return result;
+}
+
+int ReadDescriptionTrailer(FILE* file, std::string* description, int* sectorsPerTrack, MessageSink& sink) {
+  description->clear();
+  *sectorsPerTrack = 0;
   // A file shorter than 1024 bytes makes the seek fail: reading starts at its first byte.
   if (std::fseek(file, -kTrailerSize, SEEK_END) != 0) std::rewind(file);
   char block[kTrailerSize] = {};
-  size_t got = std::fread(block, 1, sizeof block, file);
-  std::fclose(file);
+  const size_t got = std::fread(block, 1, sizeof block, file);
+  std::clearerr(file);
   if (got == 0) return TRAILER_UNREADABLE;
   return ParseDescriptionTrailer(block, static_cast<int>(got), description, sectorsPerTrack, sink);
 }
@@ -161,10 +169,16 @@ int ReadTrailerVersion(const std::string& path) {
   if (RegularFileState(path) != FILE_REGULAR) return 0;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return 0;
+  const int version = ReadTrailerVersion(file);
+  std::fclose(file);
+  return version;
+}
+
+int ReadTrailerVersion(FILE* file) {
   char block[kTrailerSize + 1] = {};
   const bool positioned = std::fseek(file, -kTrailerSize, SEEK_END) == 0;
   const size_t got = positioned ? std::fread(block, 1, kTrailerSize, file) : 0;
-  std::fclose(file);
+  std::clearerr(file);
   if (!HasDescriptionTrailer(block, static_cast<int>(got))) return 0;
   return LeadingNumber(block, kTrailerSize, kVersionTagLength);
 }

@@ -18,7 +18,7 @@ enum TrailerResult {
   TRAILER_OK = 0,             // description found, not empty
   TRAILER_UNREADABLE = -1,    // file cannot be opened, or reading it yields no bytes
   TRAILER_NONE = -2,          // no trailer: a raw image
-  TRAILER_NEWER = -3,         // format version above 2; 57666 has been shown
+  TRAILER_NEWER = -3,         // format version above 2; IDS_NEWER_VERSION has been shown
   TRAILER_EMPTY = -4,         // trailer found, description empty
 };
 
@@ -31,9 +31,12 @@ int AppendDescriptionTrailer(FILE* file, const std::string& description, int sec
 
 // Reads the trailer from the last 1024 bytes of the file (from its first byte
 // when it is shorter). Always clears `description` and `sectorsPerTrack`
-// first. Shows 57666 through `sink` for a newer format version.
+// first. Shows IDS_NEWER_VERSION through `sink` for a newer format version.
 int ReadDescriptionTrailer(const std::string& path, std::string* description, int* sectorsPerTrack,
                            MessageSink& sink);
+// The same from a file already open for reading (its position is left
+// anywhere): an image opened once for everything a job reads of it.
+int ReadDescriptionTrailer(FILE* file, std::string* description, int* sectorsPerTrack, MessageSink& sink);
 
 // The trailer block for a description, as AppendDescriptionTrailer writes it.
 std::string BuildDescriptionTrailer(const std::string& description, int sectorsPerTrack);
@@ -60,6 +63,8 @@ TrailerFields ParseTrailerFields(const char* block, int length);
 // The format version of the file's trailer ("[FileVersion 002]" is 2), or
 // 0 when the file ends in none (or cannot be read).
 int ReadTrailerVersion(const std::string& path);
+// The same from a file already open for reading (its position is left anywhere).
+int ReadTrailerVersion(FILE* file);
 
 // True when `block` (the last 1024 bytes of a file) begins like a trailer:
 // the file's sector area then ends before it.

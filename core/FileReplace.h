@@ -13,11 +13,14 @@
 
 namespace dw {
 
+// What a new file is to be, for the wording of its refusals.
+enum class NewFileRole { Image, Map };
+
 // Refuses, with its message, a target that no new file could ever take:
 // every check that can be made before the disk is read (on Linux: a folder
 // of that name, a dangling link, a file with other hard links, another
 // user's file in a sticky folder, an image a drive job holds). 0, or -1.
-int CheckNewFileTarget(const std::string& target, MessageSink& sink);
+int CheckNewFileTarget(const std::string& target, MessageSink& sink, NewFileRole role = NewFileRole::Image);
 
 // The length limits of one platform's file names: the longest path and the
 // longest name in a folder, in characters, and the characters that end a
@@ -43,12 +46,15 @@ class NewImageFile {
   // Checks the target (CheckNewFileTarget) and creates the new, empty file
   // beside it, open for writing without text translation. 0, or -1 after
   // its message.
-  int Create(const std::string& target, MessageSink& sink);
+  int Create(const std::string& target, MessageSink& sink, NewFileRole role = NewFileRole::Image);
 
   FILE* Stream() const { return stream_; }
   // True when the target existed when the file was created: Commit then
   // replaces it.
   bool Replacing() const { return replacing_; }
+  // The file that was there has been removed by this program: Commit takes
+  // a free name (and asks if another program took it meanwhile).
+  void TargetRemoved() { replacing_ = false; }
 
   // Takes everything from byte `size` on off the file again, whatever the
   // stream still held unwritten. 0, or -1.

@@ -17,11 +17,13 @@ enum class DeviceAccess { Read, Write };
 
 // What a failed device operation reports. The code is the platform's own
 // (last-error code on NT, AX/EAX of the disk service on 9x, errno on Linux)
-// and is shown in messages 119, 118 and 57676. A write-protected medium is its
-// own outcome: the write job shows 57668 for it, never a sector error.
+// and is shown in IDS_READ_SECTOR_FAILED, IDS_WRITE_SECTOR_FAILED and
+// IDS_WRITE_SECTOR_CHECK. A write-protected medium is its own outcome: the
+// write job shows IDS_WRITE_PROTECTED for it, never a sector error.
 struct DeviceError {
   uint32_t code = 0;
   bool writeProtected = false;
+  bool noMedium = false;  // the drive is not ready: no disk in it, or it was taken out
 };
 
 class FloppyDevice {
@@ -49,6 +51,9 @@ class FloppyDevice {
   }
 
   // Closes the handle if open; safe to call twice.
+  // How often the reads of single sectors so far have tried each sector they
+  // could not read: 1, or 2 where a failed read-ahead tried it first.
+  virtual int FirstPassTries() const { return 1; }
   virtual void Close() = 0;
 
   // Closes the handle once the last sector is written, after putting

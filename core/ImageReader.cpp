@@ -20,7 +20,8 @@ bool IsOpenRegularFile(FILE* file) {
 }
 
 int ShowOpenFailed(const std::string& path, MessageSink& sink) {
-  sink.ShowMessage(IDS_OPEN_FAILED, FormatMessageId(IDS_OPEN_FAILED, {path}), MsgIcon::Stop, MsgButtons::Ok);
+  sink.ShowMessage(IDS_OPEN_FAILED, FormatMessageId(IDS_OPEN_FAILED, {path}), MsgIcon::Stop, MsgButtons::Ok,
+                   MsgKind::ImageOpenFailed);
   return IMAGE_OPEN_FAILED;
 }
 

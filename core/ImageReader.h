@@ -23,8 +23,8 @@ constexpr uint64_t kMaxSectorArea = 1720320;
 // Results of CImageReader::Open.
 enum ImageOpenResult {
   IMAGE_OPENED = 0,
-  IMAGE_OPEN_FAILED = -1,  // cannot be opened (106 shown) or read (122 shown)
-  IMAGE_NO_STREAM = -2,    // an .exe without a compressed image (57669 shown)
+  IMAGE_OPEN_FAILED = -1,  // cannot be opened (IDS_OPEN_FAILED shown) or read (IDS_READ_IMAGE_FAILED shown)
+  IMAGE_NO_STREAM = -2,    // an .exe without a compressed image (IDS_NO_IMAGE_IN_EXE shown)
   IMAGE_NOT_REGULAR = -3,  // a folder, a device, a pipe: nothing shown, the caller says what it means
 };
 
@@ -56,10 +56,9 @@ class CImageReader {
   // begins with the stub's header signature.
   bool HasStub() const { return hasStub_; }
 
-  // Back to the start of the sector area of the file opened, to read it
-  // again (the verify after a write): the same file, even when its name has
-  // been given to another meanwhile. 0, or -1.
-  int Rewind();
+  // The open file, for what else is read of it (its trailer); nullptr
+  // when none is open. The reader keeps it and closes it.
+  FILE* File() const { return file_; }
 
   void Close();
 

@@ -1,51 +1,48 @@
 // SPDX-License-Identifier: MIT
 #include "ImageWriter.h"
 
-#include "Containers.h"
+#include <cerrno>
+
 #include "DescriptionTrailer.h"
+#include "Messages.h"
 
 namespace dw {
 
-int CImageWriter::Create(const std::string& target, MessageSink& sink) {
+int CImageWriter::Create(const std::string& target, MessageSink& sink, NewFileRole role) {
   Close();
-  return file_.Create(target, sink);
+  return file_.Create(target, sink, role);
 }
 
-int CImageWriter::StartCompressed() {
-  int error = BZ_OK;
-  bz_ = OpenCompressedWriter(File(), &error);
-  if (error == BZ_OK) return 0;
-  bz_ = nullptr;
+int CImageWriter::StartCompressed() { return compressor_.Start(File()); }
+
+int CImageWriter::Failed() {
+  diskFull_ = errno == ENOSPC;
   return -1;
 }
 
+int CImageWriter::FailureMessage() const { return diskFull_ ? IDS_IMAGE_DISK_FULL : IDS_WRITE_IMAGE_FAILED; }
+
 int CImageWriter::Write(const unsigned char* buffer, uint32_t bytes) {
-  if (bz_) {
-    int error = BZ_OK;
-    BZ2_bzWrite(&error, bz_, const_cast<unsigned char*>(buffer), static_cast<int>(bytes));
-    return error == BZ_IO_ERROR ? -1 : 0;
-  }
-  return std::fwrite(buffer, 1, bytes, File()) == bytes ? 0 : -1;
+  if (compressor_.Running()) return compressor_.Write(buffer, bytes);
+  errno = 0;
+  return std::fwrite(buffer, 1, bytes, File()) == bytes ? 0 : Failed();
 }
 
 int CImageWriter::WriteAt(uint64_t offset, const unsigned char* buffer, uint32_t bytes) {
   FILE* file = File();
-  if (bz_ || !file) return -1;
+  if (compressor_.Running() || !file) return -1;
   if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return -1;
+  errno = 0;
   const bool written = std::fwrite(buffer, 1, bytes, file) == bytes;
-  return std::fseek(file, 0, SEEK_END) == 0 && written ? 0 : -1;
+  if (!written) return Failed();
+  return std::fseek(file, 0, SEEK_END) == 0 ? 0 : -1;
 }
 
 int CImageWriter::Finish() {
-  int result = 0;
-  if (bz_) {
-    int error = BZ_OK;
-    BZ2_bzWriteClose(&error, bz_, 0, nullptr, nullptr);
-    bz_ = nullptr;
-    if (error == BZ_IO_ERROR) result = -1;
-  }
-  if (std::fflush(File()) != 0) result = -1;
-  return result;
+  diskFull_ = false;
+  if (compressor_.Running() && compressor_.Finish() != 0) return -1;
+  errno = 0;
+  return std::fflush(File()) == 0 ? 0 : Failed();
 }
 
 int CImageWriter::AppendTrailer(const std::string& description, int sectorsPerTrack) {
@@ -57,14 +54,29 @@ int CImageWriter::AppendTrailer(const std::string& description, int sectorsPerTr
   return -1;
 }
 
+int CImageWriter::Reserve(uint64_t bytes) {
+  FILE* file = File();
+  if (compressor_.Running() || !file) return -1;
+  static const unsigned char kZeros[4096] = {};
+  for (uint64_t left = bytes; left > 0;) {
+    const size_t part = static_cast<size_t>(left < sizeof kZeros ? left : sizeof kZeros);
+    if (std::fwrite(kZeros, 1, part, file) != part) return -1;
+    left -= part;
+  }
+  // The room is taken once the file system has accepted every byte.
+  if (std::fflush(file) != 0) return -1;
+  return std::fseek(file, 0, SEEK_SET) == 0 ? 0 : -1;
+}
+
+int CImageWriter::EndAt(uint64_t bytes) {
+  if (compressor_.Running() || !File() || std::fflush(File()) != 0) return -1;
+  return file_.CutTo(bytes);
+}
+
 int CImageWriter::TakePlace(MessageSink& sink) { return file_.Commit(sink); }
 
 void CImageWriter::Close() {
-  if (bz_) {
-    int ignored;
-    BZ2_bzWriteClose(&ignored, bz_, 1, nullptr, nullptr);
-  }
-  bz_ = nullptr;
+  compressor_.Abandon();
   file_.Abandon();
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The read-floppy and write-floppy jobs. Each runs on a worker thread of its
-// own, built on that thread's stack from the JobDescription its starter made,
-// and reports to its owner only through posted status messages and message
-// boxes; it ends with a JobOutcome.
+// The transfer jobs: read, write (with its verify) and compare. Each runs on
+// a worker thread of its own, built on that thread's stack from the
+// JobDescription its starter made; it takes what it needs of the world from
+// its JobEnvironment, tells its starter everything through its JobEvents,
+// and ends with a JobOutcome.
 #pragma once
 
 #include <string>
@@ -12,9 +13,11 @@
 #include "ImageWriter.h"
 #include "JobDescription.h"
 #include "JobOutcome.h"
-#include "JobOwner.h"
+#include "JobEnvironment.h"
+#include "JobEvents.h"
 #include "JobResources.h"
 #include "MediaDetection.h"
+#include "MediumWatch.h"
 
 namespace dw {
 
@@ -23,7 +26,7 @@ constexpr uint32_t kEmergencyChunkSize = 512;  // one sector
 
 class CReadFloppyJob {
  public:
-  CReadFloppyJob(JobOwner& owner, const JobDescription& job);
+  CReadFloppyJob(JobEnvironment& environment, JobEvents& events, const JobDescription& job);
   CReadFloppyJob(const CReadFloppyJob&) = delete;
   CReadFloppyJob& operator=(const CReadFloppyJob&) = delete;
 
@@ -35,19 +38,29 @@ class CReadFloppyJob {
   JobOutcome Resume();
   int OpenDevice();
   int OpenOutput();
-  JobOutcome CopyOldImage();
+  JobOutcome CopyOldImage(uint64_t imageBytes, bool areaOnly);
+  int CreateMap();
+  JobOutcome CheckSameDisk(const std::vector<uint32_t>& toRead);
+  JobOutcome WriteMap();
+  void RemoveOldMap();
   void KeepUnreadable(uint64_t position);
   bool CancelHonoured(uint64_t position) const;
   JobOutcome ReadAgain(int passes, bool forwardFirst);
   JobOutcome ReadSectorAgain(uint32_t sector, std::vector<uint32_t>* still);
+  void CountResumeRead();
   JobOutcome CompleteImage(bool appendTrailer);
-  JobOutcome PlaceMap();
+  JobOutcome PlaceMap(bool written);
+  void ShowLosses();
+  int ReadWatched(uint64_t position, uint32_t bytes, bool fromMedium, DeviceError* error);
   std::string UnreadableSectorList() const;
-  JobOutcome Fail(int id, const std::string& text);
+  JobOutcome Fail(int id, const std::string& text, MsgKind kind = MsgKind::Note);
+  JobOutcome FailImageWrite();
   JobOutcome Refuse(int id, const std::string& text);
   void Release();
+  JobKind Kind() const { return job_.resume ? JobKind::Resume : JobKind::Read; }
 
-  JobOwner& owner_;
+  JobEnvironment& environment_;
+  JobEvents& events_;
   const JobDescription job_;
   const std::string mapPath_;  // IMAGE.map beside the image
   const uint32_t chunkSize_;
@@ -55,15 +68,19 @@ class CReadFloppyJob {
   long long startTime_ = 0;
   DetectedMedium medium_;
   JobResources<CImageWriter> open_;   // the device and the new image
-  CImageWriter map_;                  // an emergency read's new map
+  CImageWriter map_;                  // an emergency read's new map, created with its room before the first read
+  std::string oldMap_;                // the map beside the image when the job began ("" : none)
+  bool oldMapNamesImage_ = false;     // that map names its image's SHA-256
   std::vector<uint32_t> unreadable_;  // sectors an emergency read saved as zeros, ascending
   std::vector<unsigned char> area_;   // an emergency read's sector area, for the owner's checksum
   uint64_t lastTried_ = 0;            // byte offset of the last sector read or tried
+  uint64_t resumeReads_ = 0;          // sectors a resume has read or tried
+  CMediumWatch mediumWatch_;          // stops the reads once the disk is gone
 };
 
 class CWriteFloppyJob {
  public:
-  CWriteFloppyJob(JobOwner& owner, const JobDescription& job);
+  CWriteFloppyJob(JobEnvironment& environment, JobEvents& events, const JobDescription& job);
   CWriteFloppyJob(const CWriteFloppyJob&) = delete;
   CWriteFloppyJob& operator=(const CWriteFloppyJob&) = delete;
 
@@ -81,7 +98,8 @@ class CWriteFloppyJob {
   void ReleaseAndShow(int id, const std::string& text);
   JobOutcome Fail(int id, const std::string& text);
 
-  JobOwner& owner_;
+  JobEnvironment& environment_;
+  JobEvents& events_;
   const JobDescription job_;
   long long startTime_ = 0;
   DetectedMedium medium_;
@@ -89,27 +107,32 @@ class CWriteFloppyJob {
   std::vector<unsigned char> area_;  // the image's sector area, checked whole
 };
 
-// Results of LoadImageArea.
-enum ImageLoadResult {
-  IMAGE_LOADED = 0,
-  IMAGE_LOAD_FAILED = -1,      // the image cannot be opened or read (message shown)
-  IMAGE_LOAD_REFUSED = -2,     // no image, or a damaged one (message shown)
-  IMAGE_LOAD_WRONG_SIZE = -3,  // a proper image, not of the medium's size (nothing shown)
+// The compare job: the disk read and compared with the image's sector area,
+// nothing written. Done when they are equal; Differs when a sector or the
+// size differs (the transfer state says which, nothing is shown); Refused or
+// Failed after the message of an image or a disk that cannot be compared;
+// Cancelled.
+class CCompareFloppyJob {
+ public:
+  CCompareFloppyJob(JobEnvironment& environment, JobEvents& events, const JobDescription& job);
+  CCompareFloppyJob(const CCompareFloppyJob&) = delete;
+  CCompareFloppyJob& operator=(const CCompareFloppyJob&) = delete;
+
+  JobOutcome Run();
+
+ private:
+  JobOutcome Compare();
+
+  JobEnvironment& environment_;
+  JobEvents& events_;
+  const JobDescription job_;
+  DetectedMedium medium_;
+  JobResources<CImageReader> open_;
+  std::vector<unsigned char> area_;
 };
 
-// Reads the job's image (the file the owner opens itself, if it does) whole
-// into `area` with `reader` and checks it all before anything is written:
-// the image must be a regular file; a compressed image must decode
-// completely, end its last stream properly and give exactly the medium's
-// size; a plain image's sector area (the file less its trailer) must be
-// exactly that size. The image is closed again before any message. An
-// ImageLoadResult.
-int LoadImageArea(const JobDescription& job, const DetectedMedium& medium, CImageReader& reader, JobOwner& owner,
-                  std::vector<unsigned char>* area);
-
-// Thread procedures: build the job on this thread's stack, run it, return
-// its outcome.
-JobOutcome ReadFloppyThread(JobOwner& owner, const JobDescription& job);
-JobOutcome WriteFloppyThread(JobOwner& owner, const JobDescription& job);
+// The job of `kind` (a resume is a read whose description says so) on
+// this thread: built on its stack, run, its outcome returned.
+JobOutcome RunFloppyJob(JobKind kind, JobEnvironment& environment, JobEvents& events, const JobDescription& job);
 
 }  // namespace dw

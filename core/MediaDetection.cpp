@@ -32,11 +32,13 @@ void ShowDeviceOpenFailure(const DeviceError& error, const std::string& drive, M
   }
   const std::string reason = sink.DeviceErrorReason(error.code);
   if (reason.empty()) {
-    ShowStop(sink, IDS_OPEN_FAILED, FormatMessageId(IDS_OPEN_FAILED, {drive}));
+    sink.ShowMessage(IDS_OPEN_FAILED, FormatMessageId(IDS_OPEN_FAILED, {drive}), MsgIcon::Stop, MsgButtons::Ok,
+                     MsgKind::DriveOpenFailed);
     return;
   }
-  ShowStop(sink, IDS_OPEN_DEVICE_FAILED,
-           FormatMessageId(IDS_OPEN_DEVICE_FAILED, {sink.DriveDisplayName(drive), reason}));
+  sink.ShowMessage(IDS_OPEN_DEVICE_FAILED,
+                   FormatMessageId(IDS_OPEN_DEVICE_FAILED, {sink.DriveDisplayName(drive), reason}), MsgIcon::Stop,
+                   MsgButtons::Ok, MsgKind::DriveOpenFailed);
   const std::string hint = sink.DeviceAccessHint(drive, error.code);
   if (!hint.empty()) sink.ShowMessage(IDS_JOIN_GROUP, hint, MsgIcon::Information, MsgButtons::Ok);
 }

@@ -18,23 +18,23 @@ struct DetectedMedium {
   const char* kindText = "";
 };
 
-// Maps sectors per track through the media table. 0, or -1 after 57667.
+// Maps sectors per track through the media table. 0, or -1 after IDS_UNKNOWN_MEDIUM.
 int SetMediumKind(int sectorsPerTrack, DetectedMedium* medium, MessageSink& sink);
 
 // Opens the device for `access`, asks its sectors per track, closes it and
-// applies SetMediumKind. 0, or -1 after its message: 106 with the drive text
-// when the device cannot be opened (57668 when it reports the medium
-// write-protected), 57667 when the query fails or the kind is unknown.
+// applies SetMediumKind. 0, or -1 after its message: IDS_OPEN_FAILED with the drive text
+// when the device cannot be opened (IDS_WRITE_PROTECTED when it reports the medium
+// write-protected), IDS_UNKNOWN_MEDIUM when the query fails or the kind is unknown.
 int DetectMedium(FloppyDevice& device, DeviceAccess access, const std::string& drive, DetectedMedium* medium,
                  MessageSink& sink);
 
 // Compares the image's sectors per track (0 = none recorded: the check is
-// off) with the disk's. 0, or -1 after 57674 or 57675.
+// off) with the disk's. 0, or -1 after IDS_DENSITY_MISMATCH or IDS_FORMAT_MISMATCH.
 int CheckMediumMatch(int imageSectorsPerTrack, int diskSectorsPerTrack, MessageSink& sink);
 
-// Shows the device-open failure for `drive`: 57668 for a write-protected
-// medium, else 106 with the drive text, or where the sink names the device
-// and the reason (Linux) 57701 with both and any advice after it.
+// Shows the device-open failure for `drive`: IDS_WRITE_PROTECTED for a write-protected
+// medium, else IDS_OPEN_FAILED with the drive text, or where the sink names the device
+// and the reason (Linux) IDS_OPEN_DEVICE_FAILED with both and any advice after it.
 void ShowDeviceOpenFailure(const DeviceError& error, const std::string& drive, MessageSink& sink);
 
 // A message ready to be shown.
@@ -43,9 +43,10 @@ struct MessageToShow {
   std::string text;
 };
 
-// The message of a failed sector transfer on `drive`: `id` (119 for a read;
-// 118 or 57676 for a write) with the bare error code, or where the sink
-// names the device and the reason (Linux) its form with both.
+// The message of a failed sector transfer on `drive`: `id`
+// (IDS_READ_SECTOR_FAILED for a read; IDS_WRITE_SECTOR_FAILED or
+// IDS_WRITE_SECTOR_CHECK for a write) with the bare error code, or where the
+// sink names the device and the reason (Linux) its form with both.
 MessageToShow SectorFailure(int id, const DeviceError& error, const std::string& drive, MessageSink& sink);
 
 }  // namespace dw

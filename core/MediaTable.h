@@ -24,7 +24,7 @@ struct MediumKind {
 // supported medium.
 const MediumKind* FindMediumKind(int sectorsPerTrack);
 
-// "double density (DD)" or "high density (HD)", as message 57674 names them.
+// "double density (DD)" or "high density (HD)", as IDS_DENSITY_MISMATCH names them.
 const char* DensityText(Density density);
 
 // Where a sector lies on the disk: cylinder and head from 0, sector from 1,

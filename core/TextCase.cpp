@@ -19,4 +19,14 @@ bool EqualsNoCase(const std::string& text, const char* other) {
   return text.size() == std::strlen(other) && StartsWithNoCase(text, other);
 }
 
+std::string LowerHex(const unsigned char* bytes, size_t count) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (size_t i = 0; i < count; ++i) {
+    hex += kDigits[bytes[i] >> 4];
+    hex += kDigits[bytes[i] & 15];
+  }
+  return hex;
+}
+
 }  // namespace dw

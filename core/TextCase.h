@@ -4,6 +4,7 @@
 // depends on a locale or a code page.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace dw {
@@ -14,5 +15,7 @@ char LowerAscii(char c);
 bool StartsWithNoCase(const std::string& text, const char* prefix);
 // True when `text` and `other` are the same but for the case of their letters.
 bool EqualsNoCase(const std::string& text, const char* other);
+// `count` bytes as lower-case hexadecimal, two digits a byte (a digest).
+std::string LowerHex(const unsigned char* bytes, size_t count);
 
 }  // namespace dw

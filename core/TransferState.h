@@ -39,6 +39,15 @@ class TransferState {
   std::atomic<int64_t> comparedSector{-1};
   // Sectors an emergency read saved as zeros.
   std::atomic<uint32_t> unreadableSectors{0};
+  // Set when an emergency read's image took its place but its map could not.
+  std::atomic<int32_t> mapNotWritten{0};
+  // Set when a read failed because the description trailer could not be
+  // appended (no message is shown: the Windows programs keep silent).
+  std::atomic<int32_t> trailerNotWritten{0};
+  // A resume: the sectors it read again to know the disk, and the sectors
+  // the earlier read had left that it read (and tried) now.
+  std::atomic<uint32_t> identitySectors{0};
+  std::atomic<uint32_t> resumedSectors{0};
   // Set by the worker while an emergency read retries its unreadable
   // sectors: their number at the start of the pass, the pass from 1 and the
   // number of passes; 0 outside the retries.
@@ -72,6 +81,10 @@ class TransferState {
     comparison = COMPARISON_NONE;
     comparedSector = -1;
     unreadableSectors = 0;
+    mapNotWritten = 0;
+    trailerNotWritten = 0;
+    identitySectors = 0;
+    resumedSectors = 0;
     retrySectors = 0;
     retryPass = 0;
     retryPasses = 0;

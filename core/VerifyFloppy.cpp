@@ -31,67 +31,19 @@ long FirstUnreadableSector(FloppyDevice& device, uint64_t position, unsigned cha
   return -1;
 }
 
-std::string AddressText(int id, uint32_t sector, int sectorsPerTrack, uint32_t errorCode) {
+}  // namespace
+
+std::string SectorAddressText(int id, uint32_t sector, int sectorsPerTrack, uint32_t errorCode) {
   const SectorAddress at = AddressOfSector(sector, sectorsPerTrack);
   return FormatMessageId(id, {at.cylinder, at.head, at.sector, errorCode});
 }
 
-// The compare job: one run on the worker thread's stack.
-class CCompareFloppyJob {
- public:
-  CCompareFloppyJob(JobOwner& owner, const JobDescription& job) : owner_(owner), job_(job) {}
-
-  JobOutcome Run() {
-    const JobOutcome outcome = Compare();
-    open_.Release();
-    return PostJobOutcome(owner_, WM_READ_JOB_STATUS, outcome);
-  }
-
- private:
-  JobOutcome Compare() {
-    open_.device = owner_.CreateDevice(job_.drive);
-    if (DetectMedium(*open_.device, DeviceAccess::Read, job_.drive, &medium_, owner_) != 0) return JobOutcome::Failed;
-    TransferState& state = owner_.Transfer();
-    state.SetKindText(medium_.kindText);
-    const int loaded = LoadImageArea(job_, medium_, open_.image, owner_, &area_);
-    if (loaded == IMAGE_LOAD_WRONG_SIZE) {
-      state.comparison = COMPARISON_SIZE_DIFFERS;
-      return JobOutcome::Differs;
-    }
-    if (loaded != IMAGE_LOADED) return loaded == IMAGE_LOAD_FAILED ? JobOutcome::Failed : JobOutcome::Refused;
-    owner_.OnSectorData(area_.data(), area_.size());
-    DeviceError error;
-    if (open_.device->Open(DeviceAccess::Read, &error) != 0) {
-      ShowDeviceOpenFailure(error, job_.drive, owner_);
-      return JobOutcome::Failed;
-    }
-    const DiskComparison compared =
-        CompareDiskWithArea(*open_.device, area_, medium_, job_, owner_, WM_READ_JOB_STATUS);
-    open_.Release();
-    if (compared.result == COMPARISON_EQUAL) return JobOutcome::Done;
-    if (compared.result == COMPARISON_DIFFERS) return JobOutcome::Differs;
-    if (compared.result == COMPARISON_NONE) return JobOutcome::Cancelled;
-    owner_.ShowMessage(IDS_COMPARE_UNREADABLE,
-                       AddressText(IDS_COMPARE_UNREADABLE, compared.sector, medium_.sectorsPerTrack, compared.errorCode),
-                       MsgIcon::Stop, MsgButtons::Ok);
-    return JobOutcome::Failed;
-  }
-
-  JobOwner& owner_;
-  const JobDescription job_;
-  DetectedMedium medium_;
-  JobResources<CImageReader> open_;
-  std::vector<unsigned char> area_;
-};
-
-}  // namespace
-
 DiskComparison CompareDiskWithArea(FloppyDevice& device, const std::vector<unsigned char>& area,
-                                   const DetectedMedium& medium, const JobDescription& job, JobOwner& owner,
-                                   unsigned statusMessage) {
+                                   const DetectedMedium& medium, const JobDescription& job,
+                                   JobEnvironment& environment, JobEvents& events, JobKind kind) {
   std::vector<unsigned char> onDisk(kChunkSize);
-  TransferState& state = owner.Transfer();
-  const long long start = owner.Now();
+  TransferState& state = events.Transfer();
+  const long long start = environment.Now();
   const uint64_t total = area.size();
   DiskComparison compared;
   for (uint64_t position = 0; position < total;) {
@@ -112,13 +64,13 @@ DiskComparison CompareDiskWithArea(FloppyDevice& device, const std::vector<unsig
     }
 
     position += bytes;
-    UpdateProgress(state, position, medium.totalSize, owner.Now() - start);
+    UpdateProgress(state, position, medium.totalSize, environment.Now() - start);
     // As in the jobs: a cancel after the last chunk comes too late to stop anything.
     if (state.cancel && (position < total || !job.cancelWaitsForOutcome)) {
       compared.result = COMPARISON_NONE;
       return compared;
     }
-    owner.PostJobStatus(statusMessage, JOB_PROGRESS);
+    events.OnJobStatus(kind, JOB_PROGRESS);
   }
   state.comparison = compared.result;
   if (compared.result != COMPARISON_EQUAL) state.comparedSector = compared.sector;
@@ -126,27 +78,23 @@ DiskComparison CompareDiskWithArea(FloppyDevice& device, const std::vector<unsig
 }
 
 JobOutcome VerifyWrittenFloppy(FloppyDevice& device, const std::vector<unsigned char>& area,
-                               const JobDescription& job, const DetectedMedium& medium, JobOwner& owner) {
+                               const JobDescription& job, const DetectedMedium& medium, JobEnvironment& environment,
+                               JobEvents& events) {
   DeviceError error;
   if (device.Open(DeviceAccess::Read, &error) != 0) {
-    ShowDeviceOpenFailure(error, job.drive, owner);
+    ShowDeviceOpenFailure(error, job.drive, events);
     return JobOutcome::Failed;
   }
-  owner.Transfer().verifying = 1;
-  const DiskComparison compared = CompareDiskWithArea(device, area, medium, job, owner, WM_WRITE_JOB_STATUS);
+  events.Transfer().verifying = 1;
+  const DiskComparison compared = CompareDiskWithArea(device, area, medium, job, environment, events, JobKind::Verify);
   // Closed before any message, so that the drive is free while it waits.
   device.Close();
   if (compared.result == COMPARISON_EQUAL) return JobOutcome::Done;
   if (compared.result == COMPARISON_NONE) return JobOutcome::Cancelled;
   const int id = compared.result == COMPARISON_DIFFERS ? IDS_VERIFY_MISMATCH : IDS_VERIFY_UNREADABLE;
-  owner.ShowMessage(id, AddressText(id, compared.sector, medium.sectorsPerTrack, compared.errorCode), MsgIcon::Stop,
+  events.ShowMessage(id, SectorAddressText(id, compared.sector, medium.sectorsPerTrack, compared.errorCode), MsgIcon::Stop,
                     MsgButtons::Ok);
   return JobOutcome::Failed;
-}
-
-JobOutcome CompareFloppyThread(JobOwner& owner, const JobDescription& job) {
-  CCompareFloppyJob compareJob(owner, job);
-  return compareJob.Run();
 }
 
 }  // namespace dw

@@ -78,9 +78,10 @@ bool CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
   }
 }
 
-void CDialog::UpdateData(bool saveAndValidate) {
+bool CDialog::UpdateData(bool saveAndValidate) {
   CDataExchange dx{m_hWnd, saveAndValidate};
   DoDataExchange(&dx);
+  return !dx.failed;
 }
 
 void CDialog::DoDataExchange(CDataExchange*) {}
@@ -104,7 +105,7 @@ bool CDialog::OnCommand(WORD id, WORD, HWND) {
 }
 
 void CDialog::OnOK() {
-  UpdateData(true);
+  if (!UpdateData(true)) return;
   EndDialog(IDOK);
 }
 

@@ -24,12 +24,20 @@ namespace dw {
 struct CDataExchange {
   HWND dialog;
   bool saveAndValidate;
+  bool failed = false;  // a field refused what its control holds
 };
 // A check box and its 0/1 field.
 void DDX_Check(CDataExchange* dx, int id, int& value);
 // An edit control and its whole-number field (not negative); text that is no
 // number leaves the field as it was.
 void DDX_Text(CDataExchange* dx, int id, int& value);
+// An edit control and its whole-number field from `min` to `max`. On the
+// way back, false when the control's text is anything else (a sign, a
+// blank, a number out of range, pasted text): the field stays as it was.
+bool DDX_Text(CDataExchange* dx, int id, int& value, int min, int max);
+// Marks the exchange failed, so the dialog stays open, and puts the focus
+// on control `id` with its text selected.
+void DDX_Fail(CDataExchange* dx, int id);
 // Binds a control object to the dialog's control `id` (subclassing it) once.
 void DDX_Control(CDataExchange* dx, int id, CControl& control);
 
@@ -53,8 +61,9 @@ class CDialog : public CWnd {
   // Every message of the dialog; true with *result when handled, false to
   // leave it to the dialog manager.
   virtual bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
-  // Calls DoDataExchange with the direction.
-  void UpdateData(bool saveAndValidate);
+  // Calls DoDataExchange with the direction; false when a field refused its
+  // control's content.
+  bool UpdateData(bool saveAndValidate);
   virtual void DoDataExchange(CDataExchange* dx);
   // Exchanges the data into the controls.
   virtual BOOL OnInitDialog();

@@ -41,8 +41,17 @@ bool CPropertyPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       return true;
     case WM_NOTIFY: {
       const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+      // The sheet asks the page before OK (and before another page is
+      // shown): a field that refuses its control's content keeps it open.
+      if (header->code == static_cast<UINT>(PSN_KILLACTIVE)) {
+        *result = UpdateData(true) ? FALSE : TRUE;
+        return true;
+      }
       if (header->code == static_cast<UINT>(PSN_APPLY)) {
-        UpdateData(true);
+        if (!UpdateData(true)) {
+          *result = PSNRET_INVALID_NOCHANGEPAGE;
+          return true;
+        }
         OnOK();
         if (sheet_) sheet_->applied_ = true;
         *result = PSNRET_NOERROR;
@@ -60,9 +69,10 @@ bool CPropertyPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESU
   }
 }
 
-void CPropertyPage::UpdateData(bool saveAndValidate) {
+bool CPropertyPage::UpdateData(bool saveAndValidate) {
   CDataExchange dx{m_hWnd, saveAndValidate};
   DoDataExchange(&dx);
+  return !dx.failed;
 }
 
 void CPropertyPage::DoDataExchange(CDataExchange*) {}

@@ -32,7 +32,8 @@ class CPropertyPage : public CWnd {
 
   virtual BOOL PreTranslateMessage(MSG* msg);
   virtual bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
-  void UpdateData(bool saveAndValidate);
+  // False when a field refused its control's content.
+  bool UpdateData(bool saveAndValidate);
   virtual void DoDataExchange(CDataExchange* dx);
   // Exchanges the data into the controls.
   virtual BOOL OnInitDialog();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the three online services share: the availability and connection
-// test, the vendor's server from the setting their caller names, and the GET
-// and POST requests through WinINet.
+// test (WinINet), the vendor's server from the setting their caller names,
+// and the GET and POST requests (HTTP/1.0 over Windows Sockets, each within
+// one deadline and bounded in what it keeps).
 #pragma once
 
 #include <windows.h>
@@ -38,9 +39,10 @@ int CheckOnlineAvailability();
 
 enum class HttpOutcome {
   Done,
-  SendFailed,   // the request could not be made or sent (no server there)
-  ReadFailed,   // GET: no whole reply: no answer in time, an error status, a reply
-                // that broke off, came shorter than announced or passed kMaxReplyBytes
+  SendFailed,   // no connection could be made (no such host, nobody listening)
+  ReadFailed,   // GET: no whole reply: none within the deadline, an error status, a
+                // reply that broke off, came shorter than announced, or whose head
+                // passed CHttpReply::kMaxHeadBytes or body kMaxReplyBytes
   WriteFailed,  // POST: the body could not be sent, or no success status came in time
 };
 
@@ -48,9 +50,10 @@ enum class HttpOutcome {
 // few kilobytes (a long version history stays below 20 KB); 64 KB is also
 // what a Windows 9x multi-line edit control holds.
 constexpr size_t kMaxReplyBytes = 64 * 1024;
-// WinINet's time-outs of every request: to connect, and for each send and
-// each receive (a server that goes silent); and the longest a GET's reply may
-// take to arrive whole (a server that trickles).
+// The limits of every request: to connect, and for each wait to send or
+// receive (a server that goes silent); and the deadline of the whole request
+// from its start to the reply's last byte, which a server that trickles
+// cannot stretch.
 constexpr DWORD kConnectTimeoutMs = 15000;
 constexpr DWORD kTransferTimeoutMs = 15000;
 constexpr DWORD kReplyDeadlineMs = 60000;

@@ -18,11 +18,9 @@
 #include <string>
 
 #include "HttpAccess.h"
+#include "WindowMessages.h"
 
 namespace dw {
-
-// wParam 0, lParam the COnlineRequest that finished.
-constexpr UINT WM_ONLINE_REPLY = WM_APP + 20;
 
 class COnlineRequest {
  public:

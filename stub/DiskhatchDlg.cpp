@@ -5,8 +5,7 @@
 #include <cstdlib>
 
 #include "DiskhatchMessages.h"
-#include "FloppyPath.h"
-#include "JobHost.h"
+#include "FileNames.h"
 #include "JobMessages.h"
 #include "MessageBoxSink.h"
 #include "Jobs.h"
@@ -17,20 +16,27 @@
 
 namespace dw {
 
-ProgressLayout HatchProgressLayout() {
-  ProgressLayout layout;
-  layout.templateId = IDD_HATCH_PROGRESS;
-  layout.barId = IDC_HATCH_PROGRESS_BAR;
-  layout.statusId = IDC_HATCH_STATUS;
-  layout.amountId = IDC_HATCH_AMOUNT;
-  layout.percentInCaption = false;
-  layout.verifyTextId = IDS_HATCH_VERIFYING_FLOPPY;
-  layout.toolTips = false;
-  return layout;
+namespace {
+
+// The write job alone: the stub carries no other.
+JobOutcome RunWriteJob(JobKind, JobEnvironment& environment, JobEvents& events, const JobDescription& job) {
+  CWriteFloppyJob write(environment, events, job);
+  return write.Run();
 }
 
+// diskhatch's progress window (129) and its strings.
+const JobTexts kHatchJobTexts = {
+    0,
+    IDS_HATCH_WRITING_FLOPPY,
+    IDS_HATCH_AMOUNT_AND_RATE,
+    {IDD_HATCH_PROGRESS, IDC_HATCH_PROGRESS_BAR, IDC_HATCH_STATUS, IDC_HATCH_AMOUNT, false, IDS_HATCH_VERIFYING_FLOPPY,
+     false, 0},
+};
+
+}  // namespace
+
 // The drive's device, remembering the code of a failed sector write for
-// message 5 (the job's own text of that failure is diskwright's).
+// IDS_HATCH_WRITE_SECTOR_CHECK (the job's own text of that failure is diskwright's).
 class CDiskhatchDlg::RecordingDevice : public FloppyDevice {
  public:
   RecordingDevice(std::unique_ptr<FloppyDevice> device, uint32_t* lastWriteError)
@@ -57,22 +63,16 @@ CDiskhatchDlg::CDiskhatchDlg(const std::vector<std::string>& args, const OwnFile
       args_(args),
       image_(image),
       imagePath_(image.AnsiPath()),
-      instanceChecker_("XR_Instance_Checker_Mutex"),
-      workerDone_(CreateEventA(nullptr, TRUE, TRUE, nullptr)) {}
+      runner_(*this, *this, RunWriteJob, kHatchJobTexts),
+      instanceChecker_("XR_Instance_Checker_Mutex") {}
 
-CDiskhatchDlg::~CDiskhatchDlg() {
-  WaitForWorker();
-  if (workerDone_) CloseHandle(workerDone_);
-}
 
-// The window keeps painting meanwhile, and a message box the worker shows
-// on it can be answered.
-void CDiskhatchDlg::WaitForWorker() { WaitKeepingWindowsAlive(workerDone_, m_hWnd); }
+CDiskhatchDlg::~CDiskhatchDlg() = default;
 
 BOOL CDiskhatchDlg::OnInitDialog() {
   CMyDialog::OnInitDialog();
   if (CWinApp* app = AfxGetApp()) app->SetMainWindow(m_hWnd);
-  jobMessages_.SetWindow(m_hWnd);
+  runner_.SetWindow(m_hWnd);
   instanceChecker_.PublishInstance();
 
   targetDrive_ = "A:";
@@ -103,16 +103,6 @@ BOOL CDiskhatchDlg::OnInitDialog() {
   return FALSE;
 }
 
-bool CDiskhatchDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  switch (message) {
-    case WM_WRITE_JOB_STATUS:
-      *result = OnWriteJobStatus(wParam);
-      return true;
-    default:
-      return CMyDialog::WindowProc(message, wParam, lParam, result);
-  }
-}
-
 bool CDiskhatchDlg::OnCommand(WORD id, WORD code, HWND control) {
   switch (id) {
     case IDC_CREATE_FLOPPY:
@@ -129,31 +119,13 @@ void CDiskhatchDlg::OnCreateFloppy() {
       MsgAnswer::Yes)
     return;
 
-  transfer_.ResetProgress();
-  job_ = DescribeJob();
-
-  CProgressDialog progress(m_hWnd, IDS_HATCH_AMOUNT_AND_RATE, HatchProgressLayout());
-  progress.SetMessageOwner(&jobMessages_);
-  jobMessages_.StartJob();
-  progress_ = &progress;
-  ResetEvent(workerDone_);
-  INT_PTR result = kProgressFailed;
-  if (AfxBeginThread(JobThread, this))
-    result = progress.DoModal();
-  else
-    SetEvent(workerDone_);
-  progress_ = nullptr;
-  jobMessages_.SetProgress(nullptr);  // also when the window could not be made
-
-  if (result == kProgressCancelled) {
-    // Reported at once; the job stops after its current chunk.
-    transfer_.cancel = 1;
-    // A Cancel that came after the job had shown its failure is no cancel.
-    if (!jobMessages_.FailureShown())
-      ShowMessageBox(HatchMessageText(IDS_HATCH_CANCELLED), MsgIcon::Exclamation, MsgButtons::Ok);
-  }
-  WaitForWorker();
-  if (result != kProgressCancelled) ReportOutcome(outcome_);
+  const INT_PTR result = runner_.Run(JobKind::Write, DescribeJob());
+  if (result == kProgressCancelled)
+    ShowMessageBox(HatchMessageText(IDS_HATCH_CANCELLED), MsgIcon::Exclamation, MsgButtons::Ok);
+  else if (result != -1)
+    ReportOutcome(runner_.Outcome());
+  // The cancelled job's worker stops before the program ends.
+  runner_.WaitForWorker();
   // One run writes at most one floppy.
   EndDialog(0);
 }
@@ -170,39 +142,19 @@ JobDescription CDiskhatchDlg::DescribeJob() const {
   return job;
 }
 
-// Message 14 when the job is done; a refusal or a failure has shown its
+// IDS_HATCH_DONE when the job is done; a refusal or a failure has shown its
 // message from the job.
 void CDiskhatchDlg::ReportOutcome(JobOutcome outcome) {
   if (outcome == JobOutcome::Done || outcome == JobOutcome::DoneWithLosses)
     ShowMessageBox(HatchMessageText(IDS_HATCH_DONE), MsgIcon::Information, MsgButtons::Ok);
 }
 
-LRESULT CDiskhatchDlg::OnWriteJobStatus(WPARAM status) {
-  return progress_ ? progress_->OnJobStatus(IDS_HATCH_WRITING_FLOPPY, status, transfer_) : 0;
-}
-
-unsigned CDiskhatchDlg::JobThread(void* dialog) {
-  auto* self = static_cast<CDiskhatchDlg*>(dialog);
-  self->outcome_ = WriteFloppyThread(*self, self->job_);
-  SetEvent(self->workerDone_);
-  return 0;
-}
-
-void CDiskhatchDlg::PostJobStatus(unsigned message, int status) {
-  PostMessageA(m_hWnd, message, static_cast<WPARAM>(status), 0);
-}
-
-MsgAnswer CDiskhatchDlg::ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) {
+MsgAnswer CDiskhatchDlg::Show(const Message& message) {
   JobMessageContext context;
   context.drive = targetDrive_;
   context.imagePath = imagePath_;
   context.lastWriteError = lastWriteError_;
-  if (id == IDS_OPEN_FAILED) {
-    FILE* own = image_.Open();
-    context.imageOpens = own != nullptr;
-    if (own) std::fclose(own);
-  }
-  return jobMessages_.Show(HatchMessageForJob(id, text, context).text, icon, buttons);
+  return runner_.ShowBox(HatchMessageForJob(message, context).text, message.icon, message.buttons);
 }
 
 std::unique_ptr<FloppyDevice> CDiskhatchDlg::CreateDevice(const std::string& drive) {

@@ -5,7 +5,8 @@
 // Messages handled here (the rest go to CMyDialog):
 //   WM_INITDIALOG          OnInitDialog
 //   WM_COMMAND 1000/IDOK   OnCreateFloppy
-//   WM_WRITE_JOB_STATUS    OnWriteJobStatus (from the job thread)
+// The write runs through the job runner (CJobRunner), which words its
+// messages here (Show).
 #pragma once
 
 #include <windows.h>
@@ -16,39 +17,33 @@
 
 #include "InstanceChecker.h"
 #include "JobDescription.h"
-#include "JobMessageOwner.h"
+#include "JobEnvironment.h"
 #include "JobOutcome.h"
-#include "JobOwner.h"
+#include "JobRunner.h"
 #include "MyDialog.h"
 #include "OwnFile.h"
-#include "ProgressDialog.h"
 
 namespace dw {
 
-// Template and control IDs of diskhatch's progress window (129).
-ProgressLayout HatchProgressLayout();
-
-class CDiskhatchDlg : public CMyDialog, public JobOwner {
+class CDiskhatchDlg : public CMyDialog, public JobEnvironment, public MessageSink {
  public:
   // `args`: the argument vector; `image`: the program's own file.
   CDiskhatchDlg(const std::vector<std::string>& args, const OwnFile& image);
   CDiskhatchDlg(const std::vector<std::string>& args, const std::string& imagePath)
       : CDiskhatchDlg(args, OwnFile(imagePath)) {}
+  // Out of line: the one copy of it and of its thunks (PE has no comdat per thunk).
   ~CDiskhatchDlg() override;
 
   BOOL OnInitDialog() override;
-  bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   bool OnCommand(WORD id, WORD code, HWND control) override;
 
-  // Question 9, then one write with the progress window, its outcome, and
+  // IDS_HATCH_CONFIRM_OVERWRITE_DISK, then one write with the progress window, its outcome, and
   // the end of the program.
   void OnCreateFloppy();
-  LRESULT OnWriteJobStatus(WPARAM status);
 
-  // JobOwner (called from the job thread).
-  void PostJobStatus(unsigned message, int status) override;
-  TransferState& Transfer() override { return transfer_; }
-  MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) override;
+  // JobEnvironment, and the wording of the job's messages (called from the
+  // job thread).
+  MsgAnswer Show(const Message& message) override;
   std::unique_ptr<FloppyDevice> CreateDevice(const std::string& drive) override;
   FILE* OpenImageInput() override { return image_.Open(); }
 
@@ -67,8 +62,6 @@ class CDiskhatchDlg : public CMyDialog, public JobOwner {
 
  private:
   class RecordingDevice;
-  static unsigned JobThread(void* dialog);
-  void WaitForWorker();
   JobDescription DescribeJob() const;
   void ReportOutcome(JobOutcome outcome);
 
@@ -78,14 +71,9 @@ class CDiskhatchDlg : public CMyDialog, public JobOwner {
   std::string targetDrive_ = "A:";
   std::string description_;
   int32_t trailerSectorsPerTrack_ = 0;
-  TransferState transfer_;
-  JobDescription job_;                        // of the running job; set while no worker runs
-  JobOutcome outcome_ = JobOutcome::Failed;  // written by the worker, read after it has ended
-  CProgressDialog* progress_ = nullptr;
-  CJobMessageOwner jobMessages_;  // owner of the job's message boxes
+  CJobRunner runner_;  // runs the write, owner of its message boxes
   CInstanceChecker instanceChecker_;
   HICON icon_ = nullptr;
-  HANDLE workerDone_;
   uint32_t lastWriteError_ = 0;  // written and read on the job thread only
 };
 

@@ -27,7 +27,7 @@ const HatchMessageEntry* DiskhatchMessageTable(int* count);
 // from that file itself (DiskhatchMessageTexts.cpp).
 std::string HatchMessageText(int id);
 // The diskhatch ID for the diskwright ID that the shared code raised, or 0.
-// The write job's refusals of its input all map to the stub's 4.
+// The write job's refusals of its input all map to the stub's IDS_HATCH_READ_IMAGE_FAILED.
 int HatchIdForDiskwrightId(int diskwrightId);
 
 }  // namespace dw

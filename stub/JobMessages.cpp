@@ -6,21 +6,23 @@
 
 namespace dw {
 
-HatchMessage HatchMessageForJob(int id, const std::string& text, const JobMessageContext& context) {
+HatchMessage HatchMessageForJob(const Message& message, const JobMessageContext& context) {
+  const int id = message.id;
+  const std::string& text = message.text;
+  // The drive (with the system's reason, where a program names device
+  // errors: the stub names only the drive), or the own file.
+  if (message.kind == MsgKind::DriveOpenFailed)
+    return {IDS_HATCH_OPEN_FAILED, FormatText(HatchMessageText(IDS_HATCH_OPEN_FAILED).c_str(), {context.drive})};
+  if (message.kind == MsgKind::ImageOpenFailed)
+    return {IDS_HATCH_OWN_FILE_FAILED,
+            FormatText(HatchMessageText(IDS_HATCH_OWN_FILE_FAILED).c_str(), {context.imagePath})};
   switch (id) {
-    case IDS_OPEN_FAILED:
-      // "Unable to open %s" names the drive, or the own file (which could not
-      // be opened at all, or not as a bzip2 stream).
-      if (text == FormatMessageId(IDS_OPEN_FAILED, {context.drive}))
-        return {IDS_HATCH_OPEN_FAILED, FormatText(HatchMessageText(IDS_HATCH_OPEN_FAILED).c_str(), {context.drive})};
-      if (!context.imageOpens)
-        return {IDS_HATCH_OWN_FILE_FAILED,
-                FormatText(HatchMessageText(IDS_HATCH_OWN_FILE_FAILED).c_str(), {context.imagePath})};
-      return {IDS_HATCH_OPEN_FAILED, FormatText(HatchMessageText(IDS_HATCH_OPEN_FAILED).c_str(), {context.imagePath})};
     case IDS_OPEN_DEVICE_FAILED:
-      // The drive with the system's reason (a program that names device
-      // errors): the stub names only the drive.
+      // Only ever the drive.
       return {IDS_HATCH_OPEN_FAILED, FormatText(HatchMessageText(IDS_HATCH_OPEN_FAILED).c_str(), {context.drive})};
+    case IDS_OPEN_FAILED:
+      // The own file opened, its stream did not.
+      return {IDS_HATCH_OPEN_FAILED, FormatText(HatchMessageText(IDS_HATCH_OPEN_FAILED).c_str(), {context.imagePath})};
     case IDS_WRITE_SECTOR_FAILED:
     case IDS_WRITE_SECTOR_CHECK:
     case IDS_WRITE_SECTOR_FAILED_AT:

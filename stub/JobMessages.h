@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "MessageSink.h"
+
 namespace dw {
 
 // What the stub knows when a job message arrives.
@@ -13,7 +15,6 @@ struct JobMessageContext {
   std::string drive;           // "A:" or "B:"
   std::string imagePath;       // the stub's own file
   uint32_t lastWriteError = 0;  // code of the last failed sector write
-  bool imageOpens = true;      // whether the own file can be opened for reading
 };
 
 struct HatchMessage {
@@ -21,7 +22,8 @@ struct HatchMessage {
   std::string text;  // formatted text
 };
 
-// The diskhatch message for the job's message `id` with its formatted `text`.
-HatchMessage HatchMessageForJob(int id, const std::string& text, const JobMessageContext& context);
+// The diskhatch message for the job's `message`: by its kind where the stub
+// words it its own way (which drive or file could not be opened), else by its ID.
+HatchMessage HatchMessageForJob(const Message& message, const JobMessageContext& context);
 
 }  // namespace dw

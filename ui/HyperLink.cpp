@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "Registry.h"
 #include "TextCase.h"
 #include "WinApp.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr UINT kToolId = 1;
 constexpr WORD kHandCursorId = 106;
-constexpr DWORD kClassKeyValueBytes = 260;
 
 // Shared by every link of the process.
 COLORREF s_linkColour = RGB(0, 0, 255);
@@ -23,17 +23,10 @@ COLORREF s_visitedColour = RGB(128, 0, 128);
 COLORREF s_hoverColour = RGB(255, 0, 0);
 HCURSOR s_handCursor = nullptr;
 
-// The default value of HKEY_CLASSES_ROOT\`key`, read into a 260-byte buffer.
+// The default value of HKEY_CLASSES_ROOT\`key`.
 bool ReadClassesRootDefault(const std::string& key, std::string* value) {
-  HKEY handle = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return false;
-  char buffer[kClassKeyValueBytes + 1] = {};
-  DWORD size = kClassKeyValueBytes;
-  const LONG status = RegQueryValueExA(handle, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-  RegCloseKey(handle);
-  if (status != ERROR_SUCCESS) return false;
-  *value = buffer;
-  return true;
+  CRegistry classes;
+  return classes.Open(HKEY_CLASSES_ROOT, key, KEY_QUERY_VALUE) && classes.ReadString("", value, std::string());
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ MsgAnswer ShowMessageBox(const std::string& text, MsgIcon icon, MsgButtons butto
 
 class CMessageBoxSink : public MessageSink {
  public:
-  MsgAnswer ShowMessage(int, const std::string& text, MsgIcon icon, MsgButtons buttons) override {
-    return ShowMessageBox(text, icon, buttons);
+  MsgAnswer Show(const Message& message) override {
+    return ShowMessageBox(message.text, message.icon, message.buttons);
   }
 };
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ProgressDialog.h"
 
-#include "JobOwner.h"
+#include "JobEvents.h"
 #include "Messages.h"
 #include "WinApp.h"
 

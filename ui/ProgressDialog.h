@@ -26,19 +26,19 @@ struct ProgressLayout {
   bool percentInCaption = true;
   // The status text while a write job verifies: "Verifying floppy (%s)" of
   // the program's table.
-  UINT verifyTextId = 57692;
+  UINT verifyTextId = 0;
   // Tooltips from the string table; off where the table's low IDs are
   // messages (diskhatch's string 2 would name the Cancel button).
   bool toolTips = true;
   // "Retrying %d unreadable sectors, pass %d of %d" of the program's table:
   // the status while an emergency read retries its unreadable sectors.
-  UINT retryTextId = 57724;
+  UINT retryTextId = 0;
 };
 
 class CProgressDialog : public CMyDialog {
  public:
   // `amountTextId`: the "%d kB copied (%s kB/sec)" string of the program's table.
-  CProgressDialog(HWND parent, UINT amountTextId = 57677, const ProgressLayout& layout = ProgressLayout());
+  CProgressDialog(HWND parent, UINT amountTextId, const ProgressLayout& layout);
 
   // Before DoModal: the job's message boxes belong to this window while it
   // is up.

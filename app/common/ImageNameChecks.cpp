@@ -23,9 +23,14 @@ int CheckWriteExtension(const std::string& name, int* compressed, MessageSink& s
 }
 
 int CheckWriteExtensionWithExe(const std::string& name, int* compressed, MessageSink& sink) {
-  if (!HasExtension(name, ".exe")) return CheckWriteExtension(name, compressed, sink);
-  *compressed = 1;
-  return 0;
+  if (HasExtension(name, ".exe")) {
+    *compressed = 1;
+    return 0;
+  }
+  if (HasExtension(name, ".imz") || HasExtension(name, ".img")) return CheckWriteExtension(name, compressed, sink);
+  // The message names every form this check takes.
+  sink.ShowMessage(IDS_BAD_IMAGE_EXTENSION, MessageText(IDS_BAD_IMAGE_EXTENSION), MsgIcon::Stop, MsgButtons::Ok);
+  return -1;
 }
 
 int CheckReadExtension(const std::string& name, int* compressed, MessageSink& sink) {

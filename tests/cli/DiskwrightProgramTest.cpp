@@ -208,19 +208,19 @@ TEST(DiskwrightProgram, ExitCodesAndMessagesOfTheCommandLine) {
     const char* created;   // a file the run must create, or nullptr
     const char* absent;    // a file the run must not create, or nullptr
   } cases[] = {
-      {"no arguments", {}, 2, "diskwright: no job given: read with -r IMAGE or write with -w IMAGE\nTry 'diskwright --help' for more information.\n", nullptr, nullptr},
-      {"file of another kind", {"a.txt"}, 4, "diskwright: error: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, nullptr},
-      {"write another kind", {"/w", "a.txt"}, 4, "diskwright: error: Only files with extensions IMG and IMZ can be read by Diskwright", nullptr, nullptr},
+      {"no arguments", {}, 2, "diskwright: error: no job given: read with -r IMAGE or write with -w IMAGE\nTry 'diskwright --help' for more information.\n", nullptr, nullptr},
+      {"file of another kind", {"a.txt"}, 4, "diskwright: error: Only files with extensions IMG, IMZ and EXE can be read by Diskwright", nullptr, nullptr},
+      {"write another kind", {"/w", "a.txt"}, 4, "diskwright: error: Only files with extensions IMG, IMZ and EXE can be read by Diskwright", nullptr, nullptr},
       {"read into another kind", {"/r", "a.txt"}, 4, "diskwright: error: Only files with extensions IMG, IMZ and EXE can be created with Diskwright", nullptr, "a.txt"},
       {"switches in any case", {"/R", "a.imz", "/D", "text"}, 0, "diskwright: done: 1440 kB read from A: ({dir}/driveA.img) into a.imz, sha256 {disk}\n", "a.imz", nullptr},
-      {"sound alone", {"/s"}, 2, "diskwright: no job given: read with -r IMAGE or write with -w IMAGE\n", nullptr, nullptr},
-      {"write alone", {"/w"}, 2, "diskwright: option '/w' needs IMAGE\n", nullptr, nullptr},
-      {"junk before the job", {"x", "/w", "a.img"}, 2, "diskwright: unexpected argument 'x'\n", nullptr, nullptr},
-      {"junk after the job", {"/r", "a.img", "extra", "/d", "text"}, 2, "diskwright: unexpected argument 'extra'\n", nullptr, "a.img"},
-      {"unknown option after the job", {"/w", "disk.img", "/f", "--verfy"}, 2, "diskwright: unknown option '--verfy'\n", nullptr, nullptr},
-      {"two jobs", {"/w", "disk.img", "/r", "b.img", "/f"}, 2, "diskwright: only one job at a time: a read (-r), a write (-w) or a compare (--compare)\n", nullptr, "b.img"},
+      {"sound alone", {"/s"}, 2, "diskwright: error: no job given: read with -r IMAGE or write with -w IMAGE\n", nullptr, nullptr},
+      {"write alone", {"/w"}, 2, "diskwright: error: option '/w' needs IMAGE\n", nullptr, nullptr},
+      {"junk before the job", {"x", "/w", "a.img"}, 2, "diskwright: error: unexpected argument 'x'\n", nullptr, nullptr},
+      {"junk after the job", {"/r", "a.img", "extra", "/d", "text"}, 2, "diskwright: error: unexpected argument 'extra'\n", nullptr, "a.img"},
+      {"unknown option after the job", {"/w", "disk.img", "/f", "--verfy"}, 2, "diskwright: error: unknown option '--verfy'\n", nullptr, nullptr},
+      {"two jobs", {"/w", "disk.img", "/r", "b.img", "/f"}, 2, "diskwright: error: only one job at a time: a read (-r), a write (-w) or a compare (--compare)\n", nullptr, "b.img"},
       {"write and verify", {"/w", "disk.img", "/f", "/v"}, 0, "diskwright: done: 1440 kB written to A: ({dir}/driveA.img) from disk.img and verified, sha256 {image}\n", nullptr, nullptr},
-      {"description swallowing a switch", {"/d", "/w", "/r", "a.img"}, 2, "diskwright: option '/d' needs TEXT, not the option '/w'\n", nullptr, "a.img"},
+      {"description swallowing a switch", {"/d", "/w", "/r", "a.img"}, 2, "diskwright: error: option '/d' needs TEXT, not the option '/w'\n", nullptr, "a.img"},
       {"image that cannot be opened", {"/w", "missing.img"}, 4, "diskwright: error: Unable to open missing.img", nullptr, nullptr},
       {"output on the floppy", {"/r", "a:\\x.img"}, 4, "Cannot save image file to the floppy we are about to read from", nullptr, nullptr},
       {"image on the floppy", {"/w", "B:disk.img", "/f"}, 4, "Unable to open B:disk.img", nullptr, nullptr},
@@ -672,17 +672,41 @@ TEST(DiskwrightProgram, HelpVersionAndManualPage) {
       "  -w, --write IMAGE, /w IMAGE      Write floppy from imagefile\n",
       "  -d, --description TEXT, /d TEXT  Add description to imagefile\n",
       "  -b, --drive-b, /b                Use B: floppy drive instead of A:\n",
-      "  -f, --force, /f                  No question before a write (an existing image is still asked about)\n",
+      "      --drive DEVICE               Use DEVICE as the drive: a floppy device\n"
+      "                                   (/dev/fd0, /dev/sdb), an image file, or A:\n"
+      "                                   or B:; with --batch given twice, the disks\n"
+      "                                   alternate\n",
+      "  -f, --force, /f                  No question before a write (an existing\n"
+      "                                   image is still asked about)\n",
       "  -s, --bell, /s                   Play sound when operation is done\n",
       "  -e, --emergency, /e              Emergency read mode\n",
       "  -c, --compatible, /c             Create compatible IMG files\n",
-      "  -v, --verify, /v                 Verify the floppy after writing it (the default)\n",
-      "  -t, --retries N, /t N            Retry passes over unreadable sectors in emergency read mode, 0 to 99 (default 3)\n",
+      "  -v, --verify, /v                 Verify the floppy after writing it (the\n"
+      "                                   default)\n",
+      "  -t, --retries N, /t N            Retry passes over unreadable sectors in\n"
+      "                                   emergency read mode, 0 to 99 (default 3)\n",
       "      --no-verify                  Do not read the floppy back after writing it\n",
-      "      --compare IMAGE              Compare the floppy with IMAGE, writing nothing\n",
-      "      --info                       Show what IMAGE holds, with the SHA-256 of its sectors\n",
-      "      --json                       With --info: answer in JSON\n",
-      "      --log FILE                   Append a record of the job to FILE (a JSON line)\n",
+      "      --compare IMAGE              Compare the floppy with IMAGE, writing\n"
+      "                                   nothing\n",
+      "      --info                       Show what IMAGE holds, with the SHA-256 of\n"
+      "                                   its sectors\n",
+      "      --list                       List the files on the disk of IMAGE, with\n"
+      "                                   those unreadable sectors hit\n",
+      "      --extract                    Copy the files of IMAGE (all, or the PATHs\n"
+      "                                   named) into DIR\n",
+      "      --to DIR                     With --extract: the folder the files go into\n",
+      "      --deleted                    With --extract: deleted files too\n",
+      "      --json                       With --info, --list or --list-drives: answer\n"
+      "                                   in JSON\n",
+      "      --list-drives                List the floppy drives of this machine, with\n"
+      "                                   the disk in each\n",
+      "      --wait                       Wait until a disk is in the drive before the\n"
+      "                                   job begins; with --batch, read each disk\n"
+      "                                   once it is changed in its drive\n",
+      "      --dfxml                      With --list: answer in DFXML, with each\n"
+      "                                   file's byte runs\n",
+      "      --log FILE                   Append a record of the job to FILE (a JSON\n"
+      "                                   line)\n",
       "      --replace                    Replace an existing imagefile without asking\n",
       "  -q, --quiet                      Show no progress\n",
       "  -h, --help, /?                   Show this help\n",
@@ -692,6 +716,9 @@ TEST(DiskwrightProgram, HelpVersionAndManualPage) {
   };
   for (const char* line : expected) EXPECT_NE(help.find(line), std::string::npos) << line << help;
   EXPECT_EQ(help.find("<program>"), std::string::npos);
+  // Every line fits a terminal of 80 columns.
+  std::istringstream helpLines(help);
+  for (std::string line; std::getline(helpLines, line);) EXPECT_LE(line.size(), 79u) << line;
 
   // The manual page renders without warnings and says the same: every entry
   // of the help's options, drives and exit statuses, its name (placeholders
@@ -706,8 +733,18 @@ TEST(DiskwrightProgram, HelpVersionAndManualPage) {
     const size_t start = help.find(section);
     ASSERT_NE(start, std::string::npos) << section;
     const size_t end = help.find("\n\n", start + 1);
-    std::istringstream lines(help.substr(start + std::string(section).size(), end - start));
-    for (std::string line; std::getline(lines, line);) {
+    // Each entry with its wrapped lines joined: a line that begins with
+    // more blanks than any name is the text of the entry above it.
+    std::istringstream wrapped(help.substr(start + std::string(section).size(), end - start));
+    std::vector<std::string> joined;
+    for (std::string line; std::getline(wrapped, line);) {
+      if (line.rfind("          ", 0) == 0 && !joined.empty()) {
+        joined.back() += " " + line.substr(line.find_first_not_of(' '));
+      } else {
+        joined.push_back(line);
+      }
+    }
+    for (const std::string& line : joined) {
       if (line.rfind("  ", 0) != 0) continue;
       const size_t nameStart = line.find_first_not_of(' ');
       const size_t gap = line.find("  ", nameStart);

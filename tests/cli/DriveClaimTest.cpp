@@ -2,6 +2,8 @@
 // Which paths name the drive itself: device nodes made for the test (they are
 // only looked at, never opened).
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -34,6 +36,32 @@ TEST(DriveClaim, NodesOfOneDriveAreTheSameDrive) {
       {"sda", "sda1", false},     {"fd0", "sda", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsSameDriveFile(dir / c.a, dir / c.b), c.same) << c.a << " " << c.b;
+}
+
+// A shared claim taken on an open image holds after that descriptor is
+// closed, until Release: another job cannot take the file as its drive
+// meanwhile (flock's own answer, from a descriptor of its own).
+TEST(DriveClaim, ASharedClaimOnAnOpenFileOutlivesItsDescriptor) {
+  test::TempDir dir;
+  const std::string image = dir / "x.img";
+  const int made = open(image.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(made, 0);
+  close(made);
+  auto takenExclusively = [&image] {
+    const int other = open(image.c_str(), O_RDONLY);
+    const bool taken = flock(other, LOCK_EX | LOCK_NB) == 0;
+    close(other);
+    return taken;
+  };
+  DriveLock lock;
+  const int fd = open(image.c_str(), O_RDONLY);
+  ASSERT_EQ(lock.AcquireShared(fd), DriveLock::LOCKED);
+  close(fd);
+  EXPECT_FALSE(takenExclusively());
+  DriveLock drive;
+  EXPECT_EQ(drive.Acquire(image), DriveLock::BUSY);
+  lock.Release();
+  EXPECT_TRUE(takenExclusively());
 }
 
 }  // namespace

@@ -17,10 +17,20 @@ action eio:  the operation fails with EIO
              operation waits until CONTROL/release exists (the test removes
              both before it arms the next hold); a process killed meanwhile
              ends only once its request is answered
-       log:  "OP PATH OFFSET" is appended to CONTROL/log
+       log:  "OP PATH OFFSET SIZE" is appended to CONTROL/log
        drop: a write "succeeds" and changes nothing (a medium that loses it)
        full: the file system is full from `offset` on: a write across it
              writes what lies before it, one at or past it fails (ENOSPC)
+       nospace: the same, but a write across `offset` fails whole, as
+             NTFS refuses a write it has no room for
+       weak: a read fails with EIO until it has failed `count` times for
+             each 512-byte sector it covers in the range (a weak sector
+             that reads on a later try); counted afresh with new rules
+       slow: before the operation, sleeps `seconds`
+       pace: before a read or write, sleeps its size / `rate` (bytes a
+             second): a drive's pace
+seconds for eio and weak: a failed read takes this long (a drive that
+       tries a bad sector for a while), default 0
 offset for read and write: the rule applies to requests that reach or
        pass this byte offset (default 0)
 end    and that begin before this one (default: the file's end)
@@ -47,6 +57,7 @@ class FaultFs(Operations):
         self.rules = []
         self.rules_stamp = None
         self.lock = threading.Lock()
+        self.failures = {}  # (path, sector): failed reads so far, for "weak"
 
     def _full(self, path):
         return os.path.join(self.backing, path.lstrip("/"))
@@ -62,6 +73,7 @@ class FaultFs(Operations):
                 with open(name) as f:
                     self.rules = json.load(f)
                 self.rules_stamp = stamp
+                self.failures = {}  # new rules: weak sectors fail afresh
             return self.rules
 
     def _apply(self, op, path, offset=0, size=0):
@@ -75,7 +87,7 @@ class FaultFs(Operations):
             action = rule["action"]
             if action == "log":
                 with self.lock, open(os.path.join(self.control, "log"), "a") as log:
-                    log.write("%s %s %d\n" % (op, path, offset))
+                    log.write("%s %s %d %d\n" % (op, path, offset, size))
             elif action == "hold":
                 open(os.path.join(self.control, "held"), "a").close()
                 deadline = time.monotonic() + HOLD_LIMIT_SECONDS
@@ -84,13 +96,31 @@ class FaultFs(Operations):
                         break
                     time.sleep(0.01)
             elif action == "eio":
+                time.sleep(rule.get("seconds", 0))
                 raise FuseOSError(errno.EIO)
             elif action == "drop":
                 return "dropped"
+            elif action == "weak":
+                first = max(offset, rule.get("offset", 0)) // 512
+                last = (min(offset + max(size, 1), rule.get("end", offset + max(size, 1))) - 1) // 512
+                with self.lock:
+                    weak = [s for s in range(first, last + 1)
+                            if self.failures.get((path, s), 0) < rule.get("count", 1)]
+                    for s in weak:
+                        self.failures[(path, s)] = self.failures.get((path, s), 0) + 1
+                if weak:
+                    time.sleep(rule.get("seconds", 0))
+                    raise FuseOSError(errno.EIO)
+            elif action == "slow":
+                time.sleep(rule.get("seconds", 0))
+            elif action == "pace":
+                time.sleep(max(size, 1) / rule["rate"])
             elif action == "full":
                 if offset >= rule.get("offset", 0):
                     raise FuseOSError(errno.ENOSPC)
                 return rule.get("offset", 0) - offset
+            elif action == "nospace":
+                raise FuseOSError(errno.ENOSPC)
 
     # Names and attributes.
     def getattr(self, path, fh=None):

@@ -122,8 +122,8 @@ class Sha256(Folder):
         self.assertEqual(run(d, ["-r", "x.imz", "-f"]).status, 0)
         data = get(os.path.join(d, "x.imz"))
         put(os.path.join(d, "cut.imz"), data[:len(data) // 2])
-        cases = [("cut.imz", 4, "diskwright: error: The image file is damaged or incomplete."),
-                 ("x.txt", 4, "diskwright: error: Only files with extensions IMG and IMZ can be read"),
+        cases = [("cut.imz", 4, "diskwright: error: The image file is damaged or incomplete\n"),
+                 ("x.txt", 4, "diskwright: error: Only files with extensions IMG, IMZ and EXE can be read by Diskwright\n"),
                  ("missing.img", 4, "diskwright: error: Unable to open missing.img")]
         for name, status, message in cases:
             with self.subTest(image=name):

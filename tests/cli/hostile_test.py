@@ -180,7 +180,16 @@ class Hostile(unittest.TestCase):
                 self.assertEqual(r.status, REFUSED, r)
                 self.assertIn("The floppy drive A: (%s) is busy" % drive, r.errors)
                 self.assertEqual(get(drive), disk)
-        self.assertFiles(d, ["driveA.img", "in.img"])
+        # The same file by other names: the file itself is busy, not its path.
+        os.link(drive, os.path.join(d, "hard.img"))
+        os.symlink("driveA.img", os.path.join(d, "soft.img"))
+        for name in ("hard.img", "soft.img"):
+            with self.subTest(name):
+                other = os.path.join(d, name)
+                r = run(d, ["/r", "x.img", "/f"], drive_a=other)
+                self.assertEqual(r.status, REFUSED, r)
+                self.assertIn("The floppy drive A: (%s) is busy" % other, r.errors)
+        self.assertFiles(d, ["driveA.img", "hard.img", "in.img", "soft.img"])
 
     # 6. Two reads into one new name: the later one does not silently
     # discard the other's image; asked, it keeps it.
@@ -240,6 +249,24 @@ class Hostile(unittest.TestCase):
             st = os.stat(old)
             self.assertEqual((st.st_uid, st.st_gid, stat.S_IMODE(st.st_mode)), (NOBODY_UID, NOBODY_GID, 0o604))
             self.assertEqual(get(old), new)
+        with self.subTest("owner, as a user who cannot keep it"):
+            # Unprivileged (where fchown to another owner fails, as it never
+            # does for root): the new file is the user's, and so it must not
+            # keep the set-user-ID and set-group-ID bits of another's file.
+            if not can_switch_user():
+                self.skipTest("needs root and setpriv to run as another user")
+            shared = self.folder(0o777)
+            put(os.path.join(shared, "driveA.img"), disk, 0o644)
+            theirs = os.path.join(shared, "theirs.img")
+            put(theirs, b"old")
+            os.chmod(theirs, 0o6666)
+            t = Terminal(shared, ["/r", "theirs.img", "/d", "new", "/f"], as_nobody=True)
+            self.assertTrue(t.wait_for(b"Do you want to replace it? [y/N]"), t.text())
+            t.send(b"y\n")
+            self.assertEqual(t.finish(), DONE, t.text())
+            st = os.stat(theirs)
+            self.assertEqual((st.st_uid, stat.S_IMODE(st.st_mode)), (NOBODY_UID, 0o666))
+            self.assertEqual(get(theirs), new)
         with self.subTest("symbolic link"):
             os.mkdir(os.path.join(d, "real"))
             target = os.path.join(d, "real", "target.img")
@@ -287,6 +314,59 @@ class Hostile(unittest.TestCase):
         self.assertIn("The floppy disk is write protected\n", r.errors)
         self.assertNotIn("Failed to write sector", r.errors)
         self.assertEqual(get(backing), disk)
+
+    # A block device named with --drive is read as a floppy drive; one whose
+    # medium is of no floppy's size (sysfs through libudev says so) is refused
+    # with its size before anything is read.
+    def test_block_devices_named_with_drive(self):
+        d = self.folder()
+        disk = disk_bytes(28)
+        put(os.path.join(d, "disk.bin"), disk)
+        device = self.loop_device(os.path.join(d, "disk.bin"))
+        r = run(d, ["-r", "x.img", "-c", "-f", "--drive", device])
+        self.assertEqual(r.status, DONE, r)
+        self.assertEqual(get(os.path.join(d, "x.img")), disk)
+        with open(os.path.join(d, "stick.bin"), "wb") as stick:
+            stick.truncate(64 << 20)
+        device = self.loop_device(os.path.join(d, "stick.bin"))
+        r = run(d, ["-r", "y.img", "-f", "--drive", device])
+        self.assertEqual(r.status, REFUSED, r)
+        self.assertEqual(r.errors,
+                         "diskwright: error: The medium in A: (%s) holds 67,108,864 bytes, which is the size of no "
+                         "floppy disk (720, 1440 or 1680 kB): it is not a floppy drive.\n"
+                         "Name the floppy drive with --drive DEVICE.\n" % device)
+        self.assertFalse(os.path.exists(os.path.join(d, "y.img")))
+
+    # --wait on a block device without a medium (a loop device of an empty
+    # file, as a USB floppy drive without a disk): the job waits, says so,
+    # and reads the disk once the device has one; a signal ends the wait.
+    def test_wait_for_a_medium(self):
+        d = self.folder()
+        backing = os.path.join(d, "medium.bin")
+        put(backing, b"")
+        device = self.loop_device(backing)
+
+        def waiting(name):
+            p = subprocess.Popen([PROGRAM, "-r", name, "-c", "-f", "--drive", device, "--wait"], cwd=d,
+                                 env=drive_env(d), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+            note = p.stderr.readline()
+            self.assertEqual(note, ("diskwright: note: Waiting for a disk in A: (%s) (Ctrl-C cancels)\n"
+                                    % device).encode())
+            return p
+
+        p = waiting("cancelled.img")
+        p.send_signal(signal.SIGINT)
+        _, errors = p.communicate(timeout=DEADLINE)
+        self.assertEqual(p.returncode, 130, errors)
+        self.assertFalse(os.path.exists(os.path.join(d, "cancelled.img")))
+        p = waiting("x.img")
+        disk = disk_bytes(29)
+        put(backing, disk)
+        subprocess.run(["losetup", "-c", device], check=True)
+        _, errors = p.communicate(timeout=DEADLINE)
+        self.assertEqual(p.returncode, DONE, errors)
+        self.assertEqual(get(os.path.join(d, "x.img")), disk)
 
     # 12. A file size limit is a write error like any other; no temporary
     # file is left behind, even by a killed run; long names work.
@@ -453,6 +533,16 @@ class Hostile(unittest.TestCase):
         r = run(d, ["-r", "never.img", "-f", "-b"], as_nobody=True)
         self.assertEqual(r.status, REFUSED, r)
         self.assertEqual(r.errors, "diskwright: error: Unable to open B: (%s): No such file or directory\n" % missing)
+        # A drive named with --drive, of the group a USB drive has.
+        usb = os.path.join(d, "usb.img")
+        put(usb, disk_bytes(27), 0o660)
+        os.chown(usb, 0, grp.getgrnam("disk").gr_gid)
+        r = run(d, ["-r", "never.img", "-f", "--drive", usb], as_nobody=True)
+        self.assertEqual(r.status, REFUSED, r)
+        self.assertEqual(r.errors,
+                         "diskwright: error: Unable to open A: (%s): Permission denied\n"
+                         "diskwright: note: %s may be used by the members of the group disk: join it "
+                         "(adduser nobody disk) and log in again, or run diskwright as root\n" % (usb, usb))
         self.assertFalse(os.path.exists(os.path.join(d, "never.img")))
 
     # 10. A file system that is full exactly where the description trailer
@@ -473,6 +563,18 @@ class Hostile(unittest.TestCase):
         self.assertEqual(r.status, FAILED, r)
         self.assertEqual(get(os.path.join(f.backing, "x.img")), old)
         self.assertFiles(f.backing, ["x.img"])
+
+    # 10b. A file system that fills up during the read: the message names the
+    # full disk, and nothing is left behind.
+    def test_10b_full_disk_during_the_read_is_named(self):
+        f = self.faulty([{"path": "/.diskwright-*", "op": "write", "action": "full", "offset": 100000}])
+        d = self.folder()
+        put(os.path.join(d, "driveA.img"), disk_bytes(32))
+        r = run(f.path, ["/r", "x.img", "/f"], drive_a=os.path.join(d, "driveA.img"))
+        self.assertEqual(r.status, FAILED, r)
+        self.assertIn("diskwright: error: Failed to write image file: the disk it is on is full.\n"
+                      "Make room for it, or save it on another disk.\n", r.errors)
+        self.assertFiles(f.backing, [])
 
     # 11. The verify compares the disk with the image that was written, not
     # with another file that took its name during the job.
@@ -550,6 +652,8 @@ class Progress(unittest.TestCase):
         self.assertTrue(any(re.search(r"left$", part) for part in lines), lines)
         self.assertIn("diskwright: done: 1440 kB read from A: (%s) into x.img, sha256 %s\n"
                       % (drive, hashlib.sha256(disk).hexdigest()), shown)
+        # The last state stays on its line, the closing line below it.
+        self.assertIn("\r\x1b[KProgress [100%]\ndiskwright: done: ", shown)
         self.assertEqual(get(os.path.join(d, "x.img"))[:DISK], disk)
         # In a pipe: whole lines, no terminal control.
         f.set_rules([])
@@ -562,6 +666,31 @@ class Progress(unittest.TestCase):
         self.assertEqual(r.status, DONE, r)
         self.assertEqual(r.errors, "diskwright: done: 1440 kB read from A: (%s) into z.img, sha256 %s\n"
                          % (drive, hashlib.sha256(disk).hexdigest()))
+
+
+    def test_a_dumb_terminal_gets_no_control_sequences_and_a_pipe_no_bell(self):
+        d = tempfile.mkdtemp(prefix="dw-dumb-")
+        self.addCleanup(shutil.rmtree, d, True)
+        disk = disk_bytes(52)
+        put(os.path.join(d, "driveA.img"), disk)
+        # TERM=dumb: the progress line is rewritten with blanks, never erased
+        # with ESC [ K; the bell still sounds on a terminal.
+        t = Terminal(d, ["-r", "x.img", "-f", "-s"], term="dumb")
+        self.assertEqual(t.finish(), DONE, t.text())
+        shown = t.text()
+        self.assertNotIn("\x1b", shown)
+        self.assertIn("\r", shown)
+        self.assertIn("Progress [100%]", shown)
+        self.assertIn("\a", shown)
+        # A capable terminal erases the line.
+        t = Terminal(d, ["-r", "y.img", "-f"], term="xterm")
+        self.assertEqual(t.finish(), DONE, t.text())
+        self.assertIn("\r\x1b[K", t.text())
+        # In a pipe or a file -s writes no BEL: it is no sound there, only a byte in the log.
+        r = run(d, ["-r", "z.img", "-f", "-s"])
+        self.assertEqual(r.status, DONE, r)
+        self.assertNotIn("\a", r.errors)
+        self.assertIn("diskwright: done: 1440 kB read from A:", r.errors)
 
 
 class OptionForms(unittest.TestCase):

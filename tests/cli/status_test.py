@@ -39,6 +39,7 @@ ROWS = (
     ("the description of an image",        "",           "old.img",                       0),
     ("help",                               "",           "--help",                        0),
     ("the version",                        "",           "--version",                     0),
+    ("the files of a disk of no file system", "",        "--list disk.img",               0),
     ("an emergency read with losses",      "bad sector", "/r x.img /e /f",                3),
     ("no arguments",                       "",           "",                              2),
     ("no job",                             "",           "/s",                            2),
@@ -46,7 +47,19 @@ ROWS = (
     ("a description switch without text",  "",           "/r x.img /d",                   2),
     ("a stray argument before the job",    "",           "x /w disk.img",                 2),
     ("a stray argument after the job",     "",           "/r x.img extra /d text",        2),
+    ("--drive before the job, no device",  "",           "--drive /r x.img",              2),
+    ("an abbreviation of two options",     "",           "--dr driveA.img /r x.img",      2),
+    ("a drive named twice",                "",           "/r x.img --drive=a --drive=b",  2),
+    ("--drive beside --drive-b",           "",           "/r x.img --drive driveA.img -b", 2),
+    ("--wait without a job",               "",           "--wait",                        2),
+    ("a read through --drive",             "",           "/r x.img /f --drive driveA.img", 0),
+    ("--wait with the disk in the drive",  "",           "/r x.img /f --wait",            0),
+    ("the list of drives",                 "",           "--list-drives --json",          0),
+    ("--drive naming nothing",             "",           "/r x.img /f --drive none.img",  4),
+    ("an extraction without its folder",   "",           "--extract disk.img",            2),
     ("an image of another kind",           "",           "/w a.txt",                      4),
+    ("an extraction of no file system",    "",           "--extract disk.img --to out",   4),
+    ("the files of a damaged image",       "",           "--list damaged.imz",            4),
     ("reading into another kind",          "",           "/r a.txt",                      4),
     ("an image that cannot be opened",     "",           "/w missing.img",                4),
     ("the replace question, no terminal",  "",           "/r old.img /f",                 4),
@@ -178,6 +191,20 @@ class StatusTable(unittest.TestCase):
                     self.assertEqual(disk, self.drive_before, out)
                 if status == 0 and command.startswith("/w"):
                     self.assertEqual(disk, self.image, out)
+
+
+class DriveOption(unittest.TestCase):
+    def test_the_drive_option_goes_before_the_variable_and_is_named(self):
+        d = tempfile.mkdtemp(prefix="dw-drive-")
+        self.addCleanup(shutil.rmtree, d, True)
+        put(os.path.join(d, "driveA.img"), disk_bytes(51))
+        other = disk_bytes(52)
+        put(os.path.join(d, "other.img"), other)
+        run = subprocess.run([PROGRAM, "-r", "x.img", "-c", "-f", "--drive", "other.img"], cwd=d, env=drive_env(d),
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=DEADLINE)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(get(os.path.join(d, "x.img")), other)
+        self.assertIn(b"diskwright: done: 1440 kB read from A: (other.img) into x.img, sha256 ", run.stderr)
 
 
 if __name__ == "__main__":

@@ -89,9 +89,10 @@ def run(folder, args, drive_a=None, drive_b=None, as_nobody=False, preexec=None,
 class Terminal:
     """The program on a terminal of its own, for questions and signals."""
 
-    def __init__(self, folder, args, drive_a=None, drive_b=None, as_nobody=False, preexec=None):
+    def __init__(self, folder, args, drive_a=None, drive_b=None, as_nobody=False, preexec=None, term=None):
         command = (AS_NOBODY if as_nobody else []) + [PROGRAM] + args
         env = drive_env(folder, drive_a, drive_b)
+        env["TERM"] = term or "xterm"
         self.seen = b""
         self.status = None
         self.pid, self.fd = os.forkpty()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -220,12 +221,13 @@ TEST(DescriptionTrailer, ReaderOnFilesOfEveryShape) {
     std::string content;
     int result;
     std::string description;
+    int version;  // ReadTrailerVersion: only a whole trailer has one
   } cases[] = {
-      {"shorter than a trailer", trailer.substr(0, 100), 0, "short"},
-      {"empty file", "", TRAILER_UNREADABLE, ""},
-      {"bare sector area", std::string(1474560, '\0'), TRAILER_NONE, ""},
-      {"raw image ending like a trailer", std::string(5000, 'x') + trailer, 0, "short"},
-      {"trailer after a stream", "BZh91AY&SY" + std::string(3000, 'z') + trailer, 0, "short"},
+      {"shorter than a trailer", trailer.substr(0, 100), 0, "short", 0},
+      {"empty file", "", TRAILER_UNREADABLE, "", 0},
+      {"bare sector area", std::string(1474560, '\0'), TRAILER_NONE, "", 0},
+      {"raw image ending like a trailer", std::string(5000, 'x') + trailer, 0, "short", 2},
+      {"trailer after a stream", "BZh91AY&SY" + std::string(3000, 'z') + trailer, 0, "short", 2},
   };
   for (const Case& c : cases) {
     const std::string path = dir / "f.img";
@@ -235,6 +237,17 @@ TEST(DescriptionTrailer, ReaderOnFilesOfEveryShape) {
     int sectors = 0;
     EXPECT_EQ(ReadDescriptionTrailer(path, &description, &sectors, sink), c.result) << c.name;
     EXPECT_EQ(description, c.description) << c.name;
+    EXPECT_EQ(ReadTrailerVersion(path), c.version) << c.name;
+    // The same from a file open already, read to its end before.
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    while (std::fgetc(file) != EOF) {
+    }
+    std::string fromFile = "x";
+    EXPECT_EQ(ReadDescriptionTrailer(file, &fromFile, &sectors, sink), c.result) << c.name;
+    EXPECT_EQ(fromFile, c.description) << c.name;
+    EXPECT_EQ(ReadTrailerVersion(file), c.version) << c.name;
+    std::fclose(file);
   }
   RecordingSink sink;
   std::string description = "x";

@@ -28,6 +28,16 @@ TEST(LinuxFloppyDevice, DriveTextsMapToDevicesOrTheirOverrides) {
   unsetenv("DISKWRIGHT_DRIVE_B");
 }
 
+TEST(LinuxFloppyDevice, AnAssignedDeviceGoesBeforeTheVariableUntilGivenBack) {
+  setenv("DISKWRIGHT_DRIVE_A", "/tmp/virtual.img", 1);
+  LinuxFloppyDevice::AssignDrive("a:", "/dev/sdb");
+  EXPECT_EQ(LinuxFloppyDevice::PathForDrive("A:"), "/dev/sdb");
+  EXPECT_EQ(LinuxFloppyDevice::PathForDrive("B:"), "/dev/fd1");
+  LinuxFloppyDevice::AssignDrive("A:", "");
+  EXPECT_EQ(LinuxFloppyDevice::PathForDrive("A:"), "/tmp/virtual.img");
+  unsetenv("DISKWRIGHT_DRIVE_A");
+}
+
 TEST(LinuxFloppyDevice, VirtualFloppySizeGivesTheGeometry) {
   TempDir dir;
   struct Case {

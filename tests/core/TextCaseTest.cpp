@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "FloppyPath.h"
+#include "FileNames.h"
 #include "TextCase.h"
 
 namespace dw {

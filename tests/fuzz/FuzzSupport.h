@@ -15,7 +15,8 @@ namespace dw::fuzz {
 
 class QuietSink : public MessageSink {
  public:
-  MsgAnswer ShowMessage(int, const std::string&, MsgIcon, MsgButtons buttons) override {
+  MsgAnswer Show(const Message& message) override {
+    const MsgButtons buttons = message.buttons;
     return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
   }
 };

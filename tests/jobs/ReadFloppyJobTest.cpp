@@ -19,6 +19,7 @@
 #include "Messages.h"
 #include "Progress.h"
 #include "RescueMap.h"
+#include "Sha256sum.h"
 #include "TempDir.h"
 #include "TestJobOwner.h"
 #include "TrailerOf.h"
@@ -45,6 +46,35 @@ std::vector<std::string> FilesIn(const TempDir& dir) {
   return names;
 }
 
+JobDescription Described(const std::string& description) {
+  JobDescription job;
+  job.description = description;
+  return job;
+}
+
+// Bytes no compressor shrinks much (a full image stays near the disk's size).
+void FillUnlikeText(std::vector<unsigned char>* bytes) {
+  uint32_t x = 2463534242u;
+  for (unsigned char& b : *bytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<unsigned char>(x);
+  }
+}
+
+// What a command prints on standard output, run through the shell.
+std::vector<unsigned char> CommandOutput(const std::string& command) {
+  std::vector<unsigned char> out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  unsigned char chunk[65536];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.insert(out.end(), chunk, chunk + got);
+  pclose(pipe);
+  return out;
+}
+
 class ReadJob : public ::testing::Test {
  protected:
   // Runs one read job of `disk` into `name` the way a Start handler starts
@@ -54,11 +84,10 @@ class ReadJob : public ::testing::Test {
     JobDescription described = job;
     described.imagePath = dir / name;
     described.compressed = !HasExtension(name, ".img");
-    described.description = "backup";
     owner->state.ResetProgress();
     owner->stubSource = stubSource;
     if (before) before(*owner);
-    owner->outcome = ReadFloppyThread(*owner, described);
+    owner->outcome = RunFloppyJob(JobKind::Read, *owner, *owner, described);
     return owner;
   }
 
@@ -68,7 +97,7 @@ class ReadJob : public ::testing::Test {
   }
 
   TempDir dir;
-  JobDescription job;  // drive A:, no emergency, not compatible
+  JobDescription job = Described("backup");  // drive A:, no emergency, not compatible
   std::string stubSource;
   std::function<void(TestJobOwner&)> before;
 };
@@ -141,6 +170,37 @@ TEST_F(ReadJob, SelfExtractingImageBeginsWithTheStub) {
   EXPECT_EQ(Description(dir / "self.exe"), "backup/9");
 }
 
+// The stream of .imz and .exe is the one the bzip2 tool makes of the disk
+// (block size 9): two blocks of a 1440 kB disk, compressed beside the read.
+TEST_F(ReadJob, CompressedFormsHoldTheStreamOfTheBzip2Tool) {
+  std::vector<unsigned char> program(3000, 0xCC);
+  const std::vector<unsigned char> stub = {0x4D, 0x5A, 0x90, 0x00, 0x03, 0x00, 0x00, 0x22};
+  program.insert(program.end(), stub.begin(), stub.end());
+  stubSource = dir / "diskwright";
+  WriteFileBytes(stubSource, program);
+  auto disk = MemoryDisk::Formatted(18);
+  // Half of it random, half text-like runs: each block sorts differently.
+  FillUnlikeText(&disk->bytes);
+  for (size_t i = disk->bytes.size() / 2; i < disk->bytes.size(); ++i)
+    disk->bytes[i] = static_cast<unsigned char>("FAT12 boot sector "[(i / 3) % 18]);
+  WriteFileBytes(dir / "disk.raw", disk->bytes);
+  const std::vector<unsigned char> tool = CommandOutput("bzip2 -9 -c '" + (dir / "disk.raw") + "'");
+  ASSERT_GT(tool.size(), 700000u);
+  for (const char* name : {"disk.imz", "disk.exe"}) {
+    SCOPED_TRACE(name);
+    auto owner = Read(disk, name);
+    ASSERT_EQ(owner->outcome, JobOutcome::Done);
+    const std::vector<unsigned char> bytes = ReadFileBytes(dir / name);
+    const size_t start = HasExtension(name, ".exe") ? stub.size() : 0;
+    ASSERT_EQ(bytes.size(), start + tool.size() + kTrailerSize);
+    EXPECT_TRUE(std::equal(stub.begin(), stub.begin() + static_cast<long>(start), bytes.begin()));
+    EXPECT_TRUE(std::equal(tool.begin(), tool.end(), bytes.begin() + static_cast<long>(start)));
+    const std::string stream = dir / "stream.bz2";
+    WriteFileBytes(stream, std::vector<unsigned char>(bytes.begin() + static_cast<long>(start), bytes.end()));
+    EXPECT_EQ(CommandOutput("bzip2 -dc '" + stream + "' 2>/dev/null"), disk->bytes);
+  }
+}
+
 // The map an emergency read writes beside its image, as ddrescue's tools read it.
 std::string MapText(const std::string& path) {
   const std::vector<unsigned char> bytes = ReadFileBytes(path);
@@ -149,6 +209,19 @@ std::string MapText(const std::string& path) {
 
 constexpr const char* kMapHeading =
     "# Mapfile. Created by Diskwright version 1.5.2\n";
+
+// A map this program wrote, with its identity line checked: the SHA-256 (as
+// sha256sum computes it) of the image's sector area; the text without it.
+std::string MapTextOfImage(const std::string& mapPath, const std::string& imagePath) {
+  std::string text = MapText(mapPath);
+  std::vector<unsigned char> area = ReadFileBytes(imagePath);
+  area.resize(std::min<size_t>(area.size(), 1474560));
+  const std::string line = "# sha256 of image: " + test::Sha256sum(area) + "\n";
+  const size_t at = text.find(line);
+  EXPECT_NE(at, std::string::npos) << text;
+  if (at != std::string::npos) text.erase(at, line.size());
+  return text;
+}
 
 TEST_F(ReadJob, EmergencyModeSavesUnreadableSectorsAsZerosAndListsThem) {
   struct Case {
@@ -168,11 +241,11 @@ TEST_F(ReadJob, EmergencyModeSavesUnreadableSectorsAsZerosAndListsThem) {
       {"bad sectors at the start, in the middle and at the end",
        {0, 1000, 2879},
        "Unreadable sectors saved as zeros: 3 (cylinder/head/sector: 0/0/1, 27/1/11, 79/1/18)\nThe map ",
-       JobOutcome::DoneWithLosses, 2880 + 3 * 3,
-       // The last pass of three goes backwards: it ends at sector 0.
+       JobOutcome::DoneWithLosses, 2880 + 4 * 3,
+       // The last pass of four goes forwards: it ends at the last sector.
        "# Emergency read of a 1440 kB disk: 3 unreadable sectors\n"
        "# current_pos  current_status  current_pass\n"
-       "0x00000000     +               1\n"
+       "0x00167E00     +               1\n"
        "#      pos        size  status\n"
        "0x00000000  0x00000200  -\n"
        "0x00000200  0x0007CE00  +\n"
@@ -197,7 +270,7 @@ TEST_F(ReadJob, EmergencyModeSavesUnreadableSectorsAsZerosAndListsThem) {
       EXPECT_EQ(owner->sink.shown[0].text, c.report + (dir / "rescue.img.map") + " names every one of them.");
       EXPECT_EQ(owner->sink.shown[0].icon, MsgIcon::Information);
     }
-    EXPECT_EQ(MapText(dir / "rescue.img.map"), kMapHeading + c.map);
+    EXPECT_EQ(MapTextOfImage(dir / "rescue.img.map", dir / "rescue.img"), kMapHeading + c.map);
     EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"rescue.img", "rescue.img.map"}));
     std::vector<unsigned char> bytes = ReadFileBytes(dir / "rescue.img");
     ASSERT_EQ(bytes.size(), 1474560u + 1024u);
@@ -241,19 +314,23 @@ TEST_F(ReadJob, FailuresLeaveTheOldImageAndNoTemporaryFile) {
     int id;
     std::string text;
     JobOutcome outcome = JobOutcome::Failed;  // Refused: before the first sector was read
+    const char* image = "x.img";
   } cases[] = {
       {"read error", false, [](MemoryDisk& d) { d.badSectors = {500}; }, 0, IDS_READ_SECTOR_FAILED, badSector},
       {"read error over an old image", true, [](MemoryDisk& d) { d.badSectors = {2000}; }, 0,
        IDS_READ_SECTOR_FAILED, badSector},
       {"full disk", false, nullptr, 700000, IDS_WRITE_IMAGE_FAILED, "Failed to write image file"},
       {"full disk over an old image", true, nullptr, 700000, IDS_WRITE_IMAGE_FAILED, "Failed to write image file"},
+      // The stream is written beside the job: its failure still fails the job.
+      {"full disk, compressed", true, [](MemoryDisk& d) { FillUnlikeText(&d.bytes); }, 300000,
+       IDS_WRITE_IMAGE_FAILED, "Failed to write image file", JobOutcome::Failed, "x.imz"},
       {"transfer open fails after detection", true, [](MemoryDisk& d) { d.failingOpen = 2; }, 0, IDS_OPEN_FAILED,
        "Unable to open A:", JobOutcome::Refused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(dir / "x.img");
-    if (c.oldImage) WriteFileBytes(dir / "x.img", old);
+    for (const char* name : {"x.img", "x.imz"}) std::filesystem::remove_all(dir / name);
+    if (c.oldImage) WriteFileBytes(dir / c.image, old);
     auto disk = MemoryDisk::Formatted(18);
     if (c.fault) c.fault(*disk);
     // While the message waits for the user, the drive is free and no
@@ -270,18 +347,18 @@ TEST_F(ReadJob, FailuresLeaveTheOldImageAndNoTemporaryFile) {
     {
       std::unique_ptr<FileSizeLimit> limit;
       if (c.sizeLimit) limit = std::make_unique<FileSizeLimit>(c.sizeLimit);
-      owner = Read(disk, "x.img");
+      owner = Read(disk, c.image);
     }
-    EXPECT_EQ(owner->posted.back(), (std::pair<unsigned, int>{WM_READ_JOB_STATUS, JOB_FAILED}));
+    EXPECT_EQ(owner->posted.back(), (std::pair<JobKind, int>{JobKind::Read, JOB_FAILED}));
     EXPECT_EQ(owner->outcome, c.outcome);
     ASSERT_EQ(owner->sink.Ids(), std::vector<int>{c.id});
     EXPECT_EQ(owner->sink.shown[0].text, c.text);
     if (c.oldImage) {
-      EXPECT_EQ(ReadFileBytes(dir / "x.img"), old);
+      EXPECT_EQ(ReadFileBytes(dir / c.image), old);
     } else {
-      EXPECT_FALSE(FileExists(dir / "x.img"));
+      EXPECT_FALSE(FileExists(dir / c.image));
     }
-    EXPECT_EQ(FilesIn(dir), c.oldImage ? std::vector<std::string>{"x.img"} : std::vector<std::string>{});
+    EXPECT_EQ(FilesIn(dir), c.oldImage ? std::vector<std::string>{c.image} : std::vector<std::string>{});
     EXPECT_EQ(disk->opens, disk->closes);
     EXPECT_TRUE(deviceClosedAtMessage);
     EXPECT_EQ(filesAtMessage, FilesIn(dir));
@@ -318,23 +395,28 @@ TEST_F(ReadJob, ASuccessfulReadReplacesTheOldImage) {
 }
 
 TEST_F(ReadJob, CancelDeletesThePartialFileAndPostsNothingMore) {
-  auto disk = MemoryDisk::Formatted(18);
-  before = [](TestJobOwner& owner) {
-    owner.onPost = [](TestJobOwner& o, int) {
-      if (o.Count(JOB_PROGRESS) == 10) o.state.cancel = 1;
+  // A compressed image's stream is abandoned on its own thread as well.
+  for (const char* name : {"x.img", "x.imz"}) {
+    SCOPED_TRACE(name);
+    auto disk = MemoryDisk::Formatted(18);
+    before = [](TestJobOwner& owner) {
+      owner.onPost = [](TestJobOwner& o, int) {
+        if (o.Count(JOB_PROGRESS) == 10) o.state.cancel = 1;
+      };
     };
-  };
-  const std::vector<unsigned char> old(3000, 0x4C);
-  WriteFileBytes(dir / "x.img", old);
-  auto owner = Read(disk, "x.img");
-  EXPECT_EQ(owner->posted.size(), 10u);
-  EXPECT_EQ(owner->Last(), JOB_PROGRESS);
-  EXPECT_EQ(owner->outcome, JobOutcome::Cancelled);
-  EXPECT_EQ(disk->requests.size(), 11u);
-  // The old image is as it was, and nothing else is left.
-  EXPECT_EQ(ReadFileBytes(dir / "x.img"), old);
-  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"x.img"});
-  EXPECT_EQ(disk->opens, disk->closes);
+    const std::vector<unsigned char> old(3000, 0x4C);
+    WriteFileBytes(dir / name, old);
+    auto owner = Read(disk, name);
+    EXPECT_EQ(owner->posted.size(), 10u);
+    EXPECT_EQ(owner->Last(), JOB_PROGRESS);
+    EXPECT_EQ(owner->outcome, JobOutcome::Cancelled);
+    EXPECT_EQ(disk->requests.size(), 11u);
+    // The old image is as it was, and nothing else is left.
+    EXPECT_EQ(ReadFileBytes(dir / name), old);
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{name});
+    EXPECT_EQ(disk->opens, disk->closes);
+    std::filesystem::remove(dir / name);
+  }
 }
 
 // An owner that waits for the worker's outcome after a cancel (the Linux
@@ -406,7 +488,7 @@ TEST_F(ReadJob, FailureBeforeTheOutputLeavesAnExistingFileUntouched) {
     auto disk = MemoryDisk::Formatted(18);
     c.fault(*disk);
     auto owner = Read(disk, "old.img");
-    EXPECT_EQ(owner->posted, (std::vector<std::pair<unsigned, int>>{{WM_READ_JOB_STATUS, JOB_FAILED}})) << c.name;
+    EXPECT_EQ(owner->posted, (std::vector<std::pair<JobKind, int>>{{JobKind::Read, JOB_FAILED}})) << c.name;
     EXPECT_EQ(owner->outcome, JobOutcome::Refused) << c.name;  // nothing was read
     EXPECT_EQ(owner->sink.Ids(), std::vector<int>{c.id}) << c.name;
     EXPECT_EQ(ReadFileBytes(path), std::vector<unsigned char>(100, 7)) << c.name;
@@ -465,14 +547,17 @@ TEST_F(ReadJob, RetryPassesReadTheUnreadableSectorsAgainInAlternatingDirections)
     std::set<uint32_t> zeros;       // sectors left unreadable
     std::vector<RetryStatus> shown;
   } cases[] = {
-      {"persistent errors: three passes, backwards first", {0, 1000, 2879}, {}, 3,
-       {2879, 1000, 0, 0, 1000, 2879, 2879, 1000, 0}, {0, 1000, 2879},
-       {{3, 1, 3}, {3, 1, 3}, {3, 1, 3}, {3, 2, 3}, {3, 2, 3}, {3, 2, 3}, {3, 3, 3}, {3, 3, 3}, {3, 3, 3}}},
+      // -t N: N + 1 passes after the first, so that each sector is read
+      // N + 2 times, as often as ddrescue -r N reads it (copy, trim, N retries).
+      {"persistent errors: four passes, backwards first", {0, 1000, 2879}, {}, 3,
+       {2879, 1000, 0, 0, 1000, 2879, 2879, 1000, 0, 0, 1000, 2879}, {0, 1000, 2879},
+       {{3, 1, 4}, {3, 1, 4}, {3, 1, 4}, {3, 2, 4}, {3, 2, 4}, {3, 2, 4}, {3, 3, 4}, {3, 3, 4}, {3, 3, 4},
+        {3, 4, 4}, {3, 4, 4}, {3, 4, 4}}},
       {"transient errors on the first, a middle and the last sector read in later passes", {},
-       {{0, 1}, {1000, 2}, {2879, 3}}, 3, {2879, 1000, 0, 1000, 2879, 2879}, {},
-       {{3, 1, 3}, {3, 1, 3}, {3, 1, 3}, {2, 2, 3}, {2, 2, 3}, {1, 3, 3}}},
-      {"no retries: the single pass", {}, {{1000, 1}}, 0, {}, {1000}, {}},
-      {"one retry too few", {5}, {{1000, 2}}, 1, {1000, 5}, {5, 1000}, {{2, 1, 1}, {2, 1, 1}}},
+       {{0, 1}, {1000, 2}, {2879, 4}}, 3, {2879, 1000, 0, 1000, 2879, 2879, 2879}, {},
+       {{3, 1, 4}, {3, 1, 4}, {3, 1, 4}, {2, 2, 4}, {2, 2, 4}, {1, 3, 4}, {1, 4, 4}}},
+      {"no retries: one pass after the first", {}, {{1000, 2}}, 0, {1000}, {1000}, {{1, 1, 1}}},
+      {"one retry too few", {5}, {{1000, 3}}, 1, {1000, 5, 5, 1000}, {5, 1000}, {{2, 1, 2}, {2, 1, 2}, {2, 2, 2}, {2, 2, 2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -606,6 +691,7 @@ TEST_F(ReadJob, AResumedReadReadsOnlyTheMarkedSectorsAndKeepsEveryOtherByte) {
     std::set<uint32_t> bad;  // still unreadable now
     std::vector<uint32_t> read;
     std::string map;  // the map after the heading line
+    std::string description = "";  // -d of the resume: a new trailer
   } cases[] = {
       {"every marked sector reads now", {}, {5, 1000, 2870},
        "# Emergency read of a 1440 kB disk: 0 unreadable sectors\n"
@@ -614,16 +700,24 @@ TEST_F(ReadJob, AResumedReadReadsOnlyTheMarkedSectorsAndKeepsEveryOtherByte) {
        "#      pos        size  status\n"
        "0x00000000  0x00168000  +\n"},
       {"one stays unreadable", {1000}, {5, 1000, 2870, 1000, 1000, 1000},
-       "# Emergency read of a 1440 kB disk: 1 unreadable sectors\n"
+       "# Emergency read of a 1440 kB disk: 1 unreadable sector\n"
        "# current_pos  current_status  current_pass\n"
        "0x0007D000     +               1\n"
        "#      pos        size  status\n"
        "0x00000000  0x0007D000  +\n"
        "0x0007D000  0x00000200  -\n"
        "0x0007D200  0x000EAE00  +\n"},
+      {"a description given goes into a new trailer", {}, {5, 1000, 2870},
+       "# Emergency read of a 1440 kB disk: 0 unreadable sectors\n"
+       "# current_pos  current_status  current_pass\n"
+       "0x00166C00     +               1\n"
+       "#      pos        size  status\n"
+       "0x00000000  0x00168000  +\n",
+       "after cleaning"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    job.description = c.description;
     auto disk = MemoryDisk::Formatted(18);
     const std::vector<unsigned char> earlier = EarlierImage(*disk, lost);
     WriteFileBytes(dir / "x.img", earlier);
@@ -640,15 +734,24 @@ TEST_F(ReadJob, AResumedReadReadsOnlyTheMarkedSectorsAndKeepsEveryOtherByte) {
       EXPECT_EQ(r.bytes, 512u);
       read.push_back(static_cast<uint32_t>(r.position / 512));
     }
-    EXPECT_EQ(read, c.read);
+    // First the sectors that tell the disk: the boot sector, the first FAT
+    // sectors and one in each eighth of the disk, then the marked ones.
+    std::vector<uint32_t> expected = {0, 1, 2, 180, 540, 900, 1260, 1620, 1980, 2340, 2700};
+    expected.insert(expected.end(), c.read.begin(), c.read.end());
+    EXPECT_EQ(read, expected);
     // The earlier image, with the sectors that read now in their places: the
     // marker and the trailer (description "earlier read", not this job's) stay.
-    std::vector<unsigned char> expected = earlier;
+    std::vector<unsigned char> expectedImage = earlier;
     for (uint32_t s : lost)
-      if (!c.bad.count(s)) std::copy(disk->bytes.begin() + s * 512, disk->bytes.begin() + (s + 1) * 512, expected.begin() + s * 512);
-    EXPECT_TRUE(ReadFileBytes(dir / "x.img") == expected);
-    EXPECT_EQ(Description(dir / "x.img"), "earlier read/18");
-    EXPECT_EQ(MapText(dir / "x.img.map"), kMapHeading + c.map);
+      if (!c.bad.count(s)) std::copy(disk->bytes.begin() + s * 512, disk->bytes.begin() + (s + 1) * 512, expectedImage.begin() + s * 512);
+    if (!c.description.empty()) {
+      expectedImage.resize(1474560);
+      const std::string trailer = BuildDescriptionTrailer(c.description, 18);
+      expectedImage.insert(expectedImage.end(), trailer.begin(), trailer.end());
+    }
+    EXPECT_TRUE(ReadFileBytes(dir / "x.img") == expectedImage);
+    EXPECT_EQ(Description(dir / "x.img"), (c.description.empty() ? "earlier read" : c.description) + "/18");
+    EXPECT_EQ(MapTextOfImage(dir / "x.img.map", dir / "x.img"), kMapHeading + c.map);
     EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"x.img", "x.img.map"}));
     EXPECT_EQ(disk->opens, disk->closes);
   }
@@ -667,7 +770,7 @@ TEST_F(ReadJob, AResumeThatCannotGoOnChangesNothing) {
       {"the map is of another kind of disk", FormatRescueMap(737280, {5}, 0), false, JobOutcome::Refused,
        {IDS_MAP_DISK_MISMATCH}, "The floppy disk doesn't match the image file.\nThe earlier read of {image} was of a 720 kB disk."},
       {"the map is damaged", "# Mapfile\n0x0 + 1\n0x00000000 0x00000200 +\n0x00000400 0x00000200 -\n", false,
-       JobOutcome::Refused, {IDS_READ_IMAGE_FAILED}, "Failed to read image file"},
+       JobOutcome::Refused, {IDS_MAP_REJECTED}, "{image}.map is no map of a floppy disk that ddrescue would read: it is not used"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -718,10 +821,20 @@ TEST(RescueMapFile, ReadsWhatDdrescueWritesAndRefusesWhatIsNoMap) {
       {"an older one without the pass, decimal numbers", "0 +\n0 737280 +\n", 0, 737280, {}},
       {"no status line", "0x0 0x200 +\n", -1, 0, {}},
       {"a gap", "0 + 1\n0x0 0x200 +\n0x400 0x200 +\n", -1, 0, {}},
-      {"not whole sectors", "0 + 1\n0x0 0x100 +\n", -1, 0, {}},
+      {"not whole sectors: a sector not wholly read is not read", "0 + 1\n0x0 0x300 +\n", 0, 0x300, {1}},
       {"an unknown status", "0 + 1\n0x0 0x200 x\n", -1, 0, {}},
-      {"far larger than a floppy", "0 + 1\n0x0 0x40000000 -\n", -1, 0, {}},
-      {"nothing", "", -1, 0, {}},
+      {"far larger than a floppy: no sectors listed", "0 + 1\n0x0 0x40000000 -\n", 0, 0x40000000, {}},
+      {"nothing: no blocks", "", 0, 0, {}},
+      // Up to 64 MiB a map's sectors not read are listed; past that none are.
+      {"64 MiB: listed", "0 + 1\n0x0 0x3FFFE00 +\n0x3FFFE00 0x200 -\n", 0, 64u << 20, {131071}},
+      {"a sector more: none listed", "0 + 1\n0x0 0x4000000 +\n0x4000000 0x200 -\n", 0, (64u << 20) + 512, {}},
+      // What ddrescue's own reader takes (sscanf "%lli %c %d", "%lli %lli %c").
+      {"a leading 0 is octal", "0 + 1\n0 01000 +\n01000 0x200 -\n", 0, 0x400, {1}},
+      {"a comment right after the status", "0 +#x\n0 0x400 -#y\n", 0, 0x400, {0, 1}},
+      {"a fourth word", "0 + 1 4\n0 0x400 + 7\n", 0, 0x400, {}},
+      {"not from 0: what lies before was never tried", "0 + 1\n0x200 0x200 +\n", 0, 0x400, {0}},
+      {"a pass of 0", "0 + 0\n0 0x400 +\n", -1, 0, {}},
+      {"an empty block past 0", "0 + 1\n0 0x400 +\n0x400 0 -\n", -1, 0, {}},
   };
   for (const Case& c : cases) {
     RescueMap map;

@@ -8,6 +8,7 @@
 #include "RescueMap.h"
 #include "RecordingSink.h"
 #include "StartChecks.h"
+#include "Sha256sum.h"
 #include "TempDir.h"
 
 namespace dw {
@@ -79,6 +80,12 @@ TEST(StartChecks, AnEarlierEmergencyReadsMapOffersToReadOnlyItsUnreadableSectors
   const std::string lossy = FormatRescueMap(1474560, {5, 1000, 2870}, 0);
   const std::string clean = FormatRescueMap(1474560, {}, 0);
   const std::string other = FormatRescueMap(737280, {5}, 0);
+  const std::string single = FormatRescueMap(1474560, {1000}, 0);
+  const std::vector<unsigned char> area(bytes.begin(), bytes.begin() + 1474560);
+  const std::string named = FormatRescueMap(1474560, {5, 1000, 2870}, 0, test::Sha256sum(area));
+  std::vector<unsigned char> otherArea = area;
+  otherArea[512 * 7] ^= 1;
+  const std::string namedOther = FormatRescueMap(1474560, {5, 1000, 2870}, 0, test::Sha256sum(otherArea));
   struct Case {
     const char* name;
     std::string map;  // "" : no map
@@ -91,11 +98,16 @@ TEST(StartChecks, AnEarlierEmergencyReadsMapOffersToReadOnlyItsUnreadableSectors
       {"Yes reads only those sectors", lossy, 1, {MsgAnswer::Yes}, 0, true, {IDS_RESUME_RESCUE}},
       {"No asks to replace", lossy, 1, {MsgAnswer::No, MsgAnswer::Yes}, 0, false, {IDS_RESUME_RESCUE, IDS_REPLACE_FILE}},
       {"No and No", lossy, 1, {}, -1, false, {IDS_RESUME_RESCUE, IDS_REPLACE_FILE}},
+      {"one sector, said so", single, 1, {MsgAnswer::Yes}, 0, true, {IDS_RESUME_RESCUE_ONE}},
       {"a normal read only replaces", lossy, 0, {MsgAnswer::Yes}, 0, false, {IDS_REPLACE_FILE}},
       {"a map without unreadable sectors", clean, 1, {MsgAnswer::Yes}, 0, false, {IDS_REPLACE_FILE}},
-      {"a map of another disk size", other, 1, {MsgAnswer::Yes}, 0, false, {IDS_REPLACE_FILE}},
+      {"a map of another disk size: a note", other, 1, {MsgAnswer::Yes}, 0, false, {IDS_MAP_STALE, IDS_REPLACE_FILE}},
       {"no map", "", 1, {MsgAnswer::Yes}, 0, false, {IDS_REPLACE_FILE}},
-      {"a damaged map", "0 + 1\n0x0 0x400 -\n0x600 0x200 +\n", 1, {MsgAnswer::Yes}, 0, false, {IDS_REPLACE_FILE}},
+      {"a damaged map: a note", "0 + 1\n0x0 0x400 -\n0x600 0x200 +\n", 1, {MsgAnswer::Yes}, 0, false,
+       {IDS_MAP_REJECTED, IDS_REPLACE_FILE}},
+      {"a map naming this image", named, 1, {MsgAnswer::Yes}, 0, true, {IDS_RESUME_RESCUE}},
+      {"a map naming another image: a note", namedOther, 1, {MsgAnswer::Yes}, 0, false,
+       {IDS_MAP_STALE, IDS_REPLACE_FILE}},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(image + ".map");
@@ -108,9 +120,19 @@ TEST(StartChecks, AnEarlierEmergencyReadsMapOffersToReadOnlyItsUnreadableSectors
     EXPECT_EQ(CheckStartRead(image, settings, sink, &resume), c.result) << c.name;
     EXPECT_EQ(resume, c.resume) << c.name;
     EXPECT_EQ(sink.Ids(), c.ids) << c.name;
+    if (c.ids[0] == IDS_MAP_STALE) {
+      EXPECT_EQ(sink.shown[0].text, image + ".map is not the map of " + image +
+                                        " as the image is now (the image changed after the map was written): it is not used");
+      EXPECT_EQ(sink.shown[0].icon, MsgIcon::Information);
+    }
     if (c.ids[0] == IDS_RESUME_RESCUE) {
       EXPECT_EQ(sink.shown[0].text, image + " has 3 unreadable sectors from an earlier read. Read only those sectors now?");
       EXPECT_EQ(sink.shown[0].buttons, MsgButtons::YesNo);
+    }
+    if (c.ids[0] == IDS_RESUME_RESCUE_ONE) {
+      EXPECT_EQ(sink.shown[0].text, image + " has 1 unreadable sector from an earlier read. Read only that sector now?");
+      EXPECT_EQ(sink.shown[0].buttons, MsgButtons::YesNo);
+      EXPECT_EQ(sink.shown[0].kind, MsgKind::ResumeRescue);
     }
   }
   // An image whose size does not fit its map is only offered for replacing.
@@ -121,7 +143,22 @@ TEST(StartChecks, AnEarlierEmergencyReadsMapOffersToReadOnlyItsUnreadableSectors
   RecordingSink sink;
   bool resume = false;
   CheckStartRead(image, settings, sink, &resume);
-  EXPECT_EQ(sink.Ids(), std::vector<int>{IDS_REPLACE_FILE});
+  EXPECT_EQ(sink.Ids(), (std::vector<int>{IDS_MAP_STALE, IDS_REPLACE_FILE}));
+
+  // ddrescue leaves an image short when its last sectors are unread: those
+  // are read with the ones the map names.
+  WriteFileBytes(image, std::vector<unsigned char>(1474560 - 6 * 512 - 100, 0x11));
+  const std::string ddrescue = "0x00000000 ? 1\n0x00000000 0x00000A00 +\n0x00000A00 0x00000200 -\n"
+                               "0x00000C00 0x00166A00 +\n0x00167600 0x00000A00 -\n";
+  WriteFileBytes(image + ".map", ddrescue.data(), ddrescue.size());
+  RecordingSink shortSink;
+  shortSink.answers = {MsgAnswer::Yes};
+  EXPECT_EQ(CheckStartRead(image, settings, shortSink, &resume), 0);
+  EXPECT_TRUE(resume);
+  ASSERT_EQ(shortSink.Ids(), std::vector<int>{IDS_RESUME_RESCUE});
+  // Sector 5, the five the map marks "-" at the end, and the two "+" ones the
+  // image holds not or only in part.
+  EXPECT_EQ(shortSink.shown[0].text, image + " has 8 unreadable sectors from an earlier read. Read only those sectors now?");
 }
 
 TEST(StartChecks, WriteHandlerChecks) {
@@ -145,6 +182,32 @@ TEST(StartChecks, WriteHandlerChecks) {
     EXPECT_EQ(CheckStartWrite(c.path, settings, sink), c.result) << c.path;
     EXPECT_EQ(sink.Ids(), c.ids) << c.path;
   }
+}
+
+// Front ends answer and word questions by their kind: each question says
+// what it asks, whatever its text or ID.
+TEST(StartChecks, EveryQuestionSaysWhatItAsks) {
+  TempDir dir;
+  const std::string image = dir / "rescue.img";
+  WriteFileBytes(image, std::vector<unsigned char>(1474560 + 1024, 0x11));
+  const std::string map = FormatRescueMap(1474560, {5}, 0);
+  WriteFileBytes(image + ".map", map.data(), map.size());
+  Settings read;
+  read.Emergency = 1;
+  RecordingSink sink;
+  sink.answers = {MsgAnswer::No, MsgAnswer::No};
+  bool resume = false;
+  CheckStartRead(image, read, sink, &resume);
+  Settings compatible;
+  compatible.Compatible = 1;
+  sink.answers = {MsgAnswer::No};
+  CheckStartRead(dir / "new.img", compatible, sink);
+  sink.answers = {MsgAnswer::No};
+  CheckStartWrite(image, Settings(), sink);
+  std::vector<MsgKind> kinds;
+  for (const test::ShownMessage& m : sink.shown) kinds.push_back(m.kind);
+  EXPECT_EQ(kinds, (std::vector<MsgKind>{MsgKind::ResumeRescue, MsgKind::ReplaceImage, MsgKind::NoDescription,
+                                         MsgKind::OverwriteDisk}));
 }
 
 }  // namespace

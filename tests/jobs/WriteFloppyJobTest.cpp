@@ -44,7 +44,7 @@ class WriteJob : public ::testing::Test {
     ReadDescriptionTrailer(dir / name, &description, &described.imageSectorsPerTrack, sink);
     owner->state.ResetProgress();
     if (before) before(*owner);
-    owner->outcome = WriteFloppyThread(*owner, described);
+    owner->outcome = RunFloppyJob(JobKind::Write, *owner, *owner, described);
     return owner;
   }
 
@@ -94,8 +94,8 @@ TEST_F(WriteJob, ImagesOfEachFormReachTheDisk) {
     EXPECT_TRUE(owner->sink.shown.empty()) << c.name;
     EXPECT_EQ(disk->opens, disk->closes) << c.name;
     EXPECT_EQ(owner->state.KindText(), c.kind) << c.name;
-    // Every status goes out on the write job's own message, the last one JOB_DONE.
-    for (const auto& p : owner->posted) EXPECT_EQ(p.first, WM_WRITE_JOB_STATUS) << c.name;
+    // Every status goes out on as the write job's, the last one JOB_DONE.
+    for (const auto& p : owner->posted) EXPECT_EQ(p.first, JobKind::Write) << c.name;
     // Detection and transfer both open the device for writing.
     EXPECT_EQ(disk->accesses, (std::vector<DeviceAccess>{DeviceAccess::Write, DeviceAccess::Write})) << c.name;
   }
@@ -204,7 +204,7 @@ TEST_F(WriteJob, BadInputIsRefusedBeforeTheFirstSectorIsWritten) {
       EXPECT_TRUE(disk->bytes == area);
       continue;
     }
-    EXPECT_EQ(owner->posted, (std::vector<std::pair<unsigned, int>>{{WM_WRITE_JOB_STATUS, JOB_FAILED}}));
+    EXPECT_EQ(owner->posted, (std::vector<std::pair<JobKind, int>>{{JobKind::Write, JOB_FAILED}}));
     EXPECT_EQ(owner->outcome, JobOutcome::Refused);
     ASSERT_EQ(owner->sink.Ids(), std::vector<int>{c.id});
     std::string text = owner->sink.shown[0].text;

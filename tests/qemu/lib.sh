@@ -4,7 +4,7 @@
 # files, runs a guest scenario and powers off. Sourced by tests/qemu/run-cases
 # and scripts/bench.
 #
-#   qemu_prepare              kernel, static programs and the shared initramfs
+#   qemu_prepare              kernel, the guest's programs and the shared initramfs
 #   qemu_boot DIR A B [QEMU-ARGS]
 #                             boots with DIR/root added to the initramfs;
 #                             A and B: "FILE", "FILE,ro" (write-protected),
@@ -20,10 +20,12 @@ qemu_timeout=${DISKWRIGHT_QEMU_TIMEOUT:-240}
 
 qemu_log() { echo "qemu: $*" >&2; }
 
-# The statically linked programs the guest runs: diskwright, dwtime (timing
-# and peak memory), dwstale (unwritten sectors in the page cache), dwfg
-# (a command with the signal dispositions of a foreground job) and dwyes (an
-# answer typed on a terminal).
+# The programs the guest runs: dwtime (timing and peak memory), dwstale
+# (unwritten sectors in the page cache), dwfg (a command with the signal
+# dispositions of a foreground job) and dwyes (an answer typed on a terminal),
+# linked statically; and diskwright, with every library linked in except the C
+# library and libudev (Debian ships no static libudev), which the initramfs
+# carries beside it.
 qemu_build_static() {
   mkdir -p "$qemu_static/bin"
   local tool
@@ -31,13 +33,14 @@ qemu_build_static() {
     gcc -O2 -static -Wall -Wextra -Werror -o "$qemu_static/bin/$tool" "$qemu_src/$tool.c" || return 1
   done
   cmake -S "$qemu_repo" -B "$qemu_static/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_EXE_LINKER_FLAGS=-static -DBZIP2_LIBRARY_RELEASE="$(gcc -print-file-name=libbz2.a)" \
+    -DCMAKE_EXE_LINKER_FLAGS="-static-libstdc++ -static-libgcc" -DBZIP2_LIBRARY_RELEASE="$(gcc -print-file-name=libbz2.a)" \
     -DDISKWRIGHT_ACL_LIBRARY="$(gcc -print-file-name=libacl.a)" \
     -DDISKWRIGHT_NETTLE_LIBRARY="$(gcc -print-file-name=libnettle.a)" -DDISKWRIGHT_BIN_DIR="$qemu_static/bin" >/dev/null || return 1
   cmake --build "$qemu_static/cmake" --target diskwright >/dev/null || return 1
-  if readelf -l "$qemu_static/bin/diskwright" | grep -q 'program interpreter'; then
-    qemu_log "diskwright is not statically linked"; return 1
-  fi
+  local other
+  other=$(readelf -d "$qemu_static/bin/diskwright" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
+    grep -vxE 'libc\.so\.6|libm\.so\.6|libudev\.so\.1|ld-linux-x86-64\.so\.2')
+  [ -z "$other" ] || { qemu_log "diskwright needs more than the C library and libudev: $other"; return 1; }
 }
 
 # Copies a dynamically linked host program and the libraries it loads.
@@ -55,8 +58,8 @@ qemu_kernel_image() {
 }
 
 # The part of the initramfs every boot shares: busybox, the floppy driver, the
-# guest scripts, our static programs, and coreutils dd and bzip2 (the tools
-# the benchmark compares against).
+# virtio and USB storage modules, the guest scripts, our programs, and
+# coreutils dd and bzip2 (the tools the benchmark compares against).
 qemu_base_initramfs() {
   local stage
   stage=$(mktemp -d "$qemu_build/base-root.XXXXXX") && chmod 755 "$stage"
@@ -64,11 +67,12 @@ qemu_base_initramfs() {
   cp /bin/busybox "$stage/bin/busybox"
   cp "$qemu_build/kernel/current/floppy.ko" "$stage/floppy.ko"
   cp -r "$qemu_build/kernel/current/virtio" "$stage/virtio"
+  cp -r "$qemu_build/kernel/current/usb" "$stage/usb"
   install -m 755 "$qemu_src/guest/init" "$stage/init"
   cp "$qemu_src/guest/dwq.sh" "$stage/dwq.sh"
   install -m 755 "$qemu_static/bin/dwtime" "$qemu_static/bin/dwstale" "$qemu_static/bin/dwfg" "$qemu_static/bin/dwyes" \
     "$stage/usr/local/bin/"
-  [ -x "$qemu_static/bin/diskwright" ] && install -m 755 "$qemu_static/bin/diskwright" "$stage/usr/local/bin/diskwright"
+  [ -x "$qemu_static/bin/diskwright" ] && qemu_copy_program "$qemu_static/bin/diskwright" "$stage"
   qemu_copy_program "$(command -v dd)" "$stage"
   qemu_copy_program "$(command -v bzip2)" "$stage"
   local out=$qemu_build/base.cpio.gz
@@ -81,7 +85,8 @@ qemu_base_initramfs() {
 
 qemu_prepare() {
   mkdir -p "$qemu_build"
-  if [ ! -s "$qemu_build/kernel/current/floppy.ko" ] || [ ! -s "$qemu_build/kernel/current/virtio/virtio_blk.ko" ]; then
+  if [ ! -s "$qemu_build/kernel/current/floppy.ko" ] || [ ! -s "$qemu_build/kernel/current/virtio/virtio_blk.ko" ] ||
+    [ ! -s "$qemu_build/kernel/current/usb/order" ]; then
     ROOT=$qemu_repo "$qemu_src/fetch-kernel" || return 1
   fi
   command -v qemu-system-x86_64 >/dev/null || { qemu_log "qemu-system-x86_64 missing (scripts/setup)"; return 1; }

@@ -69,13 +69,16 @@ TEST(DiskhatchMessages, EveryMessageCarriedWithoutItsTextShowsTheStubsOwn) {
   for (const std::string& name : names) {
     ASSERT_EQ(ids.count(name), 1u) << name;
     const int id = ids.at(name);
-    const HatchMessage shown = HatchMessageForJob(id, "", context);
+    Message carried;
+    carried.id = id;
+    const HatchMessage shown = HatchMessageForJob(carried, context);
     EXPECT_NE(shown.id, 0) << name;
     EXPECT_FALSE(shown.text.empty()) << name;
     for (const std::string& text : {std::string(MessageText(id)), FormatMessageId(id, {context.drive}),
                                     FormatMessageId(id, {context.imagePath}), FormatMessageId(id, {21}),
                                     FormatMessageId(id, {"1440 kB"})}) {
-      const HatchMessage m = HatchMessageForJob(id, text, context);
+      carried.text = text;
+      const HatchMessage m = HatchMessageForJob(carried, context);
       EXPECT_EQ(m.id, shown.id) << name << ": " << text;
       EXPECT_EQ(m.text, shown.text) << name << ": " << text;
     }

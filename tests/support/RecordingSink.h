@@ -16,14 +16,15 @@ struct ShownMessage {
   std::string text;
   MsgIcon icon;
   MsgButtons buttons;
+  MsgKind kind = MsgKind::Note;
 };
 
 class RecordingSink : public MessageSink {
  public:
-  MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) override {
+  MsgAnswer Show(const Message& m) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    shown.push_back({id, text, icon, buttons});
-    if (buttons != MsgButtons::YesNo) return MsgAnswer::Ok;
+    shown.push_back({m.id, m.text, m.icon, m.buttons, m.kind});
+    if (m.buttons != MsgButtons::YesNo) return MsgAnswer::Ok;
     if (answers.empty()) return MsgAnswer::No;
     MsgAnswer answer = answers.front();
     answers.pop_front();

@@ -1,24 +1,26 @@
 // SPDX-License-Identifier: MIT
-// A job owner for tests: the jobs run on the calling thread against an
-// in-memory disk, statuses and messages are recorded, and the clock is ours.
+// A job's environment and events for tests: the jobs run on the calling
+// thread against an in-memory disk, statuses and messages are recorded, and
+// the clock is ours.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "JobOwner.h"
+#include "JobEnvironment.h"
+#include "JobEvents.h"
 #include "MemoryFloppyDevice.h"
 #include "RecordingSink.h"
 
 namespace dw::test {
 
-class TestJobOwner : public JobOwner {
+class TestJobOwner : public JobEnvironment, public JobEvents {
  public:
   explicit TestJobOwner(std::shared_ptr<MemoryDisk> disk) : disk(std::move(disk)) {}
 
-  void PostJobStatus(unsigned message, int status) override {
-    posted.push_back({message, status});
+  void OnJobStatus(JobKind kind, JobStatus status) override {
+    posted.push_back({kind, status});
     if (onPost) onPost(*this, status);
   }
   TransferState& Transfer() override { return state; }
@@ -28,9 +30,9 @@ class TestJobOwner : public JobOwner {
   }
   std::string StubSourcePath() override { return stubSource; }
   long long Now() override { return clock ? clock() : 1000; }
-  MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon icon, MsgButtons buttons) override {
+  MsgAnswer Show(const Message& message) override {
     if (onShow) onShow(*this);
-    return sink.ShowMessage(id, text, icon, buttons);
+    return sink.Show(message);
   }
 
   int Count(int status) const {
@@ -43,7 +45,7 @@ class TestJobOwner : public JobOwner {
   std::shared_ptr<MemoryDisk> disk;
   TransferState state;
   RecordingSink sink;
-  std::vector<std::pair<unsigned, int>> posted;
+  std::vector<std::pair<JobKind, int>> posted;
   std::vector<std::string> drives;
   std::string stubSource;
   std::function<long long()> clock;

@@ -393,6 +393,97 @@ TEST(Win9xDevice, CarryGivesTheServiceErrorAndWriteProtect) {
   }
 }
 
+// The calls from `first` on, each run of the same call as one entry with its
+// length ("ReadFile x144"); CreateFileA with its access; the positioning of
+// each transfer left out.
+std::vector<std::string> CallRuns(const FakeDeviceApi& api, size_t first) {
+  std::vector<std::string> runs;
+  std::string last;
+  int count = 0;
+  auto flush = [&] {
+    if (count) runs.push_back(count == 1 ? last : last + " x" + std::to_string(count));
+  };
+  for (size_t i = first; i < api.calls.size(); ++i) {
+    const DeviceCall& call = api.calls[i];
+    std::string entry = call.function;
+    if (entry == "SetFilePointerEx") continue;
+    if (entry == "CreateFileA") entry += call.access == GENERIC_READ ? " read" : " write";
+    if (entry == last) {
+      ++count;
+      continue;
+    }
+    flush();
+    last = entry;
+    count = 1;
+  }
+  flush();
+  return runs;
+}
+
+// A transfer that succeeds with fewer bytes than asked has failed: a read so
+// cut short would leave the buffer's previous bytes in place of the sectors.
+TEST(NtDevice, ATransferCutShortFails) {
+  for (bool write : {false, true}) {
+    SCOPED_TRACE(write ? "write" : "read");
+    FakeDeviceApi api;
+    api.shortTransferAt = 2;
+    NtFloppyDevice device("A:", api);
+    ASSERT_EQ(device.Open(write ? DeviceAccess::Write : DeviceAccess::Read, nullptr), 0);
+    std::vector<unsigned char> chunk(10240, 0x5A);
+    DeviceError error;
+    const int first = write ? device.WriteChunk(0, chunk.data(), 10240, &error)
+                            : device.ReadChunk(0, chunk.data(), 10240, &error);
+    EXPECT_EQ(first, 0);
+    const int second = write ? device.WriteChunk(10240, chunk.data(), 10240, &error)
+                             : device.ReadChunk(10240, chunk.data(), 10240, &error);
+    EXPECT_EQ(second, -1);
+    EXPECT_EQ(error.code, write ? 29u : 30u);  // ERROR_WRITE_FAULT, ERROR_READ_FAULT
+    EXPECT_FALSE(error.writeProtected);
+    EXPECT_FALSE(error.noMedium);
+  }
+}
+
+// The drive not ready, or no medium in it: the error says so.
+TEST(NtDevice, NotReadyAndNoMediaMeanTheDiskIsGone) {
+  const struct {
+    DWORD code;
+    bool noMedium;
+  } cases[] = {{21, true}, {1112, true}, {ERROR_CRC, false}, {ERROR_SECTOR_NOT_FOUND, false}, {19, false}};
+  for (const auto& c : cases) {
+    FakeDeviceApi api;
+    api.failNtErrorAt = 1;
+    api.ntError = c.code;
+    NtFloppyDevice device("A:", api);
+    ASSERT_EQ(device.Open(DeviceAccess::Read, nullptr), 0);
+    std::vector<unsigned char> chunk(512);
+    DeviceError error;
+    EXPECT_EQ(device.ReadChunk(0, chunk.data(), 512, &error), -1);
+    EXPECT_EQ(error.code, c.code);
+    EXPECT_EQ(error.noMedium, c.noMedium) << c.code;
+  }
+}
+
+// The end of a write: a flush that fails is the write's failure (error
+// filled); one that works closes the handle.
+TEST(NtDevice, FinishChecksTheFlush) {
+  for (bool fails : {false, true}) {
+    FakeDeviceApi api;
+    api.failFlush = fails;
+    NtFloppyDevice device("A:", api);
+    ASSERT_EQ(device.Open(DeviceAccess::Write, nullptr), 0);
+    std::vector<unsigned char> chunk(512);
+    DeviceError error;
+    ASSERT_EQ(device.WriteChunk(0, chunk.data(), 512, &error), 0);
+    EXPECT_EQ(device.Finish(&error), fails ? -1 : 0);
+    if (fails) {
+      EXPECT_EQ(error.code, static_cast<uint32_t>(ERROR_WRITE_FAULT));
+    }
+    EXPECT_EQ(api.openHandles, 0);
+    EXPECT_EQ(CallRuns(api, 0), (std::vector<std::string>{"CreateFileA write", "WriteFile", "FlushFileBuffers",
+                                                           "CloseHandle"}));
+  }
+}
+
 // ---- whole jobs on the seam --------------------------------------------------
 
 class JobOnSeam : public ::testing::Test {
@@ -417,7 +508,7 @@ TEST_F(JobOnSeam, A1440kBReadOn9xIssues145RequestsOf20Sectors) {
   job.compressed = false;
   job.description = "seam";
   job.drive = "A:";
-  CReadFloppyJob(owner, job).Run();
+  CReadFloppyJob(owner, owner, job).Run();
   ASSERT_EQ(owner.LastStatus(), JOB_DONE) << (owner.messages.empty() ? "" : owner.messages[0].second);
 
   std::vector<DWORD> starts;
@@ -455,23 +546,27 @@ TEST_F(JobOnSeam, AnNtWriteIsFlushedClosedAndReadBackThroughANewHandle) {
   ASSERT_EQ(std::fwrite(area.data(), 1, area.size(), f), area.size());
   std::fclose(f);
   job.verify = true;
-  EXPECT_EQ(CWriteFloppyJob(owner, job).Run(), JobOutcome::Done);
+  EXPECT_EQ(CWriteFloppyJob(owner, owner, job).Run(), JobOutcome::Done);
   ASSERT_EQ(owner.LastStatus(), JOB_DONE) << (owner.messages.empty() ? "" : owner.messages[0].second);
   EXPECT_TRUE(api.disk == area);
   // The handles after detection (its own open, query and close), with the
-  // transfers each made, in order.
-  std::vector<std::string> sequence;
-  for (size_t i = 3; i < api.calls.size(); ++i) {
-    const DeviceCall& call = api.calls[i];
-    std::string entry = call.function;
-    if (entry == "SetFilePointerEx") continue;  // each transfer's own position
-    if (entry == "CreateFileA") entry += call.access == GENERIC_READ ? " read" : " write";
-    if (sequence.empty() || sequence.back() != entry) sequence.push_back(entry);
-  }
+  // transfers each made, in order: each run of calls with its length, and
+  // every transfer at the position after the one before it, 10,240 bytes each.
   EXPECT_EQ(api.calls[0].function, "CreateFileA");
   EXPECT_EQ(api.calls[2].function, "CloseHandle");
-  EXPECT_EQ(sequence, (std::vector<std::string>{"CreateFileA write", "WriteFile", "FlushFileBuffers", "CloseHandle",
-                                                "CreateFileA read", "ReadFile", "CloseHandle"}));
+  EXPECT_EQ(CallRuns(api, 3), (std::vector<std::string>{"CreateFileA write", "WriteFile x144", "FlushFileBuffers",
+                                                        "CloseHandle", "CreateFileA read", "ReadFile x144",
+                                                        "CloseHandle"}));
+  uint64_t written = 0, read = 0;
+  for (const DeviceCall& call : api.calls) {
+    if (call.function != "WriteFile" && call.function != "ReadFile") continue;
+    uint64_t& next = call.function == "WriteFile" ? written : read;
+    EXPECT_EQ(call.at, next) << call.function;
+    EXPECT_EQ(call.bytes, 10240u) << call.function;
+    next += call.bytes;
+  }
+  EXPECT_EQ(written, 1474560u);
+  EXPECT_EQ(read, 1474560u);
   EXPECT_EQ(api.openHandles, 0);
 }
 
@@ -482,7 +577,7 @@ TEST_F(JobOnSeam, DriveBOn9xAddressesDriveNumber2) {
   JobDescription job;
   job.imagePath = Path("dw_seam_b.img");
   job.drive = "b:";
-  CReadFloppyJob(owner, job).Run();
+  CReadFloppyJob(owner, owner, job).Run();
   ASSERT_EQ(owner.LastStatus(), JOB_DONE);
   for (const DeviceCall& call : api.calls) {
     if (call.code == 1) {
@@ -501,7 +596,7 @@ TEST_F(JobOnSeam, DriveBOnNtOpensItsDevicePath) {
   JobDescription job;
   job.imagePath = Path("dw_seam_nt.img");
   job.drive = "b:";
-  CReadFloppyJob(owner, job).Run();
+  CReadFloppyJob(owner, owner, job).Run();
   ASSERT_EQ(owner.LastStatus(), JOB_DONE);
   for (const DeviceCall& call : api.calls)
     if (call.function == "CreateFileA") {
@@ -529,7 +624,7 @@ TEST_F(JobOnSeam, NtWithoutTheGeometryRequestReadsEachKindBySize) {
     job.imagePath = Path("dw_seam_size.img");
     job.compressed = false;
     job.drive = "A:";
-    CReadFloppyJob(owner, job).Run();
+    CReadFloppyJob(owner, owner, job).Run();
     ASSERT_EQ(owner.LastStatus(), JOB_DONE) << c.kind;
     EXPECT_EQ(owner.transfer.KindText(), c.kind);
     FILE* f = std::fopen(job.imagePath.c_str(), "rb");
@@ -565,7 +660,7 @@ TEST_F(JobOnSeam, WriteProtectedDiskShows57668OnBothPaths) {
     JobDescription job;
     job.imagePath = image;
     job.compressed = false;
-    CWriteFloppyJob(owner, job).Run();
+    CWriteFloppyJob(owner, owner, job).Run();
     EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
     EXPECT_EQ(owner.MessageIds(), std::vector<int>{IDS_WRITE_PROTECTED}) << "NT major " << ntMajor;
     EXPECT_EQ(api.openHandles, 0);
@@ -586,7 +681,7 @@ TEST_F(JobOnSeam, FailedGeometryShows57667AfterClosingTheDevice) {
     RecordingOwner owner(api);
     JobDescription job;
     job.imagePath = Path("dw_seam_nogeo.img");
-    CReadFloppyJob(owner, job).Run();
+    CReadFloppyJob(owner, owner, job).Run();
     EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
     EXPECT_EQ(owner.MessageIds(), std::vector<int>{IDS_UNKNOWN_MEDIUM});
     EXPECT_EQ(api.openHandles, 0);
@@ -609,7 +704,7 @@ TEST_F(JobOnSeam, ReadErrorCarriesThePathsErrorCode) {
     RecordingOwner owner(api);
     JobDescription job;
     job.imagePath = Path("dw_seam_bad.img");
-    CReadFloppyJob(owner, job).Run();
+    CReadFloppyJob(owner, owner, job).Run();
     EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
     ASSERT_EQ(owner.MessageIds(), std::vector<int>{IDS_READ_SECTOR_FAILED});
     EXPECT_EQ(owner.messages[0].second, FormatMessageId(IDS_READ_SECTOR_FAILED, {static_cast<unsigned>(c.code)}));
@@ -628,7 +723,7 @@ TEST_F(JobOnSeam, EmergencyReadOnNtZeroesAndListsExactlyTheBadSectors) {
   JobDescription job;
   job.imagePath = Path("dw_seam_rescue.img");
   job.emergency = true;
-  CReadFloppyJob(owner, job).Run();
+  CReadFloppyJob(owner, owner, job).Run();
   ASSERT_EQ(owner.LastStatus(), JOB_DONE);
   ASSERT_EQ(owner.messages.size(), 1u);
   EXPECT_EQ(owner.messages[0].second,
@@ -645,6 +740,80 @@ TEST_F(JobOnSeam, EmergencyReadOnNtZeroesAndListsExactlyTheBadSectors) {
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image.begin()));
 }
 
+// A write with the verify off whose flush fails is no write done: the
+// medium may not hold what was written.
+TEST_F(JobOnSeam, AnNtWriteWhoseFlushFailsFailsWithoutTheVerify) {
+  PlatformScope platform(5);
+  FakeDeviceApi api;
+  api.failFlush = true;
+  RecordingOwner owner(api);
+  JobDescription job;
+  job.imagePath = Path("dw_seam_flush.img");
+  FILE* f = std::fopen(job.imagePath.c_str(), "wb");
+  ASSERT_TRUE(f);
+  ASSERT_EQ(std::fwrite(api.disk.data(), 1, api.disk.size(), f), api.disk.size());
+  std::fclose(f);
+  job.verify = false;
+  EXPECT_EQ(CWriteFloppyJob(owner, owner, job).Run(), JobOutcome::Failed);
+  EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
+  ASSERT_EQ(owner.messages.size(), 1u);
+  EXPECT_NE(owner.messages[0].second.find("(error: 29)"), std::string::npos) << owner.messages[0].second;
+  EXPECT_EQ(api.openHandles, 0);
+}
+
+// The retry passes of an emergency read on the NT path reach the drive: each
+// pass asks for the unreadable sector alone, at its own position.
+TEST_F(JobOnSeam, EmergencyRetriesOnNtReadTheSectorFromTheDrive) {
+  PlatformScope platform(5);
+  FakeDeviceApi api;
+  api.badSectors = {1000};
+  RecordingOwner owner(api);
+  JobDescription job;
+  job.imagePath = Path("dw_seam_retry.img");
+  job.emergency = true;
+  job.retries = 3;
+  CReadFloppyJob(owner, owner, job).Run();
+  ASSERT_EQ(owner.LastStatus(), JOB_DONE);
+  std::vector<uint64_t> retried;
+  size_t reads = 0;
+  for (const DeviceCall& call : api.calls) {
+    if (call.function != "ReadFile") continue;
+    if (++reads > 2881) retried.push_back(call.at);  // after the first pass and its read past the end
+  }
+  // Three retries: four passes after the first, which tried the sector once
+  // (each is tried as often as ddrescue -r 3 would).
+  EXPECT_EQ(retried, (std::vector<uint64_t>{1000 * 512, 1000 * 512, 1000 * 512, 1000 * 512}));
+}
+
+// The disk taken out during an emergency read on the NT path: after a run of
+// not-ready errors the read asks the drive nothing more and says why it
+// stopped; a single not-ready error is only a bad sector.
+TEST_F(JobOnSeam, EmergencyReadOnNtStopsAfterARunOfNotReady) {
+  PlatformScope platform(5);
+  FakeDeviceApi api;
+  api.badSectorError = 21;
+  api.badSectors = {10};
+  for (uint32_t s = 2000; s < 2880; ++s) api.badSectors.insert(s);
+  RecordingOwner owner(api);
+  JobDescription job;
+  job.imagePath = Path("dw_seam_gone.img");
+  job.emergency = true;
+  job.retries = 3;
+  CReadFloppyJob(owner, owner, job).Run();
+  ASSERT_EQ(owner.LastStatus(), JOB_DONE);
+  ASSERT_EQ(owner.MessageIds(), std::vector<int>{IDS_MEDIUM_GONE});
+  EXPECT_EQ(owner.messages[0].second,
+            "The floppy disk was taken out of the drive A: (error: 21: the drive is not ready), so the read stopped at "
+            "cylinder 55, head 1, sector 3.\n" +
+                job.imagePath + " keeps the sectors read until then, with zeros for 881 sectors; the map " +
+                job.imagePath + ".map names them, for a read into the same image with the disk back in the drive.");
+  std::vector<uint64_t> asked;
+  for (const DeviceCall& call : api.calls)
+    if (call.function == "ReadFile") asked.push_back(call.at / 512);
+  ASSERT_EQ(asked.size(), 2004u);  // sectors 0 to 2003, each once: no sector after the run, no retry pass
+  for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i], i);
+}
+
 // Without emergency mode the first unreadable chunk ends the read.
 TEST_F(JobOnSeam, NormalReadOnNtFailsAtTheFirstBadChunk) {
   PlatformScope platform(5);
@@ -653,7 +822,7 @@ TEST_F(JobOnSeam, NormalReadOnNtFailsAtTheFirstBadChunk) {
   RecordingOwner owner(api);
   JobDescription job;
   job.imagePath = Path("dw_seam_badnt.img");
-  CReadFloppyJob(owner, job).Run();
+  CReadFloppyJob(owner, owner, job).Run();
   EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
   ASSERT_EQ(owner.messages.size(), 1u);
   EXPECT_EQ(owner.messages[0].second,
@@ -678,7 +847,7 @@ TEST_F(JobOnSeam, AReadIntoANameAtTheLengthLimitCompletes) {
     DeleteFileA(path.c_str());
     JobDescription job;
     job.imagePath = path;
-    CReadFloppyJob(owner, job).Run();
+    CReadFloppyJob(owner, owner, job).Run();
     EXPECT_EQ(owner.LastStatus(), JOB_DONE) << path.size() << (owner.messages.empty() ? "" : owner.messages[0].second);
     WIN32_FILE_ATTRIBUTE_DATA data;
     ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) << path.size();

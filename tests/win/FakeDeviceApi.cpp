@@ -36,7 +36,9 @@ BOOL FakeDeviceApi::FlushFileBuffers(HANDLE) {
   DeviceCall call;
   call.function = "FlushFileBuffers";
   calls.push_back(call);
-  return TRUE;
+  if (!failFlush) return TRUE;
+  lastError_ = flushError;
+  return FALSE;
 }
 
 BOOL FakeDeviceApi::CloseHandle(HANDLE) {
@@ -160,6 +162,7 @@ BOOL FakeDeviceApi::ReadFile(HANDLE, void* buffer, DWORD bytes, DWORD* done) {
   DeviceCall call;
   call.function = "ReadFile";
   call.bytes = bytes;
+  call.at = ntPosition;
   calls.push_back(call);
   if (++ntTransfers_ == failNtErrorAt || ntPosition + bytes > disk.size()) {
     lastError_ = ntTransfers_ == failNtErrorAt ? ntError : ERROR_SECTOR_NOT_FOUND;
@@ -169,6 +172,8 @@ BOOL FakeDeviceApi::ReadFile(HANDLE, void* buffer, DWORD bytes, DWORD* done) {
     lastError_ = badSectorError;
     return FALSE;
   }
+  // A transfer cut short moves the first half and says so.
+  if (ntTransfers_ == shortTransferAt) bytes /= 2;
   std::memcpy(buffer, disk.data() + ntPosition, bytes);
   ntPosition += bytes;
   *done = bytes;
@@ -179,6 +184,7 @@ BOOL FakeDeviceApi::WriteFile(HANDLE, const void* buffer, DWORD bytes, DWORD* do
   DeviceCall call;
   call.function = "WriteFile";
   call.bytes = bytes;
+  call.at = ntPosition;
   calls.push_back(call);
   if (++ntTransfers_ == failNtErrorAt || ntPosition + bytes > disk.size()) {
     lastError_ = ntTransfers_ == failNtErrorAt ? ntError : ERROR_SECTOR_NOT_FOUND;
@@ -188,6 +194,8 @@ BOOL FakeDeviceApi::WriteFile(HANDLE, const void* buffer, DWORD bytes, DWORD* do
     lastError_ = badSectorError;
     return FALSE;
   }
+  // A transfer cut short moves the first half and says so.
+  if (ntTransfers_ == shortTransferAt) bytes /= 2;
   std::memcpy(disk.data() + ntPosition, buffer, bytes);
   ntPosition += bytes;
   *done = bytes;

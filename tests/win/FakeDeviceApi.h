@@ -29,6 +29,7 @@ struct DeviceCall {
   DiskIoRequest request{};    // the request block EBX pointed to (code 6)
   std::vector<unsigned char> params;  // the parameter block EDX pointed to (code 1), first bytes
   DWORD bytes = 0;            // ReadFile/WriteFile
+  uint64_t at = 0;            // ReadFile/WriteFile: the handle's position
   LONGLONG distance = 0;      // SetFilePointerEx
   DWORD method = 0;
 };
@@ -64,6 +65,9 @@ class FakeDeviceApi : public WinDeviceApi {
   DWORD transferEax = 0;            // ... with this EAX
   DWORD failNtErrorAt = 0;          // 1-based number of the ReadFile/WriteFile that fails
   DWORD ntError = 0;                // its last-error code
+  DWORD shortTransferAt = 0;        // 1-based number of the ReadFile/WriteFile that succeeds moving half the bytes
+  bool failFlush = false;           // FlushFileBuffers returns FALSE ...
+  DWORD flushError = ERROR_WRITE_FAULT;  // ... with this last error
   // NT: a ReadFile or WriteFile over one of these sectors fails with
   // badSectorError and, as on Wine and Windows, leaves the position as it was.
   std::set<uint32_t> badSectors;

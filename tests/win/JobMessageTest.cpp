@@ -27,7 +27,7 @@ TEST(JobMessages, AFailedGeometryQueryIsShownThenTheWindowClosesWithOne) {
   DeleteFileA(output.c_str());
 
   ui::Process job;
-  ASSERT_TRUE(job.Start(ProgramPath("job_host.exe"), "read A: \"" + output + "\""));
+  ASSERT_TRUE(job.Start(ProgramPath("job_runner.exe"), "read A: \"" + output + "\""));
   std::string seen;
   ASSERT_TRUE(ui::AnswerMessageBox(job.Id(), "Diskwright", MessageText(IDS_UNKNOWN_MEDIUM), IDOK,
                                    ui::kDefaultTimeoutMs, &seen))

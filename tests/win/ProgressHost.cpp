@@ -1,36 +1,55 @@
 // SPDX-License-Identifier: MIT
-// Test program: shows the progress window (template 130) owned by a hidden
-// owner window that hands the job status messages posted to it to the
-// window, as the main window does. The transfer state comes from the command
-// line: <kind text> <kB copied> <rate text> <percent> [<retry sectors> <retry
-// pass> <retry passes>]. Exit code: the modal result.
+// Test program: runs a job through the programs' job runner whose statuses
+// come from outside: the job sets the transfer state from the command line,
+// sets the event "DiskwrightProgressHostReady.<process id>" and ends without
+// a status; the test then posts the job status messages to the runner's
+// status window (the progress window's owner). The command line: <kind
+// text> <kB copied> <rate text> <percent> [<retry sectors> <retry pass>
+// <retry passes>]. With the single argument --failure-then-wait the job
+// instead shows a failure box, sets the event once it is answered, waits for
+// the event "DiskwrightProgressHostGo.<process id>" and ends as failed.
+// Exit code: the runner's result.
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "JobOwner.h"
-#include "Messages.h"
-#include "ProgressDialog.h"
+#include "JobEvents.h"
+#include "JobRunner.h"
+#include "RunnerBoxes.h"
 #include "WinApp.h"
+#include "WindowMessages.h"
 
 namespace dw {
 namespace {
 
-const char* kOwnerClass = "DiskwrightTestOwner";
-CProgressDialog* g_progress = nullptr;
-TransferState g_transfer;
+HANDLE g_ready = nullptr;
+HANDLE g_go = nullptr;
 
-LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_READ_JOB_STATUS:
-      return g_progress ? g_progress->OnJobStatus(IDS_READING_FLOPPY, wParam, g_transfer) : 0;
-    case WM_WRITE_JOB_STATUS:
-      return g_progress ? g_progress->OnJobStatus(IDS_WRITING_FLOPPY, wParam, g_transfer) : 0;
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
+JobOutcome FailThenWait(JobKind kind, JobEnvironment&, JobEvents& events, const JobDescription&) {
+  events.ShowMessage(0, "The job failed", MsgIcon::Stop, MsgButtons::Ok);
+  SetEvent(g_ready);
+  WaitForSingleObject(g_go, INFINITE);
+  return PostJobOutcome(events, kind, JobOutcome::Failed);
+}
+
+JobOutcome SetStateFromCommandLine(JobKind, JobEnvironment&, JobEvents& events, const JobDescription&) {
+  TransferState& state = events.Transfer();
+  if (__argc >= 5) {
+    state.SetKindText(__argv[1]);
+    state.kBCopied = static_cast<uint32_t>(std::atoi(__argv[2]));
+    state.SetRateText(__argv[3]);
+    state.percent = std::atoi(__argv[4]);
   }
+  if (__argc >= 8) {
+    state.retrySectors = std::atoi(__argv[5]);
+    state.retryPass = std::atoi(__argv[6]);
+    state.retryPasses = std::atoi(__argv[7]);
+  }
+  SetEvent(g_ready);
+  return JobOutcome::Cancelled;
 }
 
 class CProgressHostApp : public CWinApp {
@@ -38,33 +57,21 @@ class CProgressHostApp : public CWinApp {
   BOOL InitInstance() override {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
-    if (__argc >= 5) {
-      g_transfer.SetKindText(__argv[1]);
-      g_transfer.kBCopied = static_cast<uint32_t>(std::atoi(__argv[2]));
-      g_transfer.SetRateText(__argv[3]);
-      g_transfer.percent = std::atoi(__argv[4]);
-    }
-    if (__argc >= 8) {
-      g_transfer.retrySectors = std::atoi(__argv[5]);
-      g_transfer.retryPass = std::atoi(__argv[6]);
-      g_transfer.retryPasses = std::atoi(__argv[7]);
-    }
-    WNDCLASSA wc;
-    ZeroMemory(&wc, sizeof wc);
-    wc.lpfnWndProc = OwnerProc;
-    wc.hInstance = Instance();
-    wc.lpszClassName = kOwnerClass;
-    RegisterClassA(&wc);
-    HWND owner = CreateWindowExA(0, kOwnerClass, "owner", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, Instance(), nullptr);
-    CProgressDialog progress(owner);
-    g_progress = &progress;
-    result_ = static_cast<int>(progress.DoModal());
-    g_progress = nullptr;
+    char name[64];
+    std::snprintf(name, sizeof name, "DiskwrightProgressHostReady.%lu", GetCurrentProcessId());
+    g_ready = CreateEventA(nullptr, TRUE, FALSE, name);
+    std::snprintf(name, sizeof name, "DiskwrightProgressHostGo.%lu", GetCurrentProcessId());
+    g_go = CreateEventA(nullptr, TRUE, FALSE, name);
+    const bool failure = __argc == 2 && std::string(__argv[1]) == "--failure-then-wait";
+    JobEnvironment platform;
+    test::RunnerBoxes boxes;
+    CJobRunner runner(platform, boxes, failure ? FailThenWait : SetStateFromCommandLine);
+    boxes.runner = &runner;
+    result_ = static_cast<int>(runner.Run(JobKind::Read, JobDescription()));
     // A status that arrives after the window has gone is ignored.
-    PostMessageA(owner, WM_READ_JOB_STATUS, JOB_PROGRESS, 0);
+    PostMessageA(runner.StatusWindow(), WM_READ_JOB_STATUS, JOB_PROGRESS, 0);
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    DestroyWindow(owner);
     return FALSE;
   }
   int ExitInstance() override { return result_; }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The progress window driven from outside, as a user and the job see it:
-// progress_host.exe shows it, this program posts the job status messages to
-// its owner and reads, clicks and presses keys through the UI driver.
+// progress_host.exe shows it through the job runner, this program posts the
+// job status messages to its owner (the runner's status window) and reads,
+// clicks and presses keys through the UI driver.
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -9,7 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "JobOwner.h"
+#include "JobEvents.h"
+#include "WindowMessages.h"
 #include "ProgressIds.h"
 #include "UiDriver.h"
 
@@ -32,8 +34,14 @@ class ProgressWindow : public ::testing::Test {
     ASSERT_TRUE(host_->Start(HostPath(), arguments));
     window_ = ui::WaitForDialog(host_->Id(), "Progress");
     ASSERT_TRUE(window_) << "no progress window";
-    owner_ = ui::FindWindowOf(host_->Id(), "DiskwrightTestOwner", "owner");
+    owner_ = GetWindow(window_, GW_OWNER);
     ASSERT_TRUE(owner_);
+    // The job has set the transfer state.
+    const std::string ready = "DiskwrightProgressHostReady." + std::to_string(host_->Id());
+    HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, ready.c_str());
+    ASSERT_TRUE(event) << "no " << ready;
+    EXPECT_EQ(WaitForSingleObject(event, ui::kDefaultTimeoutMs), WAIT_OBJECT_0);
+    CloseHandle(event);
   }
   void PostStatus(UINT message, WPARAM status) { ASSERT_TRUE(PostMessageA(owner_, message, status, 0)); }
   int ExitCode() {
@@ -138,6 +146,29 @@ TEST_F(ProgressWindow, EnterAndUnknownStatusesLeaveItOpen) {
   EXPECT_TRUE(ui::IsVisible(window_));
   ui::Click(window_, IDCANCEL);
   EXPECT_EQ(ExitCode(), 2);
+}
+
+// A Cancel that comes after the job has shown its failure is no cancel: the
+// runner waits for the job and reports it as failed (1), not cancelled (2).
+TEST_F(ProgressWindow, ACancelAfterTheJobsFailureEndsItAsFailed) {
+  host_ = std::make_unique<ui::Process>();
+  ASSERT_TRUE(host_->Start(HostPath(), "--failure-then-wait"));
+  window_ = ui::WaitForDialog(host_->Id(), "Progress");
+  ASSERT_TRUE(window_) << "no progress window";
+  std::string seen;
+  ASSERT_TRUE(ui::AnswerMessageBox(host_->Id(), "Diskwright", "The job failed", IDOK, ui::kDefaultTimeoutMs, &seen))
+      << "message box text: " << seen;
+  const std::string suffix = "." + std::to_string(host_->Id());
+  HANDLE ready = OpenEventA(SYNCHRONIZE, FALSE, ("DiskwrightProgressHostReady" + suffix).c_str());
+  HANDLE go = OpenEventA(EVENT_MODIFY_STATE, FALSE, ("DiskwrightProgressHostGo" + suffix).c_str());
+  ASSERT_TRUE(ready && go);
+  EXPECT_EQ(WaitForSingleObject(ready, ui::kDefaultTimeoutMs), WAIT_OBJECT_0);
+  ui::Click(window_, IDCANCEL);
+  EXPECT_TRUE(ui::WaitUntil([&] { return !IsWindow(window_); })) << "Cancel did not end the progress window";
+  SetEvent(go);
+  EXPECT_EQ(ExitCode(), 1);
+  CloseHandle(ready);
+  CloseHandle(go);
 }
 
 // A click on the title bar without moving, as a user makes it: the window

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A job owner for running the core's jobs inside a test: records posted
+// A job environment and events for running the core's jobs inside a test: records posted
 // statuses and shown messages, answers questions with Yes, and builds its
 // devices on the given Win32 calls.
 #pragma once
@@ -8,20 +8,21 @@
 #include <utility>
 #include <vector>
 
-#include "JobOwner.h"
+#include "JobEnvironment.h"
+#include "JobEvents.h"
 #include "WinFloppyDevice.h"
 
 namespace dw {
 namespace test {
 
-class RecordingOwner : public JobOwner {
+class RecordingOwner : public JobEnvironment, public JobEvents {
  public:
   explicit RecordingOwner(WinDeviceApi& api) : api_(api) {}
 
-  void PostJobStatus(unsigned message, int status) override { statuses.emplace_back(message, status); }
+  void OnJobStatus(JobKind kind, JobStatus status) override { statuses.emplace_back(kind, status); }
   TransferState& Transfer() override { return transfer; }
-  MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon, MsgButtons) override {
-    messages.emplace_back(id, text);
+  MsgAnswer Show(const Message& message) override {
+    messages.emplace_back(message.id, message.text);
     return MsgAnswer::Yes;
   }
   std::unique_ptr<FloppyDevice> CreateDevice(const std::string& drive) override {
@@ -36,7 +37,7 @@ class RecordingOwner : public JobOwner {
   }
 
   TransferState transfer;
-  std::vector<std::pair<unsigned, int>> statuses;
+  std::vector<std::pair<JobKind, int>> statuses;
   std::vector<std::pair<int, std::string>> messages;
 
  private:

@@ -235,6 +235,26 @@ TEST_F(RegistryTest, DeleteRemovesTheValueAndTheSubKeyOfThatName) {
   EXPECT_FALSE(key.ReadString("Only", &text, ""));
 }
 
+// A key held is closed when its object goes and when Create or Open takes
+// another: its handle is then invalid (or, opened again at once, reused).
+TEST_F(RegistryTest, TheKeyClosesWhenItGoesAndWhenAnotherIsTaken) {
+  HKEY gone = nullptr;
+  {
+    CRegistry scoped;
+    ASSERT_TRUE(scoped.Create(HKEY_CURRENT_USER, kTestKey));
+    gone = scoped.Key();
+  }
+  EXPECT_EQ(RegCloseKey(gone), ERROR_INVALID_HANDLE);
+  for (bool create : {true, false}) {
+    CRegistry twice;
+    ASSERT_TRUE(twice.Create(HKEY_CURRENT_USER, kTestKey));
+    HKEY first = twice.Key();
+    ASSERT_TRUE(create ? twice.Create(HKEY_CURRENT_USER, std::string(kTestKey) + "\\Sub")
+                       : twice.Open(HKEY_CURRENT_USER, kTestKey));
+    EXPECT_TRUE(twice.Key() == first || RegCloseKey(first) == ERROR_INVALID_HANDLE) << create;
+  }
+}
+
 TEST_F(RegistryTest, OpenFailsForMissingKeysAndReadsThenGiveDefaults) {
   CRegistry missing;
   EXPECT_FALSE(missing.Open(HKEY_CURRENT_USER, "Software\\Morvane Software\\Diskwright\\Missing"));

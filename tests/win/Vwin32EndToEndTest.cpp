@@ -21,7 +21,7 @@
 
 #include "DescriptionTrailer.h"
 #include "Jobs.h"
-#include "JobHost.h"
+#include "JobRunner.h"
 #include "WinFloppyDevice.h"
 #include "WinPlatformFlags.h"
 
@@ -101,15 +101,17 @@ class WineVwin32Api : public WinDeviceApi {
 
 unsigned char WineVwin32Api::bounce_[kChunkSize];
 
-class EndToEndHost : public CJobHost {
+// The jobs' surroundings: the runner takes its devices and words its
+// messages here.
+class EndToEndHost : public JobEnvironment, public MessageSink {
  public:
   explicit EndToEndHost(WinDeviceApi& api) : api_(api) {}
   // The 9x path itself: under Wine the program takes the NT path instead.
   std::unique_ptr<FloppyDevice> CreateDevice(const std::string& drive) override {
     return std::make_unique<Win9xFloppyDevice>(drive, api_);
   }
-  MsgAnswer ShowMessage(int id, const std::string& text, MsgIcon, MsgButtons) override {
-    messages.push_back(std::to_string(id) + ": " + text);
+  MsgAnswer Show(const Message& message) override {
+    messages.push_back(std::to_string(message.id) + ": " + message.text);
     return MsgAnswer::Yes;
   }
   std::vector<std::string> messages;
@@ -182,17 +184,18 @@ TEST(Vwin32EndToEnd, ReadAToImzAndWriteItBackToBByteIdentical) {
   WineVwin32Api api;
   {
     EndToEndHost host(api);
+    CJobRunner runner(host, host, RunFloppyJob);
     JobDescription job;
     job.drive = "A:";
     job.imagePath = image;
     job.compressed = true;
     job.description = "end to end";
-    EXPECT_EQ(host.RunJob(JobKind::Read, job), kProgressDone);
-    host.WaitForWorker();
-    EXPECT_EQ(host.Outcome(), JobOutcome::Done);
+    EXPECT_EQ(runner.Run(JobKind::Read, job), kProgressDone);
+    runner.WaitForWorker();
+    EXPECT_EQ(runner.Outcome(), JobOutcome::Done);
     EXPECT_TRUE(host.messages.empty()) << host.messages[0];
-    EXPECT_EQ(host.Transfer().percent, 100);
-    EXPECT_EQ(host.Transfer().KindText(), "1440 kB");
+    EXPECT_EQ(runner.Transfer().percent, 100);
+    EXPECT_EQ(runner.Transfer().KindText(), "1440 kB");
   }
   // The geometry came from Wine's VWIN32 (code 1), then 145 reads of 20 sectors.
   ASSERT_FALSE(api.requests.empty());
@@ -206,7 +209,7 @@ TEST(Vwin32EndToEnd, ReadAToImzAndWriteItBackToBByteIdentical) {
   std::string description;
   int sectorsPerTrack = 0;
   struct Quiet : MessageSink {
-    MsgAnswer ShowMessage(int, const std::string&, MsgIcon, MsgButtons) override { return MsgAnswer::Ok; }
+    MsgAnswer Show(const Message&) override { return MsgAnswer::Ok; }
   } quiet;
   EXPECT_EQ(ReadDescriptionTrailer(image, &description, &sectorsPerTrack, quiet), 0);
   EXPECT_EQ(description, "end to end");
@@ -215,14 +218,15 @@ TEST(Vwin32EndToEnd, ReadAToImzAndWriteItBackToBByteIdentical) {
   api.requests.clear();
   {
     EndToEndHost host(api);
+    CJobRunner runner(host, host, RunFloppyJob);
     JobDescription job;
     job.drive = "B:";
     job.imagePath = image;
     job.compressed = true;
     job.imageSectorsPerTrack = sectorsPerTrack;
-    EXPECT_EQ(host.RunJob(JobKind::Write, job), kProgressDone);
-    host.WaitForWorker();
-    EXPECT_EQ(host.Outcome(), JobOutcome::Done);
+    EXPECT_EQ(runner.Run(JobKind::Write, job), kProgressDone);
+    runner.WaitForWorker();
+    EXPECT_EQ(runner.Outcome(), JobOutcome::Done);
     EXPECT_TRUE(host.messages.empty()) << host.messages[0];
   }
   std::vector<DWORD> writes = StartSectors(api.requests, 1, 2);

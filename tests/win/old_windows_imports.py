@@ -33,7 +33,7 @@ KNOWN = {
     "USER32.DLL": """
         BeginPaint CallWindowProcA CheckDlgButton CopyIcon CreateDialogParamA CreateWindowExA DefWindowProcA
         DestroyWindow DispatchMessageA DrawIcon EnableWindow EndPaint GetActiveWindow GetClientRect GetDC
-        GetDlgCtrlID GetDlgItem GetDlgItemInt GetFocus GetLastActivePopup GetMessageA GetParent GetPropA GetSysColor
+        GetDlgCtrlID GetDlgItem GetDlgItemInt GetDlgItemTextA GetFocus GetLastActivePopup GetMessageA GetParent GetPropA GetSysColor
         GetSystemMetrics GetWindow GetWindowLongA GetWindowPlacement GetWindowRect GetWindowTextA
         GetWindowTextLengthA InvalidateRect IsDialogMessageA IsDlgButtonChecked IsIconic IsWindow
         IsWindowEnabled IsWindowVisible LoadBitmapA LoadCursorA LoadIconA LoadStringA MapWindowPoints
@@ -57,14 +57,15 @@ KNOWN = {
     # The C library both systems ship (msvcrt.dll, 6.x on 98 SE, NT 4.0's service packs).
     "MSVCRT.DLL": """
         __argc __getmainargs __initenv __mb_cur_max __p___argv __p__acmdln __p__commode __p__fmode
-        __set_app_type __setusermatherr _amsg_exit _beginthreadex _cexit _close _endthreadex _errno _fdopen
+        __set_app_type __setusermatherr _amsg_exit _beginthreadex _cexit _chsize _close _endthreadex _errno _fdopen
         _fileno _fstat _initterm _iob _lock _onexit _open _read _setjmp3 _setmode _stat _strdup _stricmp _ultoa
         _unlock _vsnprintf abort atoi calloc clearerr exit fclose feof ferror fflush fgetc fopen fprintf fputc
         fputs fread free fseek ftell fwrite localeconv longjmp malloc memchr memcmp memcpy memmove memset
-        printf realloc remove rewind setlocale signal strcat strchr strcmp strerror strlen strncmp strtoul time
+        printf realloc remove rewind setlocale signal strcat strchr strcmp strerror strlen strncmp strtol strtoul time
         tolower ungetc vfprintf wcslen
-        _wfopen
+        _wfopen _chsize
     """,  # _wfopen: fails on 9x; diskhatch calls it only with the name GetModuleFileNameW gave.
+    # _chsize: Visual C++ 6.0's run-time reference lists it for Win 95 and Win NT in MSVCRT.DLL.
 }
 KNOWN = {dll: set(names.split()) for dll, names in KNOWN.items()}
 

@@ -69,7 +69,16 @@ DriveLock::Result DriveLock::Acquire(const std::string& path) {
 
 DriveLock::Result DriveLock::AcquireShared(const std::string& path) {
   Release();
-  fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return UNAVAILABLE;
+  const Result result = AcquireShared(fd);
+  close(fd);
+  return result;
+}
+
+DriveLock::Result DriveLock::AcquireShared(int fd) {
+  Release();
+  fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (fd_ < 0) return UNAVAILABLE;
   if (flock(fd_, LOCK_SH | LOCK_NB) != 0) {
     const bool busy = errno == EWOULDBLOCK;

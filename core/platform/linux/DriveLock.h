@@ -30,6 +30,9 @@ class DriveLock {
   // A shared claim on an image file a job reads: BUSY while another job
   // holds it as its drive (and keeps that job from taking it meanwhile).
   Result AcquireShared(const std::string& path);
+  // The same on a file already open (`fd` stays the caller's): the claim
+  // holds a duplicate, so it lasts until Release even when `fd` is closed.
+  Result AcquireShared(int fd);
   void Release();
 
  private:

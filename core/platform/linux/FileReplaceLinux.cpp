@@ -172,7 +172,8 @@ int LinkAnonymous(int fd, int folderFd, const std::string& name) {
 
 }  // namespace
 
-int CheckNewFileTarget(const std::string& target, MessageSink& sink) {
+int CheckNewFileTarget(const std::string& target, MessageSink& sink, NewFileRole role) {
+  const bool map = role == NewFileRole::Map;
   std::string resolved;
   const int followed = FollowLinks(target, &resolved);
   if (followed == ENOENT) {
@@ -191,11 +192,13 @@ int CheckNewFileTarget(const std::string& target, MessageSink& sink) {
       return -1;
     }
     if (!S_ISREG(st.st_mode)) {
-      Refuse(sink, IDS_NOT_A_FILE, FormatMessageId(IDS_NOT_A_FILE, {target}));
+      const int id = map ? IDS_MAP_NOT_A_FILE : IDS_NOT_A_FILE;
+      Refuse(sink, id, FormatMessageId(id, {target}));
       return -1;
     }
     if (st.st_nlink > 1) {
-      Refuse(sink, IDS_HARD_LINKED, FormatMessageId(IDS_HARD_LINKED, {target}));
+      const int id = map ? IDS_MAP_HARD_LINKED : IDS_HARD_LINKED;
+      Refuse(sink, id, FormatMessageId(id, {target}));
       return -1;
     }
     if (ProtectedBySticky(st, folder)) {
@@ -214,9 +217,9 @@ int CheckNewFileTarget(const std::string& target, MessageSink& sink) {
   return 0;
 }
 
-int NewImageFile::Create(const std::string& target, MessageSink& sink) {
+int NewImageFile::Create(const std::string& target, MessageSink& sink, NewFileRole role) {
   Abandon();
-  if (CheckNewFileTarget(target, sink) != 0) return -1;
+  if (CheckNewFileTarget(target, sink, role) != 0) return -1;
   shownName_ = target;
   if (FollowLinks(target, &target_) != 0) target_ = target;
   struct stat st;
@@ -321,7 +324,7 @@ int NewImageFile::LinkNew(MessageSink& sink) {
     return -1;
   }
   if (sink.ShowMessage(IDS_NAME_APPEARED, FormatMessageId(IDS_NAME_APPEARED, {shownName_}), MsgIcon::Question,
-                       MsgButtons::YesNo) != MsgAnswer::Yes) {
+                       MsgButtons::YesNo, MsgKind::NameAppeared) != MsgAnswer::Yes) {
     Abandon();
     return -1;
   }
@@ -340,7 +343,8 @@ int NewImageFile::Commit(MessageSink& sink) {
     const bool unchanged =
         lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && SameFile(st, replacedDevice_, replacedInode_);
     if (!unchanged && sink.ShowMessage(IDS_NAME_APPEARED, FormatMessageId(IDS_NAME_APPEARED, {shownName_}),
-                                       MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes) {
+                                       MsgIcon::Question, MsgButtons::YesNo,
+                                       MsgKind::NameAppeared) != MsgAnswer::Yes) {
       Abandon();
       return -1;
     }

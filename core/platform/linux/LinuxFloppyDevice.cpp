@@ -15,7 +15,7 @@
 #include <cstring>
 #include <utility>
 
-#include "FloppyPath.h"
+#include "FileNames.h"
 #include "MediaTable.h"
 
 namespace dw {
@@ -75,8 +75,23 @@ LinuxFloppyDevice::~LinuxFloppyDevice() {
   std::free(bounce_);
 }
 
+namespace {
+
+// The devices assigned to A: and B:, set once before a job begins.
+std::string& AssignedPath(const std::string& drive) {
+  static std::string assigned[2];
+  return assigned[FloppyDriveLetter(drive) == 'B' ? 1 : 0];
+}
+
+}  // namespace
+
+void LinuxFloppyDevice::AssignDrive(const std::string& drive, const std::string& path) {
+  AssignedPath(drive) = path;
+}
+
 std::string LinuxFloppyDevice::PathForDrive(const std::string& drive) {
   const bool isB = FloppyDriveLetter(drive) == 'B';
+  if (!AssignedPath(drive).empty()) return AssignedPath(drive);
   const char* override = std::getenv(isB ? "DISKWRIGHT_DRIVE_B" : "DISKWRIGHT_DRIVE_A");
   if (override && *override) return override;
   return isB ? "/dev/fd1" : "/dev/fd0";
@@ -222,14 +237,18 @@ int LinuxFloppyDevice::ReadChunk(uint64_t position, void* buffer, uint32_t bytes
   }
   if (kind_ == Kind::RegularFile) return ReadAt(fd_, position, buffer, bytes, error);
   if (access_ == DeviceAccess::Write) return ReadDirect(position, buffer, bytes, error);
-  if (position == 0) StartPrefetch(bytes < kCachedReadMinimum ? kSmallReadPrefetchStep : bytes);
+  const bool small = bytes < kCachedReadMinimum;
+  if (position == 0) StartPrefetch(small ? kSmallReadPrefetchStep : bytes, small);
   const bool readAhead = WaitForPrefetch(position, position + bytes);
   if (bytes >= kCachedReadMinimum) return ReadAt(fd_, position, buffer, bytes, error);
-  // A single sector: from the cache where the read-ahead took its place
-  // without error; else, or when that read fails after all, from the medium
-  // alone, so an unreadable sector costs only its own 512 bytes and its
-  // neighbours are read one by one.
-  if (readAhead && ReadAt(fd_, position, buffer, bytes, nullptr) == 0) return 0;
+  // A single sector: what the read-ahead read of it without error; else from
+  // the medium alone, so an unreadable sector costs only its own 512 bytes
+  // and its neighbours are read one by one.
+  if (readAhead && prefetchDirect_ && position + bytes <= prefetchData_.size()) {
+    std::memcpy(buffer, prefetchData_.data() + position, bytes);
+    return 0;
+  }
+  if (readAhead && !prefetchDirect_ && ReadAt(fd_, position, buffer, bytes, nullptr) == 0) return 0;
   return ReadDirect(position, buffer, bytes, error);
 }
 
@@ -322,12 +341,19 @@ int LinuxFloppyDevice::WriteChunk(uint64_t position, const void* buffer, uint32_
 // job's own read of that place then meets and reports it, or an emergency
 // read takes its sectors one by one from the medium). It stops at the
 // medium's end or when the device is closed.
-void LinuxFloppyDevice::StartPrefetch(uint32_t step) {
+void LinuxFloppyDevice::StartPrefetch(uint32_t step, bool direct) {
   StopPrefetch();
   // Without waiting for the medium: the main handle has just checked it.
-  prefetchFd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Small steps (sector by sector) go past the page cache: no read-ahead
+  // window that the kernel would read again page by page after an error.
+  prefetchDirect_ = direct;
+  prefetchFd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (prefetchDirect_ ? O_DIRECT : 0));
+  if (prefetchFd_ < 0 && prefetchDirect_) {
+    prefetchDirect_ = false;
+    prefetchFd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
   if (prefetchFd_ < 0) return;
-  posix_fadvise(prefetchFd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  posix_fadvise(prefetchFd_, 0, 0, prefetchDirect_ ? POSIX_FADV_RANDOM : POSIX_FADV_SEQUENTIAL);
   stopPrefetch_ = false;
   prefetchDone_ = false;
   prefetched_ = 0;
@@ -349,12 +375,20 @@ void* LinuxFloppyDevice::PrefetchMain(void* self) {
 
 void LinuxFloppyDevice::Prefetch() {
   uint64_t end = 0;
-  unsigned char* scratch = static_cast<unsigned char*>(std::malloc(prefetchStep_));
+  void* memory = nullptr;
+  unsigned char* scratch = posix_memalign(&memory, kDirectAlignment, prefetchStep_) == 0
+                               ? static_cast<unsigned char*>(memory)
+                               : nullptr;
   if (scratch && ioctl(prefetchFd_, BLKGETSIZE64, &end) == 0) {
+    if (prefetchDirect_) {
+      std::lock_guard<std::mutex> lock(prefetchMutex_);
+      prefetchData_.assign(static_cast<size_t>(end), 0);
+    }
     for (uint64_t at = 0; at < end && !stopPrefetch_; at += prefetchStep_) {
       const size_t step = static_cast<size_t>(end - at < prefetchStep_ ? end - at : prefetchStep_);
       const bool read = pread(prefetchFd_, scratch, step, static_cast<off_t>(at)) == static_cast<ssize_t>(step);
       std::lock_guard<std::mutex> lock(prefetchMutex_);
+      if (read && prefetchDirect_) std::memcpy(prefetchData_.data() + at, scratch, step);
       if (!read) prefetchFailed_.push_back(at);
       prefetched_ = at + step;
       prefetchMoved_.notify_all();

@@ -30,14 +30,20 @@ class LinuxFloppyDevice : public FloppyDevice {
   explicit LinuxFloppyDevice(std::string path);
   ~LinuxFloppyDevice() override;
 
-  // "A:" → $DISKWRIGHT_DRIVE_A or /dev/fd0; "B:" (any case) → $DISKWRIGHT_DRIVE_B or /dev/fd1.
+  // "A:" → $DISKWRIGHT_DRIVE_A or /dev/fd0; "B:" (any case) → $DISKWRIGHT_DRIVE_B or /dev/fd1;
+  // a drive assigned a device takes that one.
   static std::string PathForDrive(const std::string& drive);
+  // Makes `path` the device of `drive` for the rest of the process (the
+  // command line's --drive, or the one USB floppy drive found for A:); an
+  // empty path gives the drive back to the environment and the default.
+  static void AssignDrive(const std::string& drive, const std::string& path);
 
   int Open(DeviceAccess access, DeviceError* error) override;
   int QuerySectorsPerTrack(int* sectorsPerTrack) override;
   int ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) override;
   int ReadFromMedium(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) override;
   int WriteChunk(uint64_t position, const void* buffer, uint32_t bytes, DeviceError* error) override;
+  int FirstPassTries() const override { return prefetching_ && prefetchDirect_ ? 2 : 1; }
   void Close() override;
   int Finish(DeviceError* error) override;
 
@@ -47,7 +53,7 @@ class LinuxFloppyDevice : public FloppyDevice {
   int QueryFloppyDriver(int* sectorsPerTrack);
   bool IsTwentyOneSectorDisk(const ::floppy_struct& reported);
   bool EnsureBounce(uint32_t bytes);
-  void StartPrefetch(uint32_t step);
+  void StartPrefetch(uint32_t step, bool direct);
   static void* PrefetchMain(void* self);
   void Prefetch();
   // Waits until the read-ahead has passed `end`; true when it read the
@@ -81,6 +87,11 @@ class LinuxFloppyDevice : public FloppyDevice {
   uint64_t prefetched_ = 0;
   std::vector<uint64_t> prefetchFailed_;  // starts of the steps that failed
   bool prefetchDone_ = false;
+  // Sector by sector (an emergency read): the read-ahead goes past the page
+  // cache and keeps what it read here, so a failed step is one failed
+  // request and no sector it read is read again.
+  bool prefetchDirect_ = false;
+  std::vector<unsigned char> prefetchData_;
 };
 
 // True when the errno of a failed write or write open means a

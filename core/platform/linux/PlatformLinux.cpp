@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
+#include <nettle/sha2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "Platform.h"
+#include "TextCase.h"
 
 namespace dw {
 
@@ -43,6 +45,15 @@ std::string OwnProgramPath() {
 std::FILE* OpenMemoryStream(const unsigned char* data, size_t size) {
   // The stream is opened for reading only, so the memory is never written.
   return fmemopen(const_cast<unsigned char*>(data), size, "r");
+}
+
+std::string SectorAreaIdentity(const unsigned char* bytes, size_t count) {
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, count, bytes);
+  unsigned char digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&context, sizeof digest, digest);
+  return LowerHex(digest, sizeof digest);
 }
 
 long long WallClockSeconds() { return static_cast<long long>(std::time(nullptr)); }

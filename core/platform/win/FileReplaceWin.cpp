@@ -4,6 +4,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -53,12 +54,18 @@ void ShowStop(MessageSink& sink, int id, const std::string& text) {
 
 }  // namespace
 
-int CheckNewFileTarget(const std::string&, MessageSink&) { return 0; }
+int CheckNewFileTarget(const std::string&, MessageSink&, NewFileRole) { return 0; }
 
-int NewImageFile::Create(const std::string& target, MessageSink& sink) {
+int NewImageFile::Create(const std::string& target, MessageSink& sink, NewFileRole) {
   Abandon();
   shownName_ = target;
   target_ = target;
+  // No Windows name holds "?": in a name this ANSI program was given it
+  // stands for a character the system's code page has no letter for.
+  if (target.find('?') != std::string::npos) {
+    ShowStop(sink, IDS_NAME_NOT_IN_CODE_PAGE, FormatMessageId(IDS_NAME_NOT_IN_CODE_PAGE, {target}));
+    return -1;
+  }
   replacing_ = GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES;
   stream_ = CreateFileBeside(target, &tempPath_);
   if (stream_) return 0;
@@ -68,11 +75,13 @@ int NewImageFile::Create(const std::string& target, MessageSink& sink) {
 
 int NewImageFile::Commit(MessageSink& sink) {
   if (!stream_) return -1;
+  errno = 0;
   const bool closed = std::fclose(stream_) == 0;
+  const int failure = errno == ENOSPC ? IDS_IMAGE_DISK_FULL : IDS_WRITE_IMAGE_FAILED;
   stream_ = nullptr;
   if (!closed) {
     Abandon();
-    ShowStop(sink, IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
+    ShowStop(sink, failure, MessageText(failure));
     return -1;
   }
   if (ReplaceFileWith(tempPath_, target_) != 0) {
@@ -84,8 +93,16 @@ int NewImageFile::Commit(MessageSink& sink) {
   return 0;
 }
 
-// Not available here: a cut trailer stays as it was written.
-int NewImageFile::CutTo(uint64_t) { return -1; }
+// The C run time drops what a failed flush left in the stream's buffer (it
+// empties the buffer whether or not its write went through), so a flush
+// here cannot put those bytes back after the cut; then the file is cut.
+int NewImageFile::CutTo(uint64_t size) {
+  if (!stream_ || size > 0x7FFFFFFF) return -1;
+  std::fflush(stream_);
+  if (_chsize(_fileno(stream_), static_cast<long>(size)) != 0) return -1;
+  std::clearerr(stream_);
+  return std::fseek(stream_, static_cast<long>(size), SEEK_SET) == 0 ? 0 : -1;
+}
 
 void NewImageFile::Abandon() {
   if (stream_) std::fclose(stream_);

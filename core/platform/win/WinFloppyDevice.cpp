@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "FloppyPath.h"
+#include "FileNames.h"
 #include "MediaTable.h"
 #include "WinPlatformFlags.h"
 
@@ -86,10 +86,13 @@ NtFloppyDevice::NtFloppyDevice(const std::string& drive, WinDeviceApi& api) : pa
 
 NtFloppyDevice::~NtFloppyDevice() { Close(); }
 
-void NtFloppyDevice::FillError(DeviceError* error) {
+void NtFloppyDevice::FillError(DeviceError* error) { FillError(error, api_.GetLastError()); }
+
+void NtFloppyDevice::FillError(DeviceError* error, uint32_t code) {
   if (!error) return;
-  error->code = api_.GetLastError();
-  error->writeProtected = error->code == kNtWriteProtect;
+  error->code = code;
+  error->writeProtected = code == kNtWriteProtect;
+  error->noMedium = code == kNtNotReady || code == kNtNoMedia;
 }
 
 int NtFloppyDevice::Open(DeviceAccess access, DeviceError* error) {
@@ -157,26 +160,55 @@ int NtFloppyDevice::Seek(uint64_t position, DeviceError* error) {
   return -1;
 }
 
+// A read that succeeds with fewer bytes than asked (at the medium's end, or
+// a device that stops short) leaves the rest of the buffer as it was: it has
+// failed, or the previous chunk's bytes would pass for these sectors.
 int NtFloppyDevice::ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) {
   if (Seek(position, error) != 0) return -1;
   DWORD done = 0;
-  if (api_.ReadFile(handle_, buffer, bytes, &done)) return 0;
-  FillError(error);
+  if (!api_.ReadFile(handle_, buffer, bytes, &done)) {
+    FillError(error);
+    return -1;
+  }
+  if (done == bytes) return 0;
+  FillError(error, kNtShortRead);
   return -1;
+}
+
+int NtFloppyDevice::ReadFromMedium(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) {
+  return ReadChunk(position, buffer, bytes, error);
 }
 
 int NtFloppyDevice::WriteChunk(uint64_t position, const void* buffer, uint32_t bytes, DeviceError* error) {
   if (Seek(position, error) != 0) return -1;
   DWORD done = 0;
   wrote_ = true;
-  if (api_.WriteFile(handle_, buffer, bytes, &done)) return 0;
-  FillError(error);
+  if (!api_.WriteFile(handle_, buffer, bytes, &done)) {
+    FillError(error);
+    return -1;
+  }
+  if (done == bytes) return 0;
+  FillError(error, kNtShortWrite);
   return -1;
+}
+
+// The end of a write: everything written must reach the medium. A flush
+// that fails fails the write, with or without the verify after it.
+int NtFloppyDevice::Finish(DeviceError* error) {
+  if (handle_ == INVALID_HANDLE_VALUE) return 0;
+  const bool flushed = !wrote_ || api_.FlushFileBuffers(handle_);
+  if (!flushed) FillError(error);
+  wrote_ = false;
+  const bool closed = api_.CloseHandle(handle_) != FALSE;
+  if (flushed && !closed) FillError(error);
+  handle_ = INVALID_HANDLE_VALUE;
+  return flushed && closed ? 0 : -1;
 }
 
 // A handle that wrote is flushed before it closes, so that everything it
 // wrote is on the medium; the next open (a verify) then reads the medium.
-// A flush that fails shows in the verify that follows.
+// Here (a failed job's clean-up) the results no longer matter; Finish
+// checks them.
 void NtFloppyDevice::Close() {
   if (handle_ == INVALID_HANDLE_VALUE) return;
   if (wrote_) api_.FlushFileBuffers(handle_);
@@ -257,6 +289,10 @@ int Win9xFloppyDevice::Transfer(uint64_t position, void* buffer, uint32_t bytes,
 }
 
 int Win9xFloppyDevice::ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) {
+  return Transfer(position, buffer, bytes, 0, error);
+}
+
+int Win9xFloppyDevice::ReadFromMedium(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) {
   return Transfer(position, buffer, bytes, 0, error);
 }
 

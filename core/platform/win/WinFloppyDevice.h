@@ -3,8 +3,10 @@
 //  NT: the drive's device path ("\\.\A:"), IOCTL_DISK_GET_DRIVE_GEOMETRY, and
 //      ReadFile/WriteFile, each after setting the handle to the transfer's
 //      own position. A device without the geometry request (Wine's drive
-//      mapping, some USB floppy drivers) is known by the medium's size. A handle that wrote is flushed
-//      (FlushFileBuffers) before it closes.
+//      mapping, some USB floppy drivers) is known by the medium's size. A
+//      transfer that moves fewer bytes than asked has failed. A handle that
+//      wrote is flushed (FlushFileBuffers) before it closes; at the end of a
+//      write the flush and the close are checked.
 //  9x: the VWIN32 device, whose control codes pass MS-DOS services to the
 //      system: code 1 (INT 21h 440Dh, get device parameters) for the
 //      geometry, code 6 (INT 21h 7305h, absolute disk read/write) with an
@@ -24,6 +26,10 @@ constexpr DWORD kVwin32DosIoctl = 1;      // VWIN32_DIOC_DOS_IOCTL
 constexpr DWORD kVwin32DosDriveInfo = 6;  // VWIN32_DIOC_DOS_DRIVEINFO (INT 21h 73h)
 constexpr DWORD kCarryFlag = 1;
 constexpr uint32_t kNtWriteProtect = 19;     // ERROR_WRITE_PROTECT
+constexpr uint32_t kNtNotReady = 21;         // ERROR_NOT_READY: no disk, or the drive door open
+constexpr uint32_t kNtNoMedia = 1112;        // ERROR_NO_MEDIA_IN_DRIVE
+constexpr uint32_t kNtShortRead = 30;        // ERROR_READ_FAULT: a read that moved fewer bytes than asked
+constexpr uint32_t kNtShortWrite = 29;       // ERROR_WRITE_FAULT: the same for a write
 constexpr uint32_t kDosWriteProtect = 0x100A;
 
 #pragma pack(push, 1)
@@ -63,10 +69,16 @@ class NtFloppyDevice : public FloppyDevice {
   int QuerySectorsPerTrack(int* sectorsPerTrack) override;
   int ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) override;
   int WriteChunk(uint64_t position, const void* buffer, uint32_t bytes, DeviceError* error) override;
+  // A handle on the device path reads the medium (the system keeps no cache
+  // of a raw floppy): the same request as a chunk.
+  int ReadFromMedium(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) override;
   void Close() override;
+  // The flush of a handle that wrote and its close, both checked.
+  int Finish(DeviceError* error) override;
 
  private:
   void FillError(DeviceError* error);
+  void FillError(DeviceError* error, uint32_t code);
   int Seek(uint64_t position, DeviceError* error);
   int SectorsPerTrackFromSize(int* sectorsPerTrack);
   int MediumSize(uint64_t* bytes);
@@ -85,6 +97,8 @@ class Win9xFloppyDevice : public FloppyDevice {
   int QuerySectorsPerTrack(int* sectorsPerTrack) override;
   int ReadChunk(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) override;
   int WriteChunk(uint64_t position, const void* buffer, uint32_t bytes, DeviceError* error) override;
+  // An absolute disk read goes to the drive, past the file system's cache.
+  int ReadFromMedium(uint64_t position, void* buffer, uint32_t bytes, DeviceError* error) override;
   void Close() override;
 
  private:

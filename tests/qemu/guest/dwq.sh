@@ -24,6 +24,37 @@ dwq_virtio() {
   return 1
 }
 
+# dwq_usb COUNT: loads the xHCI, USB mass storage and SCSI disk drivers and
+# waits until COUNT SCSI disks (/dev/sda, ...) have appeared.
+dwq_usb() {
+  local m i
+  for m in $(cat /usb/order); do
+    insmod /usb/$m.ko || { dwq "usb insmod-failed $m"; return 1; }
+  done
+  for i in $(seq 1 40); do
+    [ "$(ls /dev | grep -c '^sd[a-z]$')" -ge "$1" ] && return 0
+    sleep 0.5
+  done
+  dwq "usb disks $(ls /sys/block | grep '^sd' | tr '\n' ' ')"
+  return 1
+}
+
+# dwq_usb_disk SERIAL: the device of the USB disk whose USB serial number is SERIAL.
+dwq_usb_disk() {
+  local disk path
+  for disk in /sys/block/sd*; do
+    path=$(readlink -f "$disk/device")
+    while [ "$path" != / ]; do
+      if [ -f "$path/serial" ] && [ -f "$path/idVendor" ]; then
+        [ "$(cat "$path/serial")" = "$1" ] && { echo "/dev/${disk##*/}"; return 0; }
+        break
+      fi
+      path=${path%/*}
+    done
+  done
+  return 1
+}
+
 # dwq_run NAME PROGRAM [ARGS...]: runs a command without a terminal on stdin.
 dwq_run() {
   local name=$1

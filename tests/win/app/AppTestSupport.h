@@ -58,7 +58,7 @@ void MarkVersionAnswered();
 
 class QuietSink : public MessageSink {
  public:
-  MsgAnswer ShowMessage(int, const std::string&, MsgIcon, MsgButtons) override { return MsgAnswer::Ok; }
+  MsgAnswer Show(const Message&) override { return MsgAnswer::Ok; }
 };
 
 // A started diskwright.exe; killed when the object goes if still running.

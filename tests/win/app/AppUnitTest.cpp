@@ -8,6 +8,7 @@
 #include <shlwapi.h>
 
 #include <cstring>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,44 @@ TEST(CommandLineHelp, TemplateShowsExactlyTheHelpTexts) {
   DestroyWindow(dialog);
 }
 
+// Every text of the help fits its control whole, in the dialog's own font:
+// the height the text needs when a static control lays it out (words
+// wrapped, tabs expanded) is at most the control's, and no two texts overlap
+// or touch. Printed for each line.
+TEST(CommandLineHelp, EveryTextIsFullyVisible) {
+  HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_COMMANDLINE_HELP), nullptr,
+                                   NoDialogProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  HDC dc = GetDC(dialog);
+  std::vector<RECT> placed;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[32];
+    GetClassNameA(child, name, sizeof name);
+    if (lstrcmpiA(name, "Static") != 0) continue;
+    char text[1024];
+    GetWindowTextA(child, text, sizeof text);
+    RECT client;
+    GetClientRect(child, &client);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(child, WM_GETFONT, 0, 0)));
+    RECT needed = {0, 0, client.right, 0};
+    DrawTextA(dc, text, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOCLIP);
+    SelectObject(dc, old);
+    std::printf("%3ld x %3ld px, text needs %3ld x %3ld: %s\n", client.right, client.bottom, needed.right,
+                needed.bottom, text);
+    EXPECT_LE(needed.bottom, client.bottom) << text;
+    EXPECT_LE(needed.right, client.right) << text;
+    RECT on;
+    GetWindowRect(child, &on);
+    for (const RECT& other : placed) {
+      RECT both;
+      EXPECT_FALSE(IntersectRect(&both, &on, &other)) << text << " overlaps the text above it";
+    }
+    placed.push_back(on);
+  }
+  ReleaseDC(dialog, dc);
+  DestroyWindow(dialog);
+}
+
 // The exit codes of a command-line run for each way a job ends, and the
 // help's lines of them.
 TEST(CommandLineHelp, ExitCodesOfEachOutcome) {
@@ -282,9 +321,9 @@ TEST(CommandLineHelp, ExitCodesOfEachOutcome) {
                {JobOutcome::Failed, -1}};
   for (const auto& c : cases) EXPECT_EQ(ExitCodeFor(c.outcome), c.code) << static_cast<int>(c.outcome);
   EXPECT_EQ(ExitCodeHelpLines(),
-            (std::vector<std::string>{"0\t\t\tDone", "3\t\t\tDone, unreadable sectors saved as zeros",
-                                      "4\t\t\tRefused, nothing was changed", "130\t\t\tCancelled",
-                                      "-1\t\t\tFailed, or the command line was refused"}));
+            (std::vector<std::string>{"0\t\tDone", "3\t\tDone, unreadable sectors saved as zeros",
+                                      "4\t\tRefused, nothing was changed", "130\t\tCancelled",
+                                      "-1\t\tFailed, or the command line was refused"}));
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The real diskwright.exe reading a damaged disk on the NT device path under
 // Wine: drive A: is a FUSE virtual floppy (fuse-floppy, through
-// bad-sector-runs) whose listed sectors fail with EIO, as a drive reports a
-// sector it cannot read. The disk's bytes are the file DW_BAD_BACKING, the
+// bad-sector-runs) whose listed sectors fail (error 31 under Wine), as a
+// drive reports a sector it cannot read, or that loses its disk at a chosen
+// sector (error 21, the drive not ready). The disk's bytes are the file DW_BAD_BACKING, the
 // unreadable sectors are listed in DW_BAD_SECTORS, and every read the drive
-// received is a line of DW_BAD_LOG ("OFFSET LENGTH ok|EIO").
+// received is a line of DW_BAD_LOG ("OFFSET LENGTH ok|bad|gone").
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -66,7 +67,7 @@ TEST_F(BadSectorRun, EmergencyReadZeroesAndListsExactlyTheUnreadableSectors) {
   const std::string image = dir_ + "rescue.img";
   DeleteFileA(image.c_str());
   Diskwright app;
-  ASSERT_TRUE(app.Start("/r " + Q("rescue.img") + " /d rescue /e /f"));
+  ASSERT_TRUE(app.Start("/r " + Q("rescue.img") + " /d rescue /e"));
   app.Answer("Unreadable sectors saved as zeros: 3 (cylinder/head/sector: 0/0/1, 27/1/11, 79/1/18)\nThe map " + image +
                  ".map names every one of them.",
              IDOK, 120000);
@@ -85,14 +86,26 @@ TEST_F(BadSectorRun, EmergencyReadZeroesAndListsExactlyTheUnreadableSectors) {
   ASSERT_GE(reads.size(), 2880u);
   for (DWORD s = 0; s < 2880; ++s) {
     EXPECT_EQ(reads[s].offset, s * 512ull) << s;
-    EXPECT_EQ(reads[s].result, s == 0 || s == 1000 || s == 2879 ? "EIO" : "ok") << s;
+    EXPECT_EQ(reads[s].result, s == 0 || s == 1000 || s == 2879 ? "bad" : "ok") << s;
   }
+}
+
+// With /f ("without dialogs") the same read shows no box at all: it ends by
+// itself with exit code 3, the image and its map written.
+TEST_F(BadSectorRun, ForcedEmergencyReadEndsWithoutABoxWithCode3) {
+  FailSectors("0 1000 2879");
+  const std::string image = dir_ + "forced.img";
+  DeleteFileA(image.c_str());
+  Diskwright app;
+  ASSERT_TRUE(app.Start("/r " + Q("forced.img") + " /e /f"));
+  EXPECT_EQ(app.ExitCode(120000), 3) << "the run waits (for a box?) or failed";
+  EXPECT_EQ(ReadFileBytes(image).size(), kDiskBytes + 1024u);
+  EXPECT_EQ(ReadFileBytes(image + ".map").find("# Mapfile."), 0u);
 }
 
 // Without emergency mode the read ends at the chunk holding the first
 // unreadable sector: the drive is asked nothing after it, and no image remains.
-// Wine reports the drive's EIO as error 21 (ERROR_NOT_READY). The failure's
-// box belongs to the progress window.
+// The failure's box belongs to the progress window.
 TEST_F(BadSectorRun, NormalReadFailsAtTheFirstUnreadableSector) {
   FailSectors("1000 2000");
   const std::string image = dir_ + "normal.img";
@@ -100,7 +113,7 @@ TEST_F(BadSectorRun, NormalReadFailsAtTheFirstUnreadableSector) {
   Diskwright app;
   ASSERT_TRUE(app.Start("/r " + Q("normal.img") + " /f"));
   const std::string failure =
-      "Failed to read sector on floppy disk (error: 21).\nThe disk is probably bad and should be replaced. "
+      "Failed to read sector on floppy disk (error: 31).\nThe disk is probably bad and should be replaced. "
       "Emergency read mode can save the sectors that are still readable.";
   // The box belongs to the progress window, which takes no input meanwhile.
   HWND box = ui::WaitForWindow(app.Id(), "#32770", kAppTitle, 60000, false,
@@ -118,8 +131,61 @@ TEST_F(BadSectorRun, NormalReadFailsAtTheFirstUnreadableSector) {
   for (size_t i = 0; i < reads.size(); ++i) {
     EXPECT_EQ(reads[i].offset, i * 10240ull) << i;
     EXPECT_EQ(reads[i].length, 10240u) << i;
-    EXPECT_EQ(reads[i].result, i == 50 ? "EIO" : "ok") << i;
+    EXPECT_EQ(reads[i].result, i == 50 ? "bad" : "ok") << i;
   }
+}
+
+// The disk taken out during a normal read: the drive is not ready (error
+// 21), which the message names as such, not as a bad disk.
+TEST_F(BadSectorRun, ADiskTakenOutIsNamedAsADriveNotReady) {
+  FailSectors("gone 1000");
+  const std::string image = dir_ + "pulled.img";
+  DeleteFileA(image.c_str());
+  Diskwright app;
+  ASSERT_TRUE(app.Start("/r " + Q("pulled.img")));
+  EXPECT_TRUE(app.Answer("The floppy drive A: is not ready (error: 21).\nThere is no disk in it, or the disk was "
+                         "taken out during the read.",
+                         IDOK, 60000));
+  EXPECT_EQ(app.ExitCode(60000), -1);
+  EXPECT_FALSE(FileExists(image));
+}
+
+// The disk taken out during an emergency read: after a few sectors in a row
+// fail with the drive not ready, the read stops asking the drive (no sector
+// after them, no retry pass, not even of the bad sector before), says so
+// with where it stopped, and keeps what it read with zeros for the rest and
+// a map that names every sector it lacks.
+TEST_F(BadSectorRun, AnEmergencyReadStopsWhenTheDiskIsTakenOut) {
+  FailSectors("999 gone 1500");
+  const std::string image = dir_ + "pulled-rescue.img";
+  DeleteFileA(image.c_str());
+  Diskwright app;
+  ASSERT_TRUE(app.Start("/r " + Q("pulled-rescue.img") + " /e /d pulled"));
+  EXPECT_TRUE(app.Answer("The floppy disk was taken out of the drive A: (error: 21: the drive is not ready), so the "
+                         "read stopped at cylinder 41, head 1, sector 7.\n" +
+                             image + " keeps the sectors read until then, with zeros for 1381 sectors; the map " +
+                             image + ".map names them, for a read into the same image with the disk back in the drive.",
+                         IDOK, 120000));
+  EXPECT_EQ(app.ExitCode(60000), 3);
+
+  const std::vector<DriveRead> reads = DriveReads();
+  ASSERT_EQ(reads.size(), 1504u) << "the drive was asked on after the disk had gone";
+  for (DWORD s = 0; s < reads.size(); ++s) {
+    EXPECT_EQ(reads[s].offset, s * 512ull) << s;
+    EXPECT_EQ(reads[s].result, s >= 1500 ? "gone" : s == 999 ? "bad" : "ok") << s;
+  }
+  std::string expected = disk_;
+  expected.replace(999 * 512, 512, std::string(512, '\0'));
+  expected.replace(1500 * 512, kDiskBytes - 1500 * 512, std::string(kDiskBytes - 1500 * 512, '\0'));
+  const std::string got = ReadFileBytes(image);
+  ASSERT_EQ(got.size(), kDiskBytes + 1024u);
+  EXPECT_TRUE(got.compare(0, kDiskBytes, expected) == 0) << "the image is not the sectors read, with zeros";
+  EXPECT_EQ(got.substr(kDiskBytes), Trailer("pulled"));
+  const std::string map = ReadFileBytes(image + ".map");
+  EXPECT_NE(map.find("\n0x00000000  0x0007CE00  +\n0x0007CE00  0x00000200  -\n0x0007D000  0x0003E800  +\n"
+                     "0x000BB800  0x000AC800  -\n"),
+            std::string::npos)
+      << map;
 }
 
 }  // namespace

@@ -153,9 +153,9 @@ TEST_F(CommandLineRun, CommandLinesWithoutAJobShowTheHelp) {
     HWND help = ui::WaitForDialog(app.Id(), "Commandline Help");
     ASSERT_TRUE(help) << "no help dialog";
     std::vector<std::string> expected = CommandLineHelpLines();
-    for (const char* line : {"0\t\t\tDone", "3\t\t\tDone, unreadable sectors saved as zeros",
-                             "4\t\t\tRefused, nothing was changed", "130\t\t\tCancelled",
-                             "-1\t\t\tFailed, or the command line was refused"})
+    for (const char* line : {"0\t\tDone", "3\t\tDone, unreadable sectors saved as zeros",
+                             "4\t\tRefused, nothing was changed", "130\t\tCancelled",
+                             "-1\t\tFailed, or the command line was refused"})
       expected.push_back(line);
     EXPECT_EQ(HelpTexts(help), expected);
     if (arguments == "/s") KeepScreenshot("commandline-help", help);

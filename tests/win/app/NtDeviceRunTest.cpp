@@ -179,7 +179,8 @@ TEST_F(NtDeviceRun, AnEmergencyReadWritesItsMapAndReadsOnlyTheSectorsAnEarlierOn
   EXPECT_TRUE(app.Answer(dir_ + "rescue.img has 2 unreadable sectors from an earlier read. Read only those sectors now?",
                          IDYES));
   EXPECT_EQ(app.ExitCode(60000), 0);
-  EXPECT_TRUE(ReadFileBytes(image) == disk + Trailer("earlier", "18"));
+  // The description given for the resume is the image's new one.
+  EXPECT_TRUE(ReadFileBytes(image) == disk + Trailer("new", "18"));
   EXPECT_EQ(ReadFileBytes(image + ".map"), map("0x000FA000"));
 }
 

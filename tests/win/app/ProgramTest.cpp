@@ -242,6 +242,48 @@ TEST_F(Interactive, TheWriteVerbWithTheWindowOpenWritesTheImage) {
   CloseMainWindow(first, window);
 }
 
+// The write verb of a file that cannot be opened says so, and asks nothing
+// about the disk; with the settings sheet open the verb is refused (4), and
+// no job runs beneath the sheet.
+TEST_F(Interactive, TheWriteVerbOfAMissingFileOrUnderTheSettingsSheetWritesNothing) {
+  Diskwright first;
+  ASSERT_TRUE(first.Start(""));
+  HWND window = first.WaitForMainWindow();
+  ASSERT_TRUE(window);
+  const std::string missing = dir_ + "missing.img";
+  DeleteFileA(missing.c_str());
+  {
+    Diskwright second;
+    ASSERT_TRUE(second.Start("/w \"" + missing + "\""));
+    EXPECT_TRUE(first.Answer("Unable to open " + missing));
+    EXPECT_EQ(second.ExitCode(), 0);
+  }
+  EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(window) != FALSE; }));
+  const char* question =
+      "This will overwrite the content of the floppy disk that is currently in the drive.\n"
+      "Are you sure you want to do this?";
+  EXPECT_EQ(ui::WaitForWindow(first.Id(), "#32770", kAppTitle, 2000, false,
+                              [&](HWND box) { return ui::ItemText(box, 0xFFFF) == question; }),
+            nullptr)
+      << "the disk's question was asked after all";
+
+  PostMessageA(window, WM_COMMAND, ID_SETTINGS, 0);
+  HWND sheet = ui::WaitForDialog(first.Id(), "Settings");
+  ASSERT_TRUE(sheet);
+  {
+    Diskwright busy;
+    ASSERT_TRUE(busy.Start("/w \"" + plain_ + "\""));
+    busy.Answer("Diskwright is busy with another job.\nTry again when it has finished.");
+    EXPECT_EQ(busy.ExitCode(), 4);
+  }
+  EXPECT_TRUE(IsWindow(sheet));
+  PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(ui::WaitUntil([&] { return !IsWindow(sheet) && IsWindowEnabled(window); }));
+  EXPECT_TRUE(ReadFileBytes(FloppyImagePath()) == PatternDisk(5)) << "the disk was touched";
+  EXPECT_EQ(ui::ItemText(window, IDC_WRITE_PATH), "");
+  CloseMainWindow(first, window);
+}
+
 TEST_F(Interactive, ThePositionIsRestoredAtTheNextStart) {
   {
     Diskwright app;

@@ -9,6 +9,7 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <cstring>
 #include <string>
 
 #include "AppTestSupport.h"
@@ -315,6 +316,70 @@ TEST_F(SettingsSheet, TheRetryPassesAreTypedAndStored) {
   EXPECT_EQ(StoredValue("Retries").type, static_cast<DWORD>(REG_DWORD));
   EXPECT_EQ(StoredValue("Retries").bytes, Dword(0));
   EXPECT_EQ(g_settings.Retries, 0);
+}
+
+// Puts `text` on the clipboard and pastes it into control `id` of `page`
+// over what it held: the edit control's ES_NUMBER stops typed signs, not this.
+void PasteInto(HWND page, int id, const std::string& text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  ASSERT_TRUE(memory);
+  std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+  GlobalUnlock(memory);
+  EXPECT_TRUE(SetClipboardData(CF_TEXT, memory));
+  CloseClipboard();
+  HWND field = GetDlgItem(page, id);
+  SendMessageA(field, EM_SETSEL, 0, -1);
+  SendMessageA(field, WM_PASTE, 0, 0);
+}
+
+// What is not a number from 0 to 99, pasted (the field holds two
+// characters) or left in the field, is
+// refused at OK with a message: the sheet stays open with the field
+// selected and nothing is stored; a number then given is stored.
+TEST_F(SettingsSheet, TheRetryPassesRefuseWhatIsNoNumberFrom0To99) {
+  const char* refusal = "Please enter a whole number between 0 and 99 for the retry passes.";
+  for (const char* pasted : {"-5", "+1", "5x", " 5", ""}) {
+    SCOPED_TRACE(std::string("pasted \"") + pasted + "\"");
+    apptest::DeleteUserKey(kSettingsKey);
+    LoadSettings();
+    Run([&](HWND w) {
+      HWND sheet;
+      HWND page = OpenSheet(w, &sheet);
+      ASSERT_TRUE(page);
+      ui::SetItemText(page, IDC_RETRIES, "");
+      if (*pasted) PasteInto(page, IDC_RETRIES, pasted);
+      EXPECT_EQ(ui::Text(GetDlgItem(page, IDC_RETRIES)), pasted) << "the paste did not arrive";
+      PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+      std::string seen;
+      EXPECT_TRUE(ui::AnswerMessageBox(GetCurrentProcessId(), "Diskwright", refusal, IDOK, ui::kDefaultTimeoutMs, &seen))
+          << seen;
+      // The sheet is still open, with the field to correct.
+      EXPECT_TRUE(ui::WaitUntil([&] { return GetFocus() == GetDlgItem(page, IDC_RETRIES) || IsWindowVisible(sheet); }));
+      EXPECT_TRUE(IsWindow(sheet));
+      EXPECT_EQ(StoredValue("Retries").bytes, "") << "stored although refused";
+      EXPECT_EQ(g_settings.Retries, 3);
+      ui::SetItemText(page, IDC_RETRIES, "7");
+      Press(sheet, PSBTN_OK, w);
+    });
+    EXPECT_EQ(StoredValue("Retries").bytes, Dword(7));
+    EXPECT_EQ(g_settings.Retries, 7);
+  }
+}
+
+// A value out of range in the registry (a negative one written as a DWORD)
+// is read at start as the nearest in range.
+TEST_F(SettingsSheet, TheRetryPassesReadAtStartAreInRange) {
+  const struct {
+    DWORD stored;
+    int read;
+  } cases[] = {{0xFFFFFFFBu, 99}, {100, 99}, {99, 99}, {0, 0}, {0x80000000u, 99}};
+  for (const auto& c : cases) {
+    apptest::SetUserDword(kSettingsKey, "Retries", c.stored);
+    LoadSettings();
+    EXPECT_EQ(g_settings.Retries, c.read) << c.stored;
+  }
 }
 
 // The tooltip of each box: the page's own tooltip window, tool by tool. The

@@ -179,10 +179,10 @@ TEST(Templates, MainWindow102) {
 
 TEST(Templates, CommandlineHelp145) {
   const Template t = LoadTemplate(145);
-  ExpectHeader(t, "Commandline Help", 234, 250);
+  ExpectHeader(t, "Commandline Help", 234, 258);
   const DWORD text = kVisible;
   ExpectControls(t, {
-      {-1, "Button", "Usage", 7, 7, 220, 153, BS_GROUPBOX | kVisible, 0, 0},
+      {-1, "Button", "Usage", 7, 7, 220, 161, BS_GROUPBOX | kVisible, 0, 0},
       {-1, "Static", "<program> /w | /r <imagefile> [switches]", 17, 23, 200, 12, text | SS_CENTERIMAGE, 0,
        WS_EX_STATICEDGE},
       {-1, "Static", "/w <imagefile>\t\tWrite floppy from imagefile", 17, 45, 200, 8, text, 0, 0},
@@ -198,14 +198,14 @@ TEST(Templates, CommandlineHelp145) {
        "The imagefile will be saved compressed if it has IMZ as an extension, uncompressed if it has IMG and as a "
        "self-extracting imagefile if it has EXE as extension. The  \"/b\" switch can also be used when executing "
        "self-extracting imagefiles.",
-       17, 119, 200, 37, text, 0, 0},
-      {-1, "Button", "Exit codes", 7, 164, 220, 56, BS_GROUPBOX | kVisible, 0, 0},
-      {-1, "Static", "0\t\t\tDone", 17, 177, 200, 8, text, 0, 0},
-      {-1, "Static", "3\t\t\tDone, unreadable sectors saved as zeros", 17, 185, 200, 8, text, 0, 0},
-      {-1, "Static", "4\t\t\tRefused, nothing was changed", 17, 193, 200, 8, text, 0, 0},
-      {-1, "Static", "130\t\t\tCancelled", 17, 201, 200, 8, text, 0, 0},
-      {-1, "Static", "-1\t\t\tFailed, or the command line was refused", 17, 209, 200, 8, text, 0, 0},
-      {IDOK, "Button", "OK", 91, 228, 50, 14, BS_DEFPUSHBUTTON | kVisible, 0, 0},
+       17, 127, 200, 37, text, 0, 0},  // 10 below the last switch, as below /c before /v came
+      {-1, "Button", "Exit codes", 7, 172, 220, 56, BS_GROUPBOX | kVisible, 0, 0},
+      {-1, "Static", "0\t\tDone", 17, 185, 200, 8, text, 0, 0},
+      {-1, "Static", "3\t\tDone, unreadable sectors saved as zeros", 17, 193, 200, 8, text, 0, 0},
+      {-1, "Static", "4\t\tRefused, nothing was changed", 17, 201, 200, 8, text, 0, 0},
+      {-1, "Static", "130\t\tCancelled", 17, 209, 200, 8, text, 0, 0},
+      {-1, "Static", "-1\t\tFailed, or the command line was refused", 17, 217, 200, 8, text, 0, 0},
+      {IDOK, "Button", "OK", 91, 236, 50, 14, BS_DEFPUSHBUTTON | kVisible, 0, 0},
   });
 }
 

@@ -251,6 +251,25 @@ TEST_F(VerifyRun, DiskhatchsCancelDuringTheWriteShowsMessage1AndEndsTheProgram) 
   EXPECT_EQ(ReadBackAfterWrites(), 0) << "a cancelled write is not verified";
 }
 
+// An image on a disk that fills up during the read: the message names the
+// full disk (not only "Failed to write image file"), and no file is left.
+TEST_F(VerifyRun, AReadIntoAFullDiskSaysTheDiskIsFull) {
+  ASSERT_TRUE(WriteFileBytes(backing_, NumberedDisk(kFloppyBytes, 41)));
+  SetRules("[{\"path\": \"/full.img*\", \"op\": \"write\", \"action\": \"nospace\", \"offset\": 100000}]");
+  const std::string folder = FloppyImagePath().substr(0, FloppyImagePath().find_last_of('\\') + 1);
+  const std::string image = folder + "full.img";
+  Diskwright app;
+  ASSERT_TRUE(app.Start("/r \"" + image + "\" /f"));
+  EXPECT_TRUE(app.Answer("Failed to write image file: the disk it is on is full.\nMake room for it, or save it on "
+                         "another disk.",
+                         IDOK, 60000));
+  EXPECT_EQ(app.ExitCode(60000), -1);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "full.img*").c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "left behind: " << found.cFileName;
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+}
+
 }  // namespace
 }  // namespace apptest
 }  // namespace dw

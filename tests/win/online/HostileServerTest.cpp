@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // diskwright.exe's online dialogs against a hostile server on 127.0.0.1
 // (hostile-server, started by with-online-servers): a reply without end, one
-// of 10 MB, a line of 200,000 characters, a server that never answers, and
-// error statuses each end as a failed transfer with nothing of the reply
-// shown, while the program stays responsive and a floppy write started
+// of 10 MB, header lines without end, a line of 200,000 characters, a server
+// that never answers or trickles, and error statuses each end as a failed
+// transfer with nothing of the reply shown, while the program stays responsive and a floppy write started
 // meanwhile completes byte for byte.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <cstdio>
 #include <string>
@@ -51,7 +53,80 @@ int ClosedRequests() {
 class HostileServer : public OnlineProgram {
  protected:
   HostileServer() : OnlineProgram("DW_ONLINE_HOSTILE_PORT") {}
+
+  // The most memory the program has held so far (its peak working set), in bytes.
+  size_t PeakMemory() {
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, app_.Id());
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    const BOOL got = process && GetProcessMemoryInfo(process, &counters, sizeof counters);
+    if (process) CloseHandle(process);
+    EXPECT_TRUE(got);
+    return counters.PeakWorkingSetSize;
+  }
+
+  // Opens the dialog of `command` and waits for its request to end: the
+  // milliseconds it took, or -1 when it did not end within `waitMs`.
+  long RequestMs(WORD command, const char* caption, DWORD waitMs, HWND* dialog) {
+    *dialog = Open(command, caption);
+    if (!*dialog) return -1;
+    const DWORD start = GetTickCount();
+    const bool ended = ui::WaitUntil([&] {
+      return ui::ItemText(*dialog, IDC_ONLINE_STATUS) != kConnecting || ui::ItemVisible(*dialog, IDC_ONLINE_LINK);
+    }, waitMs);
+    return ended ? static_cast<long>(GetTickCount() - start) : -1;
+  }
 };
+
+// A server that sends header lines without end, or a body without end, as
+// fast as the client takes them: the request ends at once as a failed
+// transfer, and the program's memory stays where it was.
+TEST_F(HostileServer, AFloodEndsAtOnceWithinBoundedMemory) {
+  for (const char* mode : {"headflood", "endless"}) {
+    SCOPED_TRACE(mode);
+    SetMode(mode);
+    const size_t before = PeakMemory();
+    HWND dialog = nullptr;
+    const long ms = RequestMs(ID_COMMUNICATOR, "Communicator", 20000, &dialog);
+    ASSERT_TRUE(dialog);
+    const size_t after = PeakMemory();
+    std::printf("%s: ended after %ld ms; peak memory %zu kB before, %zu kB after\n", mode, ms, before / 1024,
+                after / 1024);
+    EXPECT_GE(ms, 0) << "no end within 20 s";
+    EXPECT_EQ(ui::ItemText(dialog, IDC_ONLINE_STATUS), kTransferFailed);
+    EXPECT_LT(after, before + 16 * 1024 * 1024) << "the reply was kept";
+    Close(dialog);
+  }
+}
+
+// A server that sends a short reply one byte every 5 seconds: the request,
+// a GET or the feedback's POST, ends at its deadline of 60 s from its start
+// as a failed transfer, however long the reply would take.
+TEST_F(HostileServer, ATricklingServerIsCutOffAtTheDeadline) {
+  SetMode("trickle");
+  HWND dialog = nullptr;
+  const long ms = RequestMs(ID_COMMUNICATOR, "Communicator", kReplyWaitMs, &dialog);
+  ASSERT_TRUE(dialog);
+  std::printf("trickle, Communicator: ended after %ld ms\n", ms);
+  EXPECT_GE(ms, 55000);
+  EXPECT_LE(ms, 70000);
+  EXPECT_EQ(ui::ItemText(dialog, IDC_ONLINE_STATUS), kTransferFailed);
+  EXPECT_EQ(ui::ItemText(dialog, IDC_COMMUNICATOR_MESSAGE), "");
+  Close(dialog);
+
+  HWND form = Open(ID_FEEDBACK, "Feedback");
+  ASSERT_TRUE(form);
+  ui::SetItemText(form, IDC_FEEDBACK_COMMENT, "hello");
+  const DWORD start = GetTickCount();
+  ui::Click(form, IDC_FEEDBACK_SUBMIT);
+  EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(form, IDC_ONLINE_STATUS) == kTransferFailed; }, kReplyWaitMs));
+  const DWORD postMs = GetTickCount() - start;
+  std::printf("trickle, Feedback: ended after %lu ms\n", postMs);
+  EXPECT_GE(postMs, 55000u);
+  EXPECT_LE(postMs, 70000u);
+  EXPECT_EQ(ui::ItemText(form, IDC_FEEDBACK_COMMENT), "hello");
+  Close(form, IDCANCEL);
+}
 
 TEST_F(HostileServer, EveryBadReplyEndsAsAFailedTransferAndShowsNothing) {
   const struct {
@@ -69,6 +144,8 @@ TEST_F(HostileServer, EveryBadReplyEndsAsAFailedTransferAndShowsNothing) {
       {"404", ID_COMMUNICATOR, "Communicator", IDC_COMMUNICATOR_MESSAGE},
       {"500", ID_COMMUNICATOR, "Communicator", IDC_COMMUNICATOR_MESSAGE},
       {"silent", ID_COMMUNICATOR, "Communicator", IDC_COMMUNICATOR_MESSAGE},
+      {"headflood", ID_CHECK_UPDATES, "Checking Updates", IDC_UPDATE_HISTORY},
+      {"headflood", ID_COMMUNICATOR, "Communicator", IDC_COMMUNICATOR_MESSAGE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + ", " + c.caption);
@@ -100,7 +177,7 @@ TEST_F(HostileServer, EveryBadReplyEndsAsAFailedTransferAndShowsNothing) {
 // A form posted to a server that never answers, or answers 500, has not
 // arrived: the form stays for another Submit.
 TEST_F(HostileServer, FeedbackWithoutASuccessfulAnswerKeepsTheForm) {
-  for (const char* mode : {"silent", "500", "404"}) {
+  for (const char* mode : {"silent", "500", "404", "headflood"}) {
     SCOPED_TRACE(mode);
     SetMode(mode);
     HWND form = Open(ID_FEEDBACK, "Feedback");

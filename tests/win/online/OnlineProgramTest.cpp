@@ -143,7 +143,7 @@ TEST_F(Online, UpdateCheckShowsWhatTheIndexSays) {
     if (!c.index) KeepScreenshot("update-check-error-page", dialog);
     Close(dialog);
   }
-  EXPECT_EQ(CountOf(ServerLog("plain"), "\"GET /software/diskwright/index.txt HTTP/1.1\""), 6);
+  EXPECT_EQ(CountOf(ServerLog("plain"), "\"GET /software/diskwright/index.txt HTTP/1.0\""), 6);
 }
 
 TEST_F(Online, UpdateCheckAgainstAPortNobodyListensOn) {
@@ -304,7 +304,7 @@ TEST_F(Online, FeedbackFailureKeepsTheFormForAnotherSubmit) {
   ASSERT_TRUE(ui::WaitUntil([&] { return ui::ItemEnabled(form, IDC_FEEDBACK_SUBMIT); }));
   for (int id : kFormControls) EXPECT_TRUE(ui::ItemEnabled(form, id)) << id;
   EXPECT_EQ(ui::ItemText(form, IDC_FEEDBACK_COMMENT), "try");
-  EXPECT_EQ(CountOf(ServerLog("reset"), "\"POST /cgi-bin/sw_feedback/? HTTP/1.1\" reset"), 1);
+  EXPECT_EQ(CountOf(ServerLog("reset"), "\"POST /cgi-bin/sw_feedback/? HTTP/1.0\" reset"), 1);
   KeepScreenshot("feedback-transfer-failed", form);
 
   // Sent again, to a server that answers: the same form arrives.
@@ -351,10 +351,10 @@ TEST_F(Online, ClosedDialogsAreNeverReachedByTheirRequest) {
     const char* request;
     Shown own;
   } dialogs[] = {
-      {ID_CHECK_UPDATES, "Checking Updates", IDC_UPDATE_HISTORY, "\"GET /software/diskwright/index.txt HTTP/1.1\" 200",
+      {ID_CHECK_UPDATES, "Checking Updates", IDC_UPDATE_HISTORY, "\"GET /software/diskwright/index.txt HTTP/1.0\" 200",
        {true, "No update is available", false, "", true, "1.5.2\r\nplain"}},
       {ID_COMMUNICATOR, "Communicator", IDC_COMMUNICATOR_MESSAGE,
-       "\"GET /software/diskwright/communicator.txt HTTP/1.1\" 200",
+       "\"GET /software/diskwright/communicator.txt HTTP/1.0\" 200",
        {true, "Connection established", false, "", true, "plain message"}},
   };
   for (const auto& d : dialogs) {
@@ -385,7 +385,7 @@ TEST_F(Online, ClosedDialogsAreNeverReachedByTheirRequest) {
   HWND second = Open(ID_FEEDBACK, "Feedback");
   ASSERT_TRUE(second);
   EXPECT_TRUE(ui::WaitUntil([] { return StoredForms("slow").size() == 1; }, 20000));
-  WaitForSlowAnswers("\"POST /cgi-bin/sw_feedback/? HTTP/1.1\" 200", 1);
+  WaitForSlowAnswers("\"POST /cgi-bin/sw_feedback/? HTTP/1.0\" 200", 1);
   EXPECT_TRUE(IsWindow(second));
   EXPECT_EQ(ui::ItemText(second, IDC_ONLINE_STATUS), kFormPrompt);
   for (int id : kFormControls) EXPECT_TRUE(ui::ItemEnabled(second, id)) << id;

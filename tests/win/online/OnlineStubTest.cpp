@@ -53,11 +53,13 @@ std::vector<std::string> ImportedDlls(const std::string& image) {
   return names;
 }
 
-TEST(OnlineStub, DiskwrightDoesNotImportWinInet) {
+TEST(OnlineStub, DiskwrightImportsNeitherWinInetNorWindowsSockets) {
   std::vector<std::string> dlls = ImportedDlls(ReadFileBytes(ProgramPath()));
   ASSERT_GE(dlls.size(), 3u);  // the table was found
   EXPECT_NE(std::find(dlls.begin(), dlls.end(), "KERNEL32.DLL"), dlls.end());
   EXPECT_EQ(std::find(dlls.begin(), dlls.end(), "WININET.DLL"), dlls.end());
+  EXPECT_EQ(std::find(dlls.begin(), dlls.end(), "WSOCK32.DLL"), dlls.end());
+  EXPECT_EQ(std::find(dlls.begin(), dlls.end(), "WS2_32.DLL"), dlls.end());
 }
 
 // diskwright.exe copied next to the stub wininet.dll `stubVariable` names,

@@ -3,11 +3,13 @@
 // parsing, the feedback body and its encoding, the server setting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "FeedbackForm.h"
 #include "HttpAccess.h"
+#include "HttpReply.h"
 #include "OnlineReplies.h"
 
 namespace dw {
@@ -154,6 +156,76 @@ TEST(ServerSetting, HostAndOptionalPort) {
     EXPECT_EQ(server.host, c.host) << c.value;
     EXPECT_EQ(server.port, c.port) << c.value;
   }
+}
+
+using State = CHttpReply::State;
+
+// A reply taken in pieces of `piece` bytes (0: whole), then the connection's end.
+CHttpReply Taken(const std::string& bytes, size_t piece, size_t maxBody, bool end) {
+  CHttpReply reply(maxBody);
+  if (piece == 0) piece = bytes.size() ? bytes.size() : 1;
+  for (size_t at = 0; at < bytes.size(); at += piece) reply.Take(bytes.data() + at, std::min(piece, bytes.size() - at));
+  if (end) reply.End();
+  return reply;
+}
+
+TEST(HttpReply, StatusHeadAndBodyWithinBounds) {
+  const std::string flood = "HTTP/1.1 200 OK\r\n" + std::string(8200, 'X') + "\r\n\r\nbody";
+  const std::string justFits = "HTTP/1.0 200 OK\r\nX: " + std::string(8192 - 20, 'a') + "\r\n\r\nok";
+  const struct {
+    std::string bytes;
+    bool end;  // the server closed the connection
+    size_t maxBody;
+    State state;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false, 100, State::Complete, 200, "hello"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello, and more", false, 100, State::Complete, 200, "hello"},
+      {"HTTP/1.0 200 OK\r\n\r\nuntil the end", true, 100, State::Complete, 200, "until the end"},
+      {"HTTP/1.0 200 OK\r\n\r\nuntil the end", false, 100, State::Body, 200, "until the end"},
+      {"HTTP/1.0 200 OK\n\nbare line feeds", true, 100, State::Complete, 200, "bare line feeds"},
+      {"HTTP/1.1 404 Not Found\r\ncontent-length: 3\r\n\r\nno!", false, 100, State::Complete, 404, "no!"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", true, 100, State::Refused, 200, ""},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 101\r\n\r\n", false, 100, State::Refused, 200, ""},
+      {"HTTP/1.0 200 OK\r\n\r\n" + std::string(101, 'b'), true, 100, State::Refused, 200, ""},
+      {"HTTP/1.0 200 OK\r\n\r\n" + std::string(100, 'b'), true, 100, State::Complete, 200, std::string(100, 'b')},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello", true, 100, State::Refused, 200, ""},
+      {"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", true, 100, State::Refused, 200, ""},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", true, 100, State::Refused, 0, ""},  // head never ended
+      {"<html>no status</html>\r\n\r\n", true, 100, State::Refused, -1, ""},
+      {"HTTP/1.1 20 OK\r\n\r\n", true, 100, State::Refused, -1, ""},
+      {flood, false, 100, State::Refused, 0, ""},  // a head of more than 8 KB
+      {justFits, true, 100, State::Complete, 200, "ok"},
+  };
+  for (const auto& c : cases) {
+    for (size_t piece : {size_t(0), size_t(1), size_t(7)}) {
+      SCOPED_TRACE(c.bytes.substr(0, 60) + " in pieces of " + std::to_string(piece));
+      CHttpReply reply = Taken(c.bytes, piece, c.maxBody, c.end);
+      EXPECT_EQ(static_cast<int>(reply.GetState()), static_cast<int>(c.state));
+      if (c.state != State::Refused || c.status > 0) {
+        EXPECT_EQ(reply.Status(), c.status);
+      }
+      EXPECT_EQ(reply.Body(), c.body);
+    }
+  }
+}
+
+// Header lines without end are refused as soon as the head passes its bound,
+// and none of them is kept.
+TEST(HttpReply, AHeaderFloodIsRefusedAtItsBound) {
+  CHttpReply reply(64 * 1024);
+  const std::string start = "HTTP/1.1 200 OK\r\n";
+  reply.Take(start.data(), start.size());
+  const std::string line = "X-Flood: and on and on\r\n";
+  size_t sent = start.size();
+  while (reply.GetState() == State::Head && sent < 1000000) {
+    reply.Take(line.data(), line.size());
+    sent += line.size();
+  }
+  EXPECT_EQ(static_cast<int>(reply.GetState()), static_cast<int>(State::Refused));
+  EXPECT_GT(sent, 8192u);
+  EXPECT_LT(sent, 8192u + 2 * line.size());
 }
 
 }  // namespace

@@ -85,8 +85,6 @@ TEST(JobMessages, TheSharedJobSpeaksWithDiskhatchsTable) {
   context.drive = "B:";
   context.imagePath = "C:\\images\\disk.exe";
   context.lastWriteError = 21;
-  JobMessageContext unreadable = context;
-  unreadable.imageOpens = false;
   const std::string sectorText =
       "Failed to write sector on floppy disk (error: 21). Please make sure that:\n\n1) The floppy disk matches the "
       "image file (DD or HD)\n2) It's been formatted in the correct format (720, 1.44, etc)\n3) It doesn't contain "
@@ -94,41 +92,45 @@ TEST(JobMessages, TheSharedJobSpeaksWithDiskhatchsTable) {
   struct Case {
     int jobId;
     std::string jobText;
-    const JobMessageContext* context;
+    MsgKind kind;
     int hatchId;
     std::string text;
   } cases[] = {
-      {106, "Unable to open B:", &context, 2, "Unable to open B:"},
-      {106, "Unable to open C:\\images\\disk.exe", &context, 2, "Unable to open C:\\images\\disk.exe"},
-      {106, "Unable to open C:\\images\\disk.exe", &unreadable, 57345,
+      {106, "Unable to open B:", MsgKind::DriveOpenFailed, 2, "Unable to open B:"},
+      {106, "Unable to open C:\\images\\disk.exe", MsgKind::Note, 2, "Unable to open C:\\images\\disk.exe"},
+      {106, "Unable to open C:\\images\\disk.exe", MsgKind::ImageOpenFailed, 57345,
        "Unable to open C:\\images\\disk.exe.\nConflicting anti-virus software could be causing this problem."},
-      {57667, "Unable to determine floppy disk type", &context, 3, "Unable to determine floppy disk type"},
-      {122, "Failed to read image file", &context, 4, "Failed to read image file"},
+      {57667, "Unable to determine floppy disk type", MsgKind::Note, 3, "Unable to determine floppy disk type"},
+      {122, "Failed to read image file", MsgKind::Note, 4, "Failed to read image file"},
       {118, "Failed to write sector on floppy disk (error: 21).\nThe disk is probably bad and should be replaced.",
-       &context, 5, sectorText},
-      {57676, sectorText, &context, 5, sectorText},
+       MsgKind::Note, 5, sectorText},
+      {57676, sectorText, MsgKind::Note, 5, sectorText},
       // A program that names device errors would add the system's reason;
       // the stub's texts stay its own.
-      {57701, "Unable to open B:: The device is not ready.", &context, 2, "Unable to open B:"},
-      {57703, "", &context, 5, sectorText},
-      {57704, "", &context, 5, sectorText},
-      {57668, "The floppy disk is write protected", &context, 7, "The floppy disk is write protected"},
-      {57669, "This EXE file does not contain any image file", &context, 11,
+      {57701, "Unable to open B:: The device is not ready.", MsgKind::DriveOpenFailed, 2, "Unable to open B:"},
+      {57703, "", MsgKind::Note, 5, sectorText},
+      {57704, "", MsgKind::Note, 5, sectorText},
+      {57668, "The floppy disk is write protected", MsgKind::Note, 7, "The floppy disk is write protected"},
+      {57669, "This EXE file does not contain any image file", MsgKind::Note, 11,
        "This EXE file does not contain any image file"},
-      {57674, "The floppy disk doesn't match the image file.\nYou need a high density (HD) floppy disk.", &context, 12,
+      {57674, "The floppy disk doesn't match the image file.\nYou need a high density (HD) floppy disk.", MsgKind::Note, 12,
        "The floppy disk doesn't match the image file.\nYou need a high density (HD) floppy disk."},
-      {57675, "The floppy disk doesn't match the image file.\nIt needs to be formatted to 1680kB.", &context, 13,
+      {57675, "The floppy disk doesn't match the image file.\nIt needs to be formatted to 1680kB.", MsgKind::Note, 13,
        "The floppy disk doesn't match the image file.\nIt needs to be formatted to 1680kB."},
       // The job's refusals of a damaged, short or foreign image are the stub's 4.
-      {57720, "C:\\images\\disk.exe is not an image file.\nNothing was written to the floppy disk.", &context, 4,
+      {57720, "C:\\images\\disk.exe is not an image file.\nNothing was written to the floppy disk.", MsgKind::Note, 4,
        "Failed to read image file"},
-      {57721, "The image file is damaged or incomplete.\nNothing was written to the floppy disk.", &context, 4,
+      {57721, "The image file is damaged or incomplete.\nNothing was written to the floppy disk.", MsgKind::Note, 4,
        "Failed to read image file"},
       {57722, "The image file doesn't match the size of the floppy disk (1440 kB).\nNothing was written to the floppy disk.",
-       &context, 4, "Failed to read image file"},
+       MsgKind::Note, 4, "Failed to read image file"},
   };
   for (const Case& c : cases) {
-    HatchMessage m = HatchMessageForJob(c.jobId, c.jobText, *c.context);
+    Message job;
+    job.id = c.jobId;
+    job.text = c.jobText;
+    job.kind = c.kind;
+    HatchMessage m = HatchMessageForJob(job, context);
     EXPECT_EQ(m.id, c.hatchId) << c.jobId << " " << c.jobText;
     EXPECT_EQ(m.text, c.text) << c.jobId;
   }

@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+#include "BagItWriter.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <nettle/md5.h>
+#include <nettle/sha2.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "FileReplace.h"
+#include "Messages.h"
+#include "TextCase.h"
+
+namespace dw {
+
+namespace {
+
+// The tag files a bag's tag manifests cover, besides the two manifests.
+constexpr const char* kTagFiles[] = {"bagit.txt", "bag-info.txt", "manifest-md5.txt", "manifest-sha256.txt",
+                                     "session.jsonl"};
+
+}  // namespace
+
+CBagItWriter::CBagItWriter(const std::string& folder, bool bag) : folder_(folder), bag_(bag) {}
+
+int CBagItWriter::FixityOf(const std::string& path, FileFixity* fixity, bool md5) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  sha256_ctx sha;
+  md5_ctx md5sum;
+  sha256_init(&sha);
+  md5_init(&md5sum);
+  unsigned char buffer[65536];
+  uint64_t size = 0;
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int e = errno;
+      close(fd);
+      errno = e;
+      return -1;
+    }
+    if (got == 0) break;
+    sha256_update(&sha, static_cast<size_t>(got), buffer);
+    if (md5) md5_update(&md5sum, static_cast<size_t>(got), buffer);
+    size += static_cast<uint64_t>(got);
+  }
+  close(fd);
+  unsigned char digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&sha, SHA256_DIGEST_SIZE, digest);
+  fixity->sha256 = LowerHex(digest, SHA256_DIGEST_SIZE);
+  md5_digest(&md5sum, MD5_DIGEST_SIZE, digest);
+  fixity->md5 = md5 ? LowerHex(digest, MD5_DIGEST_SIZE) : std::string();
+  fixity->size = size;
+  return 0;
+}
+
+std::string CBagItWriter::ManifestText(const std::map<std::string, FileFixity>& files, bool md5) {
+  std::string text;
+  for (const auto& file : files) text += (md5 ? file.second.md5 : file.second.sha256) + "  " + file.first + "\n";
+  return text;
+}
+
+std::string CBagItWriter::BagItText() { return "BagIt-Version: 1.0\nTag-File-Character-Encoding: UTF-8\n"; }
+
+std::string CBagItWriter::BagInfoText(const BagInfo& info, uint64_t octets, size_t streams) {
+  return "Bag-Software-Agent: " + info.software + "\n" + "Bagging-Date: " + info.baggingDate + "\n" +
+         "Payload-Oxum: " + std::to_string(octets) + "." + std::to_string(streams) + "\n" +
+         "Diskwright-Session-Started: " + info.sessionStarted + "\n" +
+         "Diskwright-Session-Updated: " + info.sessionUpdated + "\n" +
+         "Diskwright-Disks-Listed: " + std::to_string(info.listed) + "\n" +
+         "Diskwright-Disks-Done: " + std::to_string(info.done) + "\n" +
+         "Diskwright-Disks-With-Losses: " + std::to_string(info.withLosses) + "\n" +
+         "Diskwright-Disks-Skipped: " + std::to_string(info.skipped) + "\n" +
+         "Diskwright-Disks-Failed: " + std::to_string(info.failed) + "\n" +
+         "Diskwright-Disks-Not-Read: " + std::to_string(info.notRead) + "\n";
+}
+
+// The checksums a manifest of the folder names, by path; lines of another
+// shape are left out (the file is rewritten from what is known).
+std::map<std::string, FileFixity> CBagItWriter::ReadManifest(const std::string& name) const {
+  std::map<std::string, FileFixity> files;
+  std::ifstream in(folder_ + "/" + name, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t gap = line.find("  ");
+    if (gap == std::string::npos || gap == 0) continue;
+    const std::string digest = line.substr(0, gap);
+    const std::string path = line.substr(gap + 2);
+    if (name.find("md5") != std::string::npos) files[path].md5 = digest;
+    else files[path].sha256 = digest;
+  }
+  return files;
+}
+
+void CBagItWriter::LoadManifests() {
+  known_ = ReadManifest("manifest-sha256.txt");
+  if (!bag_) return;
+  for (const auto& file : ReadManifest("manifest-md5.txt")) known_[file.first].md5 = file.second.md5;
+}
+
+int CBagItWriter::SetPayload(const std::vector<std::string>& paths, const std::set<std::string>& changed,
+                             MessageSink& sink) {
+  payload_.clear();
+  for (const std::string& path : paths) {
+    const auto known = known_.find(path);
+    const bool whole = known != known_.end() && !known->second.sha256.empty() && (!bag_ || !known->second.md5.empty());
+    if (whole && changed.count(path) == 0) {
+      FileFixity fixity = known->second;
+      std::ifstream in(folder_ + "/" + path, std::ios::binary | std::ios::ate);
+      fixity.size = in ? static_cast<uint64_t>(in.tellg()) : 0;
+      payload_[path] = fixity;
+      continue;
+    }
+    FileFixity fixity;
+    // A plain folder's manifest is SHA-256 alone.
+    if (FixityOf(folder_ + "/" + path, &fixity, bag_) != 0) {
+      const int e = errno;
+      sink.ShowMessage(IDS_OPEN_DEVICE_FAILED, FormatMessageId(IDS_OPEN_DEVICE_FAILED, {folder_ + "/" + path, std::strerror(e)}),
+                       MsgIcon::Stop, MsgButtons::Ok);
+      return -1;
+    }
+    payload_[path] = fixity;
+    known_[path] = fixity;
+  }
+  return 0;
+}
+
+int CBagItWriter::WriteFile(const std::string& name, const std::string& text, MessageSink& sink) {
+  NewImageFile file;
+  if (file.Create(folder_ + "/" + name, sink) != 0) return -1;
+  if (std::fwrite(text.data(), 1, text.size(), file.Stream()) != text.size()) {
+    const int e = errno;
+    sink.ShowMessage(IDS_BATCH_WRITE_FAILED, FormatMessageId(IDS_BATCH_WRITE_FAILED, {folder_ + "/" + name, std::strerror(e)}),
+                     MsgIcon::Stop, MsgButtons::Ok);
+    return -1;
+  }
+  return file.Commit(sink);
+}
+
+int CBagItWriter::Write(const BagInfo& info, MessageSink& sink) {
+  if (WriteFile("manifest-sha256.txt", ManifestText(payload_, false), sink) != 0) return -1;
+  if (!bag_) return 0;
+  uint64_t octets = 0;
+  for (const auto& file : payload_) octets += file.second.size;
+  if (WriteFile("manifest-md5.txt", ManifestText(payload_, true), sink) != 0) return -1;
+  if (WriteFile("bag-info.txt", BagInfoText(info, octets, payload_.size()), sink) != 0) return -1;
+  if (WriteFile("bagit.txt", BagItText(), sink) != 0) return -1;
+  // The tag manifests last: they cover every other tag file as it now is.
+  std::map<std::string, FileFixity> tags;
+  for (const char* name : kTagFiles) {
+    FileFixity fixity;
+    if (FixityOf(folder_ + "/" + name, &fixity) == 0) tags[name] = fixity;
+  }
+  if (WriteFile("tagmanifest-sha256.txt", ManifestText(tags, false), sink) != 0) return -1;
+  return WriteFile("tagmanifest-md5.txt", ManifestText(tags, true), sink);
+}
+
+}  // namespace dw
