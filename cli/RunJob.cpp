@@ -35,6 +35,10 @@ class JobContext : public JobEnvironment, public JobEvents {
   FILE* OpenImageInput() override { return input_ ? input_->Take() : environment_.OpenImageInput(); }
   std::string StubSourcePath() override { return environment_.StubSourcePath(); }
   long long Now() override { return environment_.Now(); }
+  void StartBeside(void (*work)(void*), void* context) override { beside_ = std::thread(work, context); }
+  void WaitBeside() override {
+    if (beside_.joinable()) beside_.join();
+  }
 
   // JobEvents
   void OnJobStatus(JobKind, JobStatus status) override {
@@ -64,6 +68,7 @@ class JobContext : public JobEnvironment, public JobEvents {
   TransferState& transfer_;
   CMessageLines& messages_;
   CImageInput* input_;
+  std::thread beside_;
   CSha256 sha_;
   std::mutex queueMutex_;
   std::condition_variable queueSignal_;

@@ -15,19 +15,42 @@ void ShowStop(MessageSink& sink, int id, const std::string& text) {
 
 int LoadImageArea(const JobDescription& job, const DetectedMedium& medium, CImageReader& reader, FILE* opened,
                   MessageSink& sink, std::vector<unsigned char>* area, ImageUse use) {
+  CImageAreaLoad load(job, reader, opened);
+  load.Decode();
+  return load.Finish(medium, sink, area, use);
+}
+
+CImageAreaLoad::CImageAreaLoad(const JobDescription& job, CImageReader& reader, FILE* opened)
+    : job_(job), reader_(reader), opened_(reader.Open(job.imagePath, job.compressed, held_, opened)) {}
+
+void CImageAreaLoad::Decode() {
+  if (opened_ != IMAGE_OPENED || !job_.compressed) return;
+  checked_ = reader_.ReadAnySectorArea(&area_);
+  decoded_ = true;
+}
+
+int CImageAreaLoad::Finish(const DetectedMedium& medium, MessageSink& sink, std::vector<unsigned char>* area,
+                           ImageUse use) {
+  for (const Message& message : held_.messages) sink.Show(message);
   // A compare writes nothing: its refusals do not say so.
   const bool write = use == ImageUse::Write;
   const int notAnImage = write ? IDS_NOT_AN_IMAGE_FILE : IDS_NOT_AN_IMAGE_FILE_ONLY;
   const int damaged = write ? IDS_IMAGE_DAMAGED : IDS_IMAGE_DAMAGED_ONLY;
-  const int result = reader.Open(job.imagePath, job.compressed, sink, opened);
-  if (result == IMAGE_NOT_REGULAR) {
-    ShowStop(sink, notAnImage, FormatMessageId(notAnImage, {job.imagePath}));
+  if (opened_ == IMAGE_NOT_REGULAR) {
+    ShowStop(sink, notAnImage, FormatMessageId(notAnImage, {job_.imagePath}));
     return IMAGE_LOAD_REFUSED;
   }
-  if (result == IMAGE_NO_STREAM) return IMAGE_LOAD_REFUSED;
-  if (result != IMAGE_OPENED) return IMAGE_LOAD_FAILED;
-  const int checked = reader.ReadSectorArea(static_cast<uint64_t>(medium.totalSize), area);
-  reader.Close();
+  if (opened_ == IMAGE_NO_STREAM) return IMAGE_LOAD_REFUSED;
+  if (opened_ != IMAGE_OPENED) return IMAGE_LOAD_FAILED;
+  const uint64_t bytes = static_cast<uint64_t>(medium.totalSize);
+  int checked = checked_;
+  if (decoded_) {
+    area->swap(area_);
+    if (checked == IMAGE_OK && area->size() != bytes) checked = IMAGE_WRONG_SIZE;
+  } else {
+    checked = reader_.ReadSectorArea(bytes, area);
+  }
+  reader_.Close();
   if (checked == IMAGE_OK) return IMAGE_LOADED;
   area->clear();
   area->shrink_to_fit();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "ImageReader.h"
@@ -32,5 +33,46 @@ enum ImageLoadResult {
 enum class ImageUse { Write, Compare };
 int LoadImageArea(const JobDescription& job, const DetectedMedium& medium, CImageReader& reader, FILE* opened,
                   MessageSink& sink, std::vector<unsigned char>* area, ImageUse use = ImageUse::Write);
+
+// LoadImageArea in three steps, so that a compressed image can be decoded
+// beside the medium's detection: the constructor opens the image (on the
+// job's thread, its messages held back), Decode decodes a compressed one
+// whole, up to the largest medium's size (on any thread; nothing shown), and
+// Finish, once the medium is known, shows what was held back and checks the
+// area against the medium as LoadImageArea does (a plain image is read
+// there). A compressed image longer than the medium is told damaged when its
+// stream breaks within twice the largest medium's size.
+class CImageAreaLoad {
+ public:
+  CImageAreaLoad(const JobDescription& job, CImageReader& reader, FILE* opened);
+  CImageAreaLoad(const CImageAreaLoad&) = delete;
+  CImageAreaLoad& operator=(const CImageAreaLoad&) = delete;
+
+  void Decode();
+  // Decode for a thread's start: `self` is the CImageAreaLoad.
+  static void DecodeMain(void* self) { static_cast<CImageAreaLoad*>(self)->Decode(); }
+  // An ImageLoadResult, with `area` holding the checked sector area.
+  int Finish(const DetectedMedium& medium, MessageSink& sink, std::vector<unsigned char>* area,
+             ImageUse use = ImageUse::Write);
+
+ private:
+  // The messages of the image's opening, shown by Finish.
+  class HeldMessages : public MessageSink {
+   public:
+    MsgAnswer Show(const Message& message) override {
+      messages.push_back(message);
+      return MsgAnswer::Ok;
+    }
+    std::vector<Message> messages;
+  };
+
+  const JobDescription& job_;
+  CImageReader& reader_;
+  HeldMessages held_;
+  int opened_;
+  bool decoded_ = false;
+  int checked_ = IMAGE_UNREADABLE;
+  std::vector<unsigned char> area_;
+};
 
 }  // namespace dw

@@ -28,10 +28,15 @@ JobOutcome CWriteFloppyJob::Run() {
 
 // The image's sector area, read and checked whole first, onto the disk from
 // its first sector on. Its size is exactly the medium's, so nothing is ever
-// written past the medium's end.
+// written past the medium's end. A compressed image is decoded beside the
+// medium's detection (which reads the disk), and checked once both are done.
 JobOutcome CWriteFloppyJob::Transfer() {
   // Nothing has changed until the first sector is written.
-  if (DetectDisk() != 0 || LoadImage() != IMAGE_LOADED) return JobOutcome::Refused;
+  CImageAreaLoad load(job_, open_.image, environment_.OpenImageInput());
+  environment_.StartBeside(&CImageAreaLoad::DecodeMain, &load);
+  const int detected = DetectDisk();
+  environment_.WaitBeside();
+  if (detected != 0 || LoadImage(load) != IMAGE_LOADED) return JobOutcome::Refused;
   events_.OnSectorData(area_.data(), area_.size());
   if (OpenDevice() != 0) return JobOutcome::Refused;
   TransferState& state = events_.Transfer();
@@ -66,8 +71,8 @@ int CWriteFloppyJob::DetectDisk() {
 
 // The image, whole and checked, before the device is opened for writing.
 // An ImageLoadResult; a size that is not the medium's is refused here.
-int CWriteFloppyJob::LoadImage() {
-  const int loaded = LoadImageArea(job_, medium_, open_.image, environment_.OpenImageInput(), events_, &area_);
+int CWriteFloppyJob::LoadImage(CImageAreaLoad& load) {
+  const int loaded = load.Finish(medium_, events_, &area_);
   if (loaded != IMAGE_LOAD_WRONG_SIZE) return loaded;
   ShowStop(events_, IDS_IMAGE_SIZE_MISMATCH, FormatMessageId(IDS_IMAGE_SIZE_MISMATCH, {medium_.kindText}));
   return IMAGE_LOAD_REFUSED;
