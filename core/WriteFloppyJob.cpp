@@ -32,7 +32,7 @@ JobOutcome CWriteFloppyJob::Run() {
 // medium's detection (which reads the disk), and checked once both are done.
 JobOutcome CWriteFloppyJob::Transfer() {
   // Nothing has changed until the first sector is written.
-  CImageAreaLoad load(job_, open_.image, environment_.OpenImageInput());
+  CImageAreaLoad load(job_, open_.image, environment_.OpenImageInput(), &area_);
   environment_.StartBeside(&CImageAreaLoad::DecodeMain, &load);
   const int detected = DetectDisk();
   environment_.WaitBeside();
@@ -72,7 +72,7 @@ int CWriteFloppyJob::DetectDisk() {
 // The image, whole and checked, before the device is opened for writing.
 // An ImageLoadResult; a size that is not the medium's is refused here.
 int CWriteFloppyJob::LoadImage(CImageAreaLoad& load) {
-  const int loaded = load.Finish(medium_, events_, &area_);
+  const int loaded = load.Finish(medium_, events_);
   if (loaded != IMAGE_LOAD_WRONG_SIZE) return loaded;
   ShowStop(events_, IDS_IMAGE_SIZE_MISMATCH, FormatMessageId(IDS_IMAGE_SIZE_MISMATCH, {medium_.kindText}));
   return IMAGE_LOAD_REFUSED;
