@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Containers.h"
+#include "Platform.h"
 
 namespace dw {
 
@@ -45,10 +46,11 @@ int CCompressorThread::Write(const unsigned char* bytes, uint32_t count) {
   return 0;
 }
 
-// The thread: each piece in turn into the stream, until the queue is empty
-// and the end asked for, or the stream abandoned. A failed write stops the
+// The thread, below the job's priority: each piece in turn into the stream,
+// until the queue is empty and the end asked for, or the stream abandoned. A failed write stops the
 // compression; what follows is dropped.
 void CCompressorThread::Run() {
+  LowerThreadPriority();
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
     changed_.wait(hold, [this] { return !queue_.empty() || ending_ || abandoning_; });

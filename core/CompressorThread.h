@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The bzip2 stream of a new image, compressed on a thread of its own: the
 // read job hands over each chunk as the drive gives it and reads on at once,
-// so the drive never waits while a 900 kB block is sorted. The bytes are
+// so the drive never waits while a 900 kB block is sorted (the thread runs
+// below the job's priority, so the reading threads always get the processor). The bytes are
 // compressed in the order given into one stream of block size 9. When the
 // stream's length is known, its last blocks are ended early (BZ_FLUSH), so
 // that what is still to be sorted after the last chunk is small: the block
@@ -44,9 +45,10 @@ class CCompressorThread {
   void Abandon();
 
   // Bytes before the end of a stream of known length at which a block is
-  // ended (five chunks): the block before is sorted while the drive reads
-  // them, and the last block is small.
-  static constexpr uint64_t kBlockEndsBeforeEnd[] = {51200};
+  // ended: five chunks before it, so that the block before is sorted while
+  // the drive reads them, and one chunk before it, so that what is left to
+  // sort after the last chunk is that chunk.
+  static constexpr uint64_t kBlockEndsBeforeEnd[] = {51200, 10240};
 
  private:
   // Bytes queued at most: far more than a drive gives while a block is sorted.

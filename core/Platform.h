@@ -36,4 +36,9 @@ std::string SectorAreaIdentity(const unsigned char* bytes, size_t count);
 // Wall-clock time in whole seconds.
 long long WallClockSeconds();
 
+// Lowers the calling thread's scheduling priority below the program's other
+// threads, for work that can wait (compressing an image): the threads that
+// keep a drive busy then never wait for the processor.
+void LowerThreadPriority();
+
 }  // namespace dw

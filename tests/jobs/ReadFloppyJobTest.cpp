@@ -171,9 +171,9 @@ TEST_F(ReadJob, SelfExtractingImageBeginsWithTheStub) {
 }
 
 // The stream of .imz and .exe is one bzip2 stream of block size 9 that the
-// bzip2 tool decodes to the disk, hardly larger than the tool's own: its
-// last block is ended five chunks before the end, so a 1440 kB disk that
-// the tool packs in two blocks takes three.
+// bzip2 tool decodes to the disk, hardly larger than the tool's own: blocks
+// end five chunks and one chunk before the end, so a 1440 kB disk that the
+// tool packs in two blocks takes four.
 TEST_F(ReadJob, CompressedFormsHoldOneBzip2StreamOfTheDisk) {
   std::vector<unsigned char> program(3000, 0xCC);
   const std::vector<unsigned char> stub = {0x4D, 0x5A, 0x90, 0x00, 0x03, 0x00, 0x00, 0x22};
@@ -212,7 +212,7 @@ TEST_F(ReadJob, CompressedFormsHoldOneBzip2StreamOfTheDisk) {
     EXPECT_EQ(CommandOutput(oneStream + "'" + stream + "'"), decoded);
     EXPECT_EQ(CommandOutput("head -c -" + std::to_string(kTrailerSize) + " '" + stream +
                             "' | bzip2 -tvv 2>&1 | grep -c 'huff+mtf'"),
-              std::vector<unsigned char>({'3', '\n'}));
+              std::vector<unsigned char>({'4', '\n'}));
     EXPECT_EQ(CommandOutput("bzip2 -dc '" + stream + "' 2>/dev/null"), disk->bytes);
   }
 }

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <nettle/sha2.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <ctime>
 #include <string>
@@ -57,5 +61,15 @@ std::string SectorAreaIdentity(const unsigned char* bytes, size_t count) {
 }
 
 long long WallClockSeconds() { return static_cast<long long>(std::time(nullptr)); }
+
+// Ten steps nicer than it was (a thread's nice value is its own on Linux),
+// at most the nicest.
+void LowerThreadPriority() {
+  const id_t thread = static_cast<id_t>(syscall(SYS_gettid));
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, thread);
+  if (errno != 0) return;
+  setpriority(PRIO_PROCESS, thread, nice + 10 < 19 ? nice + 10 : 19);
+}
 
 }  // namespace dw
