@@ -47,8 +47,8 @@ int CCompressorThread::Write(const unsigned char* bytes, uint32_t count) {
 }
 
 // The thread, below the job's priority: each piece in turn into the stream,
-// until the queue is empty and the end asked for, or the stream abandoned. A failed write stops the
-// compression; what follows is dropped.
+// until the queue is empty and the end asked for, or the stream abandoned.
+// A failed write stops the compression; what follows is dropped.
 void CCompressorThread::Run() {
   LowerThreadPriority();
   std::unique_lock<std::mutex> hold(lock_);

@@ -2,11 +2,11 @@
 // The bzip2 stream of a new image, compressed on a thread of its own: the
 // read job hands over each chunk as the drive gives it and reads on at once,
 // so the drive never waits while a 900 kB block is sorted (the thread runs
-// below the job's priority, so the reading threads always get the processor). The bytes are
-// compressed in the order given into one stream of block size 9. When the
-// stream's length is known, its last blocks are ended early (BZ_FLUSH), so
-// that what is still to be sorted after the last chunk is small: the block
-// before them is sorted while the drive reads them.
+// below the job's priority: the reading threads always get the processor).
+// The bytes are compressed in the order given into one stream of block size
+// 9. When the stream's length is known, its last blocks are ended early
+// (BZ_FLUSH), so that what is still to be sorted after the last chunk is
+// small: the block before them is sorted while the drive reads them.
 #pragma once
 
 #include <bzlib.h>

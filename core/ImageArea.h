@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "ImageReader.h"
@@ -39,8 +38,9 @@ int LoadImageArea(const JobDescription& job, const DetectedMedium& medium, CImag
 // back) and decodes a compressed one whole, up to the largest medium's size
 // (on any thread; nothing shown), and Finish, once the medium is known,
 // shows what was held back and checks the area against the medium as
-// LoadImageArea does (a plain image is read there). A compressed image longer than the medium is told damaged when its
-// stream breaks within twice the largest medium's size.
+// LoadImageArea does (a plain image is read there). A compressed image
+// longer than the medium is told damaged when its stream breaks within
+// twice the largest medium's size.
 class CImageAreaLoad {
  public:
   // `area` takes the sector area (and holds it checked after IMAGE_LOADED).
