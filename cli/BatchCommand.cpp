@@ -30,6 +30,7 @@
 #include "ControlCharacters.h"
 #include "DiskChange.h"
 #include "ExitStatus.h"
+#include "JsonText.h"
 #include "LinuxFloppyDevice.h"
 #include "MessageLines.h"
 #include "Messages.h"
@@ -44,14 +45,6 @@ namespace dw {
 namespace {
 
 constexpr const char* kSessionFile = "session.jsonl";
-
-std::string UtcText(time_t when, const char* format) {
-  struct tm utc;
-  gmtime_r(&when, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, format, &utc);
-  return text;
-}
 
 int ReadWholeFile(const std::string& path, std::string* text) {
   std::ifstream in(path, std::ios::binary);

@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "BagItWriter.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <nettle/md5.h>
-#include <nettle/sha2.h>
-#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <vector>
 
 #include "FileReplace.h"
 #include "Messages.h"
+#include "Sha256.h"
 #include "TextCase.h"
 
 namespace dw {
@@ -28,32 +27,28 @@ constexpr const char* kTagFiles[] = {"bagit.txt", "bag-info.txt", "manifest-md5.
 CBagItWriter::CBagItWriter(const std::string& folder, bool bag) : folder_(folder), bag_(bag) {}
 
 int CBagItWriter::FixityOf(const std::string& path, FileFixity* fixity, bool md5) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return -1;
-  sha256_ctx sha;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return -1;
+  CSha256 sha;
   md5_ctx md5sum;
-  sha256_init(&sha);
   md5_init(&md5sum);
-  unsigned char buffer[65536];
+  std::vector<unsigned char> buffer(65536);
   uint64_t size = 0;
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int e = errno;
-      close(fd);
-      errno = e;
-      return -1;
-    }
-    if (got == 0) break;
-    sha256_update(&sha, static_cast<size_t>(got), buffer);
-    if (md5) md5_update(&md5sum, static_cast<size_t>(got), buffer);
-    size += static_cast<uint64_t>(got);
+  size_t got;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+    sha.Update(buffer.data(), got);
+    if (md5) md5_update(&md5sum, got, buffer.data());
+    size += got;
   }
-  close(fd);
-  unsigned char digest[SHA256_DIGEST_SIZE];
-  sha256_digest(&sha, SHA256_DIGEST_SIZE, digest);
-  fixity->sha256 = LowerHex(digest, SHA256_DIGEST_SIZE);
+  const bool failed = std::ferror(file) != 0;
+  const int e = errno;
+  std::fclose(file);
+  if (failed) {
+    errno = e ? e : EIO;
+    return -1;
+  }
+  fixity->sha256 = sha.HexDigest();
+  unsigned char digest[MD5_DIGEST_SIZE];
   md5_digest(&md5sum, MD5_DIGEST_SIZE, digest);
   fixity->md5 = md5 ? LowerHex(digest, MD5_DIGEST_SIZE) : std::string();
   fixity->size = size;
