@@ -31,8 +31,10 @@ int Rank(int status) {
   return 0;
 }
 
+// The file name of a record's image: after its last "/" (or "\\", as the
+// Windows program's records name it; no ID holds either).
 std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
+  const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
