@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "BatchRun.h"
 
-#include <chrono>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 
@@ -102,14 +99,9 @@ int CBatchRun::CheckSwitches() {
 }
 
 int CBatchRun::LoadList() {
-  std::ifstream in(job_.imagePath, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    Fail(IDS_BATCH_LIST_UNREADABLE, job_.imagePath, ERROR_READ_FAULT);
-    return -1;
-  }
-  if (!Exists(job_.imagePath)) {
-    Fail(IDS_BATCH_LIST_UNREADABLE, job_.imagePath, ERROR_FILE_NOT_FOUND);
+  std::string text;
+  if (ReadWholeFile(job_.imagePath, &text) != 0) {
+    Fail(IDS_BATCH_LIST_UNREADABLE, job_.imagePath, Exists(job_.imagePath) ? ERROR_READ_FAULT : ERROR_FILE_NOT_FOUND);
     return -1;
   }
   if (list_.Parse(text, job_.imagePath) == 0) return 0;
@@ -278,9 +270,9 @@ bool CBatchRun::ReadOne(const BatchDisk& disk) {
     }
     const std::string recordsBefore = records_;
     const long long started = static_cast<long long>(time(nullptr));
-    const auto timer = std::chrono::steady_clock::now();
+    const DWORD timer = GetTickCount();
     const int exitCode = window_.ReadForBatch(image, disk.description);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - timer).count();
+    const double seconds = (GetTickCount() - timer) / 1000.0;
     if (exitCode == kExitCancelled) {
       cancelled_ = true;
       return false;

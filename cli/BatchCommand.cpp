@@ -17,8 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 
@@ -45,13 +43,6 @@ namespace dw {
 namespace {
 
 constexpr const char* kSessionFile = "session.jsonl";
-
-int ReadWholeFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return -1;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return in.bad() ? -1 : 0;
-}
 
 // What the user answered at a disk's prompt.
 enum class PromptAnswer { Read, Skip, Stop, Signal };

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "FileReplace.h"
@@ -22,7 +21,28 @@ namespace {
 constexpr const char* kTagFiles[] = {"bagit.txt", "bag-info.txt", "manifest-md5.txt", "manifest-sha256.txt",
                                      "session.jsonl"};
 
+// The size of the file at `path`, 0 when it cannot be opened.
+uint64_t FileSize(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return 0;
+  const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+  std::fclose(file);
+  return size < 0 ? 0 : static_cast<uint64_t>(size);
+}
+
 }  // namespace
+
+int ReadWholeFile(const std::string& path, std::string* text) {
+  text->clear();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return -1;
+  char buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  return failed ? -1 : 0;
+}
 
 CBagItWriter::CBagItWriter(const std::string& folder, bool bag) : folder_(folder), bag_(bag) {}
 
@@ -80,9 +100,13 @@ std::string CBagItWriter::BagInfoText(const BagInfo& info, uint64_t octets, size
 // shape are left out (the file is rewritten from what is known).
 std::map<std::string, FileFixity> CBagItWriter::ReadManifest(const std::string& name) const {
   std::map<std::string, FileFixity> files;
-  std::ifstream in(folder_ + "/" + name, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string text;
+  if (ReadWholeFile(folder_ + "/" + name, &text) != 0) return files;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
     const size_t gap = line.find("  ");
     if (gap == std::string::npos || gap == 0) continue;
     const std::string digest = line.substr(0, gap);
@@ -107,8 +131,7 @@ int CBagItWriter::SetPayload(const std::vector<std::string>& paths, const std::s
     const bool whole = known != known_.end() && !known->second.sha256.empty() && (!bag_ || !known->second.md5.empty());
     if (whole && changed.count(path) == 0) {
       FileFixity fixity = known->second;
-      std::ifstream in(folder_ + "/" + path, std::ios::binary | std::ios::ate);
-      fixity.size = in ? static_cast<uint64_t>(in.tellg()) : 0;
+      fixity.size = FileSize(folder_ + "/" + path);
       payload_[path] = fixity;
       continue;
     }

@@ -88,6 +88,9 @@ const std::vector<std::string>& CommandLineHelpLines() {
       "/e\t\t\tEmergency read mode",
       "/c\t\t\tCreate compatible IMG files",
       "/v\t\t\tVerify the floppy disk after writing",
+      "/batch <list>\t\tRead every disk of list into a folder",
+      "/into <folder>\t\tThe folder of a batch's images",
+      "/form img|imz|exe\tThe kind of a batch's images",
       "The imagefile will be saved compressed if it has IMZ as an extension, uncompressed if it has IMG and as a "
       "self-extracting imagefile if it has EXE as extension. The  \"/b\" switch can also be used when executing "
       "self-extracting imagefiles.",
