@@ -230,16 +230,7 @@ CBatchRun::Prompted CBatchRun::Prompt(const BatchDisk& disk) {
 // likely read twice. Yes takes this read back (its image, map and record)
 // and asks for the disk again; No keeps both. True when the read stays.
 bool CBatchRun::KeepsSameSectors(const BatchDisk& disk, const std::string& recordsBefore) {
-  const BatchRecord* record = session_.LastRecord(disk.id);
-  if (!record) return true;
-  const std::string same = session_.SameSectorsAs(disk.id, record->sha256);
-  if (same.empty()) return true;
-  const std::string text = FormatMessageId(IDS_BATCH_SAME_SECTORS, {disk.id, same, record->sha256, ImageName(disk)});
-  if (window_.ShowMessage(IDS_BATCH_SAME_SECTORS, text, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes) {
-    window_.ShowMessage(IDS_BATCH_SAME_KEPT, FormatMessageId(IDS_BATCH_SAME_KEPT, {disk.id, same}),
-                        MsgIcon::Exclamation, MsgButtons::Ok);
-    return true;
-  }
+  if (!TakesBackSameSectors(session_, disk.id, ImageName(disk), window_)) return true;
   DeleteFileA(ImagePath(disk).c_str());
   DeleteFileA(MapPathFor(ImagePath(disk)).c_str());
   RewriteSession(recordsBefore);

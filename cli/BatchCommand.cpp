@@ -275,15 +275,7 @@ int BatchRun::RunDisk(const BatchDisk& disk, const std::string& drive, bool resu
 // likely read twice. Yes takes this read back (its image, map and record);
 // No, and no terminal, keeps both. True when the read stays.
 bool BatchRun::KeepsSameSectors(const BatchDisk& disk, off_t recordsBefore) {
-  const BatchRecord* record = session_.LastRecord(disk.id);
-  if (!record) return true;
-  const std::string same = session_.SameSectorsAs(disk.id, record->sha256);
-  if (same.empty()) return true;
-  const std::string text = FormatMessageId(IDS_BATCH_SAME_SECTORS, {disk.id, same, record->sha256, ImageName(disk)});
-  if (messages_.ShowMessage(IDS_BATCH_SAME_SECTORS, text, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes) {
-    Note(IDS_BATCH_SAME_KEPT, FormatMessageId(IDS_BATCH_SAME_KEPT, {disk.id, same}), MsgIcon::Exclamation);
-    return true;
-  }
+  if (!TakesBackSameSectors(session_, disk.id, ImageName(disk), messages_)) return true;
   unlink(ImagePath(disk).c_str());
   unlink(MapPathFor(ImagePath(disk)).c_str());
   if (ftruncate(sessionFd_, recordsBefore) != 0 || fsync(sessionFd_) != 0)

@@ -143,4 +143,18 @@ std::vector<std::string> CBatchSession::SummaryLines(const std::string& folder,
   return lines;
 }
 
+bool TakesBackSameSectors(const CBatchSession& session, const std::string& id, const std::string& imageName,
+                          MessageSink& sink) {
+  const BatchRecord* record = session.LastRecord(id);
+  if (!record) return false;
+  const std::string same = session.SameSectorsAs(id, record->sha256);
+  if (same.empty()) return false;
+  const std::string text = FormatMessageId(IDS_BATCH_SAME_SECTORS, {id, same, record->sha256, imageName});
+  if (sink.ShowMessage(IDS_BATCH_SAME_SECTORS, text, MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes)
+    return true;
+  sink.ShowMessage(IDS_BATCH_SAME_KEPT, FormatMessageId(IDS_BATCH_SAME_KEPT, {id, same}), MsgIcon::Exclamation,
+                   MsgButtons::Ok);
+  return false;
+}
+
 }  // namespace dw
