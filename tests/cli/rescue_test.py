@@ -412,6 +412,15 @@ class Texts(unittest.TestCase):
         self.assertEqual(t.finish(), DONE, t.text())
         self.assertIn("a\\x1b[31mred.img: plain", t.text())
         self.assertNotIn("\x1b[31m", t.text())
+        # In messages too: a name that does not open, an option that does not exist.
+        for args, text in ((["-w", "c\x1b[31m.img"], "error: Unable to open c\\x1b[31m.img\r\n"),
+                           (["--info", "b\x1b[31m.img"], "error: Unable to open b\\x1b[31m.img\r\n"),
+                           (["--\x1b[31m"], "error: unknown option '--\\x1b[31m'\r\n")):
+            with self.subTest(args=args):
+                t = Terminal(self.dir, args, drive_a=self.drive)
+                t.finish()
+                self.assertIn(text, t.text())
+                self.assertNotIn("\x1b[31m", t.text())
 
     def test_a_signal_at_the_resume_question_asks_nothing_more(self):
         image = os.path.join(self.dir, "x.img")
