@@ -209,7 +209,8 @@ int CBatchRun::AppendRecord(const BatchDisk& disk, int exitCode, long long start
                   written == text.size() && FlushFileBuffers(sessionFile_);
   if (ok) {
     records_ += text;
-    return session_.LoadRecords(records_) >= 0 ? 0 : -1;
+    session_.LoadRecords(records_);
+    return 0;
   }
   const DWORD error = GetLastError();
   RewriteSession(records_);
