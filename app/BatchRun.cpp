@@ -28,6 +28,14 @@ std::string WithoutClosingSeparator(std::string path) {
   return path;
 }
 
+// `path` made absolute, as a record names its image; as given when the
+// system cannot tell.
+std::string FullPath(const std::string& path) {
+  char full[MAX_PATH];
+  const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  return n > 0 && n < sizeof full ? std::string(full, n) : path;
+}
+
 // The system's text for `error`, without its closing line break.
 std::string SystemText(DWORD error) {
   char text[512] = "";
@@ -187,13 +195,13 @@ int CBatchRun::AppendRecord(const BatchDisk& disk, int exitCode, long long start
   RecordedTransfer transfer;
   transfer.kind = window_.Choices().resume ? JobKind::Resume : JobKind::Read;
   transfer.kindText = state.KindText();
-  transfer.image = image;
+  transfer.image = FullPath(image);
   transfer.description = disk.description;
   transfer.sha256 = done ? SectorAreaDigest(image, job_.form != "img") : std::string();
   transfer.unreadable = done ? state.unreadableSectors.load() : 0;
   transfer.identitySectors = state.identitySectors.load();
   transfer.sectorsReadAgain = state.resumedSectors.load();
-  transfer.map = MapPathFor(image);
+  transfer.map = MapPathFor(transfer.image);
   transfer.retries = g_settings.Retries;
   CJsonObject record;
   record.String("time", UtcText(started)).String("id", disk.id);

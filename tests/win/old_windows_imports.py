@@ -28,7 +28,7 @@ KNOWN = {
         SetEvent SetFilePointer SetLastError SetThreadContext SetThreadPriority SetUnhandledExceptionFilter
         Sleep SuspendThread TlsAlloc TlsFree TlsGetValue TlsSetValue UnmapViewOfFile VirtualProtect VirtualQuery
         WaitForMultipleObjects WaitForSingleObject WideCharToMultiByte WinExec WriteFile lstrcmpiA
-        MoveFileExA CreateDirectoryA SetEndOfFile
+        MoveFileExA CreateDirectoryA SetEndOfFile GetFullPathNameA
     """,  # MoveFileExA: a failing entry on 9x; the file replacement takes MoveFileA there.
     "USER32.DLL": """
         BeginPaint CallWindowProcA CheckDlgButton CopyIcon CreateDialogParamA CreateWindowExA DefWindowProcA
