@@ -21,8 +21,6 @@
 
 namespace dw {
 
-class CImageAreaLoad;
-
 constexpr uint32_t kChunkSize = 10240;         // 20 sectors
 constexpr uint32_t kEmergencyChunkSize = 512;  // one sector
 
@@ -93,7 +91,7 @@ class CWriteFloppyJob {
  private:
   JobOutcome Transfer();
   int DetectDisk();
-  int LoadImage(CImageAreaLoad& load);
+  int LoadImage();
   int OpenDevice();
   bool CancelHonoured(uint64_t position) const;
   JobOutcome FailWrite(const DeviceError& error);

@@ -32,11 +32,7 @@ JobOutcome CWriteFloppyJob::Run() {
 // medium's detection (which reads the disk), and checked once both are done.
 JobOutcome CWriteFloppyJob::Transfer() {
   // Nothing has changed until the first sector is written.
-  CImageAreaLoad load(job_, open_.image, environment_.OpenImageInput(), &area_);
-  environment_.StartBeside(&CImageAreaLoad::DecodeMain, &load);
-  const int detected = DetectDisk();
-  environment_.WaitBeside();
-  if (detected != 0 || LoadImage(load) != IMAGE_LOADED) return JobOutcome::Refused;
+  if (LoadImage() != IMAGE_LOADED) return JobOutcome::Refused;
   events_.OnSectorData(area_.data(), area_.size());
   if (OpenDevice() != 0) return JobOutcome::Refused;
   TransferState& state = events_.Transfer();
@@ -69,9 +65,16 @@ int CWriteFloppyJob::DetectDisk() {
   return 0;
 }
 
-// The image, whole and checked, before the device is opened for writing.
-// An ImageLoadResult; a size that is not the medium's is refused here.
-int CWriteFloppyJob::LoadImage(CImageAreaLoad& load) {
+// The medium detected and the image, whole and checked, before the device
+// is opened for writing: a compressed image is decoded beside the
+// detection. An ImageLoadResult; a size that is not the medium's is refused
+// here.
+int CWriteFloppyJob::LoadImage() {
+  CImageAreaLoad load(job_, open_.image, environment_.OpenImageInput(), &area_);
+  environment_.StartBeside(&CImageAreaLoad::DecodeMain, &load);
+  const int detected = DetectDisk();
+  environment_.WaitBeside();
+  if (detected != 0) return IMAGE_LOAD_REFUSED;
   const int loaded = load.Finish(medium_, events_);
   if (loaded != IMAGE_LOAD_WRONG_SIZE) return loaded;
   ShowStop(events_, IDS_IMAGE_SIZE_MISMATCH, FormatMessageId(IDS_IMAGE_SIZE_MISMATCH, {medium_.kindText}));

@@ -73,6 +73,4 @@ std::string SectorAreaIdentity(const unsigned char*, size_t) { return std::strin
 
 long long WallClockSeconds() { return static_cast<long long>(std::time(nullptr)); }
 
-void LowerThreadPriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
-
 }  // namespace dw
