@@ -8,13 +8,6 @@
 
 namespace dw {
 
-namespace {
-
-// Bytes of compressed output gathered before they are written to the file.
-constexpr size_t kOutputBytes = 65536;
-
-}  // namespace
-
 int CCompressorThread::Start(FILE* out, uint64_t expectedBytes) {
   Abandon();
   stream_ = bz_stream{};
@@ -22,7 +15,9 @@ int CCompressorThread::Start(FILE* out, uint64_t expectedBytes) {
   out_ = out;
   expected_ = expectedBytes;
   fed_ = 0;
-  output_.resize(kOutputBytes);
+  // Compressed output is handed to the file in pieces of the size libbzip2's
+  // stdio interface uses.
+  output_.resize(BZ_MAX_UNUSED);
   ending_ = abandoning_ = failed_ = false;
   running_ = true;
   thread_ = std::thread([this] { Run(); });
