@@ -523,13 +523,14 @@ JobDescription CDiskwrightDlg::DescribeJob(JobKind kind) const {
   return job;
 }
 
-// How the runner's job ended: a cancel is reported at once (the runner has
-// set the cancel flag; the worker stops after its current chunk), an ended
-// job by its outcome.
+// How the runner's job ended: a cancel once the worker has stopped after
+// its current chunk (the runner has set the cancel flag), so that the
+// message can say whether the disk was written; an ended job by its outcome.
 void CDiskwrightDlg::FinishJob(INT_PTR result) {
   if (result == kProgressCancelled) {
     startEnd_ = StartEnd::Cancelled;
-    ShowCancelled(*this);
+    WaitForWorker();
+    ShowCancelled(*this, runner_.Transfer());
     return;
   }
   startEnd_ = StartEnd::NotStarted;

@@ -35,18 +35,18 @@ std::string CProgressLine::TimeLeftText(int percent, bool verifying) {
 void CProgressLine::Show(bool final) {
   if (quiet_) return;
   std::lock_guard<std::mutex> lock(errors_.Lock());
-  int percent = state_.percent;
-  const int textId = state_.verifying ? IDS_VERIFYING_FLOPPY : statusTextId_;
+  // One reading of the numbers: the line names the phase they count.
+  const TransferState::View view = state_.Snapshot();
+  const int percent = view.percent;
+  const int textId = view.verifying ? IDS_VERIFYING_FLOPPY : statusTextId_;
   const std::string what =
-      state_.retryPass > 0
-          ? FormatMessageId(IDS_RETRYING_SECTORS, {static_cast<int>(state_.retrySectors),
-                                                   static_cast<int>(state_.retryPass),
-                                                   static_cast<int>(state_.retryPasses)})
+      view.retryPass > 0
+          ? FormatMessageId(IDS_RETRYING_SECTORS, {view.retrySectors, view.retryPass, view.retryPasses})
           : FormatMessageId(textId, {state_.KindText()});
   const std::string progress = FormatText("Progress [%d%%]", {percent});
-  const std::string amount =
-      FormatMessageId(IDS_AMOUNT_AND_RATE, {static_cast<long>(state_.kBCopied), state_.RateText()});
-  const std::string left = final ? std::string() : TimeLeftText(percent, state_.verifying != 0);
+  const int amountId = view.verifying ? IDS_AMOUNT_VERIFIED : IDS_AMOUNT_AND_RATE;
+  const std::string amount = FormatMessageId(amountId, {view.kBCopied, state_.RateText()});
+  const std::string left = final ? std::string() : TimeLeftText(percent, view.verifying != 0);
   std::string line = what + "  " + progress + "  " + amount + left;
   if (errors_.IsTerminal()) {
     // One line that never wraps, or rewriting it would leave its start

@@ -83,8 +83,9 @@ class NewImageFile {
   std::string tempPath_;  // the new file's name until Commit; empty for an anonymous file
   int folderFd_ = -1;
   bool replacing_ = false;    // the target existed when the file was created
-  uint64_t replacedDevice_ = 0;  // which file it was then
-  uint64_t replacedInode_ = 0;
+  // Held on that file from Create to Commit, so that no file made meanwhile
+  // can take its inode number and pass for it (-1: none).
+  int replacedFd_ = -1;
 };
 
 }  // namespace dw

@@ -7,6 +7,7 @@
 
 #include "MessageSink.h"
 #include "Settings.h"
+#include "TransferState.h"
 
 namespace dw {
 
@@ -36,5 +37,9 @@ int CheckStartWrite(const std::string& imagePath, const StartChoices& choices, M
 
 // Shows IDS_CANCELLED after the user cancelled a running job.
 void ShowCancelled(MessageSink& sink);
+// The same once the cancelled job's worker has ended, from its transfer
+// state: a write cancelled during its verify has written the disk, and
+// says so (IDS_WRITTEN_NOT_VERIFIED).
+void ShowCancelled(MessageSink& sink, const TransferState& state);
 
 }  // namespace dw

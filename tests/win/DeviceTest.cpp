@@ -378,7 +378,7 @@ TEST(Win9xDevice, CarryGivesTheServiceErrorAndWriteProtect) {
   struct Case {
     DWORD eax;
     bool writeProtected;
-  } cases[] = {{0x100A, true}, {0x0408, false}, {0x0013, false}};
+  } cases[] = {{0x100A, true}, {0x0408, false}, {0x0013, false}, {0x8002, false}};
   for (const Case& c : cases) {
     FakeDeviceApi api;
     api.carry = true;
@@ -390,6 +390,38 @@ TEST(Win9xDevice, CarryGivesTheServiceErrorAndWriteProtect) {
     EXPECT_EQ(device.WriteChunk(0, buffer.data(), 10240, &error), -1);
     EXPECT_EQ(error.code, c.eax);
     EXPECT_EQ(error.writeProtected, c.writeProtected);
+  }
+}
+
+// The drive not ready on the 9x path, where the disk service or the call
+// says so: MS-DOS error 15h, INT 25h's status 80h with error 02h, or the
+// system's not-ready codes of a call that failed. Any other error is a
+// sector's.
+TEST(Win9xDevice, NotReadyMeansTheDiskIsGone) {
+  const struct {
+    bool callFails;
+    DWORD code;
+    bool noMedium;
+  } cases[] = {{false, 0x0015, true},  {false, 0x8002, true}, {false, 0x0408, false}, {false, 0x100A, false},
+               {false, 0x0002, false}, {false, 0x8015, false}, {true, 21, true},      {true, 1112, true},
+               {true, ERROR_CRC, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    FakeDeviceApi api;
+    if (c.callFails) {
+      api.failControl = true;
+      api.controlError = c.code;
+    } else {
+      api.failTransferAt = 1;
+      api.transferEax = c.code;
+    }
+    Win9xFloppyDevice device("A:", api);
+    ASSERT_EQ(device.Open(DeviceAccess::Read, nullptr), 0);
+    std::vector<unsigned char> chunk(512);
+    DeviceError error;
+    EXPECT_EQ(device.ReadChunk(0, chunk.data(), 512, &error), -1);
+    EXPECT_EQ(error.code, c.code);
+    EXPECT_EQ(error.noMedium, c.noMedium);
   }
 }
 
@@ -811,6 +843,46 @@ TEST_F(JobOnSeam, EmergencyReadOnNtStopsAfterARunOfNotReady) {
   for (const DeviceCall& call : api.calls)
     if (call.function == "ReadFile") asked.push_back(call.at / 512);
   ASSERT_EQ(asked.size(), 2004u);  // sectors 0 to 2003, each once: no sector after the run, no retry pass
+  for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i], i);
+}
+
+// The same on the 9x path: the disk service's not-ready status names the
+// drive not ready in a normal read, and a run of it stops an emergency read.
+TEST_F(JobOnSeam, NotReadyOn9xNamesTheDriveAndStopsAnEmergencyRead) {
+  PlatformScope platform(0);
+  {
+    FakeDeviceApi api;
+    api.badSectorEax = 0x8002;
+    api.badSectors = {0};
+    RecordingOwner owner(api);
+    JobDescription job;
+    job.imagePath = Path("dw_seam_9x_notready.img");
+    CReadFloppyJob(owner, owner, job).Run();
+    EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
+    ASSERT_EQ(owner.messages.size(), 1u);
+    EXPECT_EQ(owner.messages[0].second,
+              "The floppy drive A: is not ready (error: 32770).\nThere is no disk in it, or the disk was taken out "
+              "during the read.");
+  }
+  FakeDeviceApi api;
+  api.badSectorEax = 0x0015;
+  for (uint32_t s = 2000; s < 2880; ++s) api.badSectors.insert(s);
+  RecordingOwner owner(api);
+  JobDescription job;
+  job.imagePath = Path("dw_seam_9x_gone.img");
+  job.emergency = true;
+  job.retries = 3;
+  CReadFloppyJob(owner, owner, job).Run();
+  ASSERT_EQ(owner.LastStatus(), JOB_DONE);
+  ASSERT_EQ(owner.MessageIds(), std::vector<int>{IDS_MEDIUM_GONE});
+  EXPECT_NE(owner.messages[0].second.find("(error: 21: the drive is not ready), so the read stopped at cylinder 55, "
+                                          "head 1, sector 3.\n"),
+            std::string::npos)
+      << owner.messages[0].second;
+  std::vector<DWORD> asked;
+  for (const DeviceCall& call : api.calls)
+    if (call.code == 6) asked.push_back(call.request.startSector);
+  ASSERT_EQ(asked.size(), 2004u);  // sectors 0 to 2003, each once: nothing after the run, no retry pass
   for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i], i);
 }
 
