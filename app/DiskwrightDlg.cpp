@@ -523,13 +523,12 @@ JobDescription CDiskwrightDlg::DescribeJob(JobKind kind) const {
   return job;
 }
 
-// How the runner's job ended: a cancel once the worker has stopped after
-// its current chunk (the runner has set the cancel flag), so that the
-// message can say whether the disk was written; an ended job by its outcome.
+// How the runner's job ended: a cancel is reported at once (the runner has
+// set the cancel flag; the worker stops after its current chunk), saying
+// whether the disk had been written whole by then; an ended job by its outcome.
 void CDiskwrightDlg::FinishJob(INT_PTR result) {
   if (result == kProgressCancelled) {
     startEnd_ = StartEnd::Cancelled;
-    WaitForWorker();
     ShowCancelled(*this, runner_.Transfer());
     return;
   }
@@ -555,7 +554,7 @@ void CDiskwrightDlg::ReportOutcome(JobOutcome outcome) {
 MsgAnswer CDiskwrightDlg::Show(const Message& message) {
   if (g_settings.Suppress && message.icon == MsgIcon::Information && message.buttons == MsgButtons::Ok)
     return MsgAnswer::Ok;
-  return runner_.ShowBox(message);
+  return runner_.ShowBox(BreakWideWords(message.text), message.icon, message.buttons);
 }
 
 }  // namespace dw

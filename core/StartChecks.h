@@ -37,9 +37,9 @@ int CheckStartWrite(const std::string& imagePath, const StartChoices& choices, M
 
 // Shows IDS_CANCELLED after the user cancelled a running job.
 void ShowCancelled(MessageSink& sink);
-// The same once the cancelled job's worker has ended, from its transfer
-// state: a write cancelled during its verify has written the disk, and
-// says so (IDS_WRITTEN_NOT_VERIFIED).
+// The same from the cancelled job's transfer state: a write cancelled once
+// the disk held the whole image (during its verify) says that the disk is
+// written, not verified (IDS_WRITTEN_NOT_VERIFIED).
 void ShowCancelled(MessageSink& sink, const TransferState& state);
 
 }  // namespace dw

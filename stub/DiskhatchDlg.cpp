@@ -120,14 +120,14 @@ void CDiskhatchDlg::OnCreateFloppy() {
     return;
 
   const INT_PTR result = runner_.Run(JobKind::Write, DescribeJob());
-  // The cancelled job's worker stops before its message (a disk written
-  // before the cancel is said so) and before the program ends.
-  runner_.WaitForWorker();
+  // A cancel during the verify leaves the disk written whole: said so.
   if (result == kProgressCancelled)
     ShowMessageBox(HatchMessageText(runner_.Transfer().written ? IDS_HATCH_WRITTEN_NOT_VERIFIED : IDS_HATCH_CANCELLED),
                    MsgIcon::Exclamation, MsgButtons::Ok);
   else if (result != -1)
     ReportOutcome(runner_.Outcome());
+  // The cancelled job's worker stops before the program ends.
+  runner_.WaitForWorker();
   // One run writes at most one floppy.
   EndDialog(0);
 }
