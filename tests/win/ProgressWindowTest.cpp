@@ -184,11 +184,14 @@ class SilentSink : public MessageSink {
   MsgAnswer Show(const Message&) override { return MsgAnswer::Ok; }
 };
 
-// The statuses of `runner` waiting in this thread's queue, taken out.
-int QueuedStatuses(const CJobRunner& runner) {
+// The statuses of `runner` waiting in this thread's queue, handled.
+int HandleQueuedStatuses(const CJobRunner& runner) {
   int queued = 0;
   MSG msg;
-  while (PeekMessageA(&msg, runner.StatusWindow(), WM_READ_JOB_STATUS, WM_WRITE_JOB_STATUS, PM_REMOVE)) ++queued;
+  while (PeekMessageA(&msg, runner.StatusWindow(), WM_READ_JOB_STATUS, WM_WRITE_JOB_STATUS, PM_REMOVE)) {
+    DispatchMessageA(&msg);
+    ++queued;
+  }
   return queued;
 }
 
@@ -205,15 +208,11 @@ TEST(JobRunnerStatuses, OneProgressStatusWaitsAtATime) {
     runner.OnJobStatus(JobKind::Read, JOB_DONE);
   });
   worker.join();
-  EXPECT_EQ(QueuedStatuses(runner), 2);
-  // Once handled, the next progress goes out again.
-  runner.OnJobStatus(JobKind::Write, JOB_PROGRESS);
-  MSG msg;
-  ASSERT_TRUE(PeekMessageA(&msg, runner.StatusWindow(), WM_WRITE_JOB_STATUS, WM_WRITE_JOB_STATUS, PM_REMOVE));
-  DispatchMessageA(&msg);
+  EXPECT_EQ(HandleQueuedStatuses(runner), 2);
+  // Once it is handled, the next progress goes out again.
   runner.OnJobStatus(JobKind::Write, JOB_PROGRESS);
   runner.OnJobStatus(JobKind::Write, JOB_PROGRESS);
-  EXPECT_EQ(QueuedStatuses(runner), 1);
+  EXPECT_EQ(HandleQueuedStatuses(runner), 1);
 }
 
 // A click on the title bar without moving, as a user makes it: the window

@@ -176,9 +176,10 @@ TEST_F(VerifyRun, DiskwrightsProgressWindowShowsTheVerifyPass) {
   SetRules(Rules(-1, "read", 102400));
   Diskwright app;
   ASSERT_TRUE(app.Start("/w " + Q("shown.img") + " /f"));
-  HWND progress = ui::WaitForDialog(app.Id(), "Progress [", 60000);
-  ASSERT_TRUE(progress);
   ASSERT_TRUE(Held());
+  // Its caption names the verify too, which counts from 0 again.
+  HWND progress = ui::WaitForDialog(app.Id(), "Verifying [", 60000);
+  ASSERT_TRUE(progress);
   EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(progress, 1005) == "Verifying floppy (1440 kB)"; }))
       << ui::ItemText(progress, 1005);
   KeepScreenshot("diskwright-verifying", progress);
@@ -287,10 +288,10 @@ TEST_F(VerifyRun, ACancelDuringTheVerifySaysTheDiskIsWrittenButNotVerified) {
     SetRules(Rules(-1, "read", 102400));
     Diskwright app;
     ASSERT_TRUE(app.Start("/w " + Q("unverified.img") + " /f"));
-    HWND progress = ui::WaitForDialog(app.Id(), "Progress [", 60000);
-    ASSERT_TRUE(progress);
     ASSERT_TRUE(Held());
-    EXPECT_TRUE(ui::WaitUntil([&] { return ui::Text(progress) == "Verifying [6%]"; })) << ui::Text(progress);
+    // The caption names the verify, which counts from 0 again.
+    HWND progress = ui::WaitForDialog(app.Id(), "Verifying [6%]", 60000);
+    ASSERT_TRUE(progress);
     EXPECT_EQ(ui::ItemText(progress, 1006).compare(0, 15, "100 kB verified"), 0) << ui::ItemText(progress, 1006);
     ui::Click(progress, IDCANCEL);
     EXPECT_TRUE(app.Answer(written, IDOK, 60000));
