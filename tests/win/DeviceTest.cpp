@@ -393,6 +393,15 @@ TEST(Win9xDevice, CarryGivesTheServiceErrorAndWriteProtect) {
   }
 }
 
+// The error of the first read of `device`, which fails.
+DeviceError FailedFirstRead(FloppyDevice& device) {
+  DeviceError error;
+  EXPECT_EQ(device.Open(DeviceAccess::Read, nullptr), 0);
+  std::vector<unsigned char> chunk(512);
+  EXPECT_EQ(device.ReadChunk(0, chunk.data(), 512, &error), -1);
+  return error;
+}
+
 // The drive not ready on the 9x path, where the disk service or the call
 // says so: MS-DOS error 15h, INT 25h's status 80h with error 02h, or the
 // system's not-ready codes of a call that failed. Any other error is a
@@ -416,10 +425,7 @@ TEST(Win9xDevice, NotReadyMeansTheDiskIsGone) {
       api.transferEax = c.code;
     }
     Win9xFloppyDevice device("A:", api);
-    ASSERT_EQ(device.Open(DeviceAccess::Read, nullptr), 0);
-    std::vector<unsigned char> chunk(512);
-    DeviceError error;
-    EXPECT_EQ(device.ReadChunk(0, chunk.data(), 512, &error), -1);
+    const DeviceError error = FailedFirstRead(device);
     EXPECT_EQ(error.code, c.code);
     EXPECT_EQ(error.noMedium, c.noMedium);
   }
@@ -486,10 +492,7 @@ TEST(NtDevice, NotReadyAndNoMediaMeanTheDiskIsGone) {
     api.failNtErrorAt = 1;
     api.ntError = c.code;
     NtFloppyDevice device("A:", api);
-    ASSERT_EQ(device.Open(DeviceAccess::Read, nullptr), 0);
-    std::vector<unsigned char> chunk(512);
-    DeviceError error;
-    EXPECT_EQ(device.ReadChunk(0, chunk.data(), 512, &error), -1);
+    const DeviceError error = FailedFirstRead(device);
     EXPECT_EQ(error.code, c.code);
     EXPECT_EQ(error.noMedium, c.noMedium) << c.code;
   }
@@ -817,73 +820,58 @@ TEST_F(JobOnSeam, EmergencyRetriesOnNtReadTheSectorFromTheDrive) {
   EXPECT_EQ(retried, (std::vector<uint64_t>{1000 * 512, 1000 * 512, 1000 * 512, 1000 * 512}));
 }
 
-// The disk taken out during an emergency read on the NT path: after a run of
-// not-ready errors the read asks the drive nothing more and says why it
-// stopped; a single not-ready error is only a bad sector.
-TEST_F(JobOnSeam, EmergencyReadOnNtStopsAfterARunOfNotReady) {
-  PlatformScope platform(5);
-  FakeDeviceApi api;
-  api.badSectorError = 21;
-  api.badSectors = {10};
-  for (uint32_t s = 2000; s < 2880; ++s) api.badSectors.insert(s);
-  RecordingOwner owner(api);
-  JobDescription job;
-  job.imagePath = Path("dw_seam_gone.img");
-  job.emergency = true;
-  job.retries = 3;
-  CReadFloppyJob(owner, owner, job).Run();
-  ASSERT_EQ(owner.LastStatus(), JOB_DONE);
-  ASSERT_EQ(owner.MessageIds(), std::vector<int>{IDS_MEDIUM_GONE});
-  EXPECT_EQ(owner.messages[0].second,
-            "The floppy disk was taken out of the drive A: (error: 21: the drive is not ready), so the read stopped at "
-            "cylinder 55, head 1, sector 3.\n" +
-                job.imagePath + " keeps the sectors read until then, with zeros for 881 sectors; the map " +
-                job.imagePath + ".map names them, for a read into the same image with the disk back in the drive.");
-  std::vector<uint64_t> asked;
-  for (const DeviceCall& call : api.calls)
-    if (call.function == "ReadFile") asked.push_back(call.at / 512);
-  ASSERT_EQ(asked.size(), 2004u);  // sectors 0 to 2003, each once: no sector after the run, no retry pass
-  for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i], i);
-}
-
-// The same on the 9x path: the disk service's not-ready status names the
-// drive not ready in a normal read, and a run of it stops an emergency read.
-TEST_F(JobOnSeam, NotReadyOn9xNamesTheDriveAndStopsAnEmergencyRead) {
-  PlatformScope platform(0);
-  {
+// The disk taken out during an emergency read: after a run of not-ready
+// errors the read asks the drive nothing more and says why it stopped; a
+// single not-ready error is only a bad sector. On both paths: the NT
+// device's error 21, the 9x disk service's status 15h.
+TEST_F(JobOnSeam, EmergencyReadStopsAfterARunOfNotReady) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT" : "9x");
+    PlatformScope platform(nt ? 5 : 0);
     FakeDeviceApi api;
-    api.badSectorEax = 0x8002;
-    api.badSectors = {0};
+    api.badSectorError = 21;
+    api.badSectorEax = 0x0015;
+    api.badSectors = {10};
+    for (uint32_t s = 2000; s < 2880; ++s) api.badSectors.insert(s);
     RecordingOwner owner(api);
     JobDescription job;
-    job.imagePath = Path("dw_seam_9x_notready.img");
+    job.imagePath = Path(nt ? "dw_seam_gone_nt.img" : "dw_seam_gone_9x.img");
+    job.emergency = true;
+    job.retries = 3;
     CReadFloppyJob(owner, owner, job).Run();
-    EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
-    ASSERT_EQ(owner.messages.size(), 1u);
+    ASSERT_EQ(owner.LastStatus(), JOB_DONE);
+    ASSERT_EQ(owner.MessageIds(), std::vector<int>{IDS_MEDIUM_GONE});
     EXPECT_EQ(owner.messages[0].second,
-              "The floppy drive A: is not ready (error: 32770).\nThere is no disk in it, or the disk was taken out "
-              "during the read.");
+              "The floppy disk was taken out of the drive A: (error: 21: the drive is not ready), so the read stopped "
+              "at cylinder 55, head 1, sector 3.\n" +
+                  job.imagePath + " keeps the sectors read until then, with zeros for 881 sectors; the map " +
+                  job.imagePath + ".map names them, for a read into the same image with the disk back in the drive.");
+    std::vector<uint64_t> asked;
+    for (const DeviceCall& call : api.calls) {
+      if (nt && call.function == "ReadFile") asked.push_back(call.at / 512);
+      if (!nt && call.code == kVwin32DosDriveInfo) asked.push_back(call.request.startSector);
+    }
+    ASSERT_EQ(asked.size(), 2004u);  // sectors 0 to 2003, each once: no sector after the run, no retry pass
+    for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i], i);
   }
+}
+
+// On the 9x path the disk service's not-ready status (INT 25h's form here)
+// names the drive not ready in a normal read.
+TEST_F(JobOnSeam, NotReadyOn9xNamesTheDrive) {
+  PlatformScope platform(0);
   FakeDeviceApi api;
-  api.badSectorEax = 0x0015;
-  for (uint32_t s = 2000; s < 2880; ++s) api.badSectors.insert(s);
+  api.badSectorEax = 0x8002;
+  api.badSectors = {0};
   RecordingOwner owner(api);
   JobDescription job;
-  job.imagePath = Path("dw_seam_9x_gone.img");
-  job.emergency = true;
-  job.retries = 3;
+  job.imagePath = Path("dw_seam_9x_notready.img");
   CReadFloppyJob(owner, owner, job).Run();
-  ASSERT_EQ(owner.LastStatus(), JOB_DONE);
-  ASSERT_EQ(owner.MessageIds(), std::vector<int>{IDS_MEDIUM_GONE});
-  EXPECT_NE(owner.messages[0].second.find("(error: 21: the drive is not ready), so the read stopped at cylinder 55, "
-                                          "head 1, sector 3.\n"),
-            std::string::npos)
-      << owner.messages[0].second;
-  std::vector<DWORD> asked;
-  for (const DeviceCall& call : api.calls)
-    if (call.code == 6) asked.push_back(call.request.startSector);
-  ASSERT_EQ(asked.size(), 2004u);  // sectors 0 to 2003, each once: nothing after the run, no retry pass
-  for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i], i);
+  EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
+  ASSERT_EQ(owner.messages.size(), 1u);
+  EXPECT_EQ(owner.messages[0].second,
+            "The floppy drive A: is not ready (error: 32770).\nThere is no disk in it, or the disk was taken out "
+            "during the read.");
 }
 
 // Without emergency mode the first unreadable chunk ends the read.

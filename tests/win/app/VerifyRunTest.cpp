@@ -103,6 +103,15 @@ class VerifyRun : public ::testing::Test {
     return bytes;
   }
   std::string Q(const std::string& name) const { return "\"" + dir_ + name + "\""; }
+  // `app` writes the image `name` onto a blank disk and verifies it; its
+  // 11th chunk read back is held. Its progress window, found by the caption
+  // of the verify (which counts from 0 again), or nullptr.
+  HWND WriteHeldInTheVerify(Diskwright& app, const std::string& name) {
+    EXPECT_TRUE(WriteFileBytes(backing_, std::string(kFloppyBytes, '\0')));
+    SetRules(Rules(-1, "read", 102400));
+    if (!app.Start("/w " + Q(name) + " /f") || !Held()) return nullptr;
+    return ui::WaitForDialog(app.Id(), "Verifying [", 60000);
+  }
   // An image of `disk` made by diskwright.exe from the drive.
   std::string MakeImage(const std::string& name, const std::string& disk) {
     EXPECT_TRUE(WriteFileBytes(backing_, disk));
@@ -172,13 +181,8 @@ TEST_F(VerifyRun, DiskwrightReadsTheDiskBackUnlessVerifyIsOffAndNamesTheSectorIt
 TEST_F(VerifyRun, DiskwrightsProgressWindowShowsTheVerifyPass) {
   const std::string disk = NumberedDisk(kFloppyBytes, 0x51);
   MakeImage("shown.img", disk);
-  ASSERT_TRUE(WriteFileBytes(backing_, std::string(kFloppyBytes, '\0')));
-  SetRules(Rules(-1, "read", 102400));
   Diskwright app;
-  ASSERT_TRUE(app.Start("/w " + Q("shown.img") + " /f"));
-  ASSERT_TRUE(Held());
-  // Its caption names the verify too, which counts from 0 again.
-  HWND progress = ui::WaitForDialog(app.Id(), "Verifying [", 60000);
+  HWND progress = WriteHeldInTheVerify(app, "shown.img");
   ASSERT_TRUE(progress);
   EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(progress, 1005) == "Verifying floppy (1440 kB)"; }))
       << ui::ItemText(progress, 1005);
@@ -284,14 +288,10 @@ TEST_F(VerifyRun, ACancelDuringTheVerifySaysTheDiskIsWrittenButNotVerified) {
   MakeImage("unverified.exe", disk);
   const std::string written = "The floppy disk was written but not verified.";
   {
-    ASSERT_TRUE(WriteFileBytes(backing_, std::string(kFloppyBytes, '\0')));
-    SetRules(Rules(-1, "read", 102400));
     Diskwright app;
-    ASSERT_TRUE(app.Start("/w " + Q("unverified.img") + " /f"));
-    ASSERT_TRUE(Held());
-    // The caption names the verify, which counts from 0 again.
-    HWND progress = ui::WaitForDialog(app.Id(), "Verifying [6%]", 60000);
+    HWND progress = WriteHeldInTheVerify(app, "unverified.img");
     ASSERT_TRUE(progress);
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::Text(progress) == "Verifying [6%]"; })) << ui::Text(progress);
     EXPECT_EQ(ui::ItemText(progress, 1006).compare(0, 15, "100 kB verified"), 0) << ui::ItemText(progress, 1006);
     ui::Click(progress, IDCANCEL);
     EXPECT_TRUE(app.Answer(written, IDOK, 60000));
