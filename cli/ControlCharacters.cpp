@@ -40,4 +40,16 @@ std::string ForStandardOutput(const std::string& text) {
   return isatty(STDOUT_FILENO) ? EscapeControlCharacters(text) : text;
 }
 
+std::string ForStandardError(const std::string& text) {
+  if (!isatty(STDERR_FILENO)) return text;
+  std::string out;
+  for (size_t start = 0;;) {
+    const size_t end = text.find('\n', start);
+    out += EscapeControlCharacters(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return out;
+    out += '\n';
+    start = end + 1;
+  }
+}
+
 }  // namespace dw

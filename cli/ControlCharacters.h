@@ -15,4 +15,9 @@ std::string EscapeControlCharacters(const std::string& text);
 // script.
 std::string ForStandardOutput(const std::string& text);
 
+// A message as standard error shows it: on a terminal escaped as above but
+// for its line breaks, which the messages' own texts use; as it is for a
+// script.
+std::string ForStandardError(const std::string& text);
+
 }  // namespace dw

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "ControlCharacters.h"
 #include "ExitStatus.h"
 #include "ProgramVersion.h"
 #include "StandardStreams.h"
@@ -48,7 +49,7 @@ int VersionCommand(const LinuxCommandLine&, CommandContext&) {
 // What is wrong, and where the options are told, as GNU programs say it.
 int UsageErrorCommand(const LinuxCommandLine& line, CommandContext& context) {
   std::lock_guard<std::mutex> lock(context.errors.Lock());
-  std::fprintf(stderr, "diskwright: error: %s\nTry 'diskwright --help' for more information.\n", line.error.c_str());
+  std::fprintf(stderr, "diskwright: error: %s\nTry 'diskwright --help' for more information.\n", ForStandardError(line.error).c_str());
   return EXIT_USAGE;
 }
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "LineMessages.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "ControlCharacters.h"
@@ -21,7 +19,7 @@ const char* MessageLabel(MsgIcon icon) {
 
 MsgAnswer CLineMessages::Show(const Message& message) {
   // Names from a disk are untrusted: on a terminal they must not act as commands.
-  const std::string shown = isatty(STDERR_FILENO) ? EscapeControlCharacters(message.text) : message.text;
+  const std::string shown = ForStandardError(message.text);
   std::fprintf(stderr, "diskwright: %s%s\n", MessageLabel(message.icon), shown.c_str());
   return message.buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "CancelSignals.h"
+#include "ControlCharacters.h"
 #include "LineMessages.h"
 #include "LinuxFloppyDevice.h"
 #include "Messages.h"
@@ -28,9 +29,10 @@ MsgAnswer CMessageLines::Show(const Message& message) {
   if (message.kind == MsgKind::ReplaceImage && resumeRefused_) return MsgAnswer::No;
   // A cancel signal answered the question before: nothing more is asked.
   if (message.buttons == MsgButtons::YesNo && CancelSignal()) return MsgAnswer::No;
-  // The advice about anti-virus software is for Windows.
-  const std::string shown =
-      message.kind == MsgKind::StubSourceFailed ? message.text.substr(0, message.text.find('\n')) : message.text;
+  // The advice about anti-virus software is for Windows. Names in a message
+  // may come from a disk or a list: on a terminal they must not act as commands.
+  const std::string shown = ForStandardError(
+      message.kind == MsgKind::StubSourceFailed ? message.text.substr(0, message.text.find('\n')) : message.text);
   std::fprintf(stderr, "diskwright: %s%s", MessageLabel(message.icon), shown.c_str());
   if (message.buttons != MsgButtons::YesNo) {
     std::fputc('\n', stderr);
@@ -72,7 +74,7 @@ MsgAnswer CMessageLines::Answer(const Message& message) {
 void CMessageLines::ShowLine(const std::string& line, bool bell) {
   std::lock_guard<std::mutex> lock(errors_.Lock());
   errors_.ClearProgressLine();
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "%s\n", ForStandardError(line).c_str());
   // The bell sounds on a terminal; in a file or a pipe it would be a byte of the log.
   if (bell && errors_.IsTerminal()) std::fputc('\a', stderr);
   std::fflush(stderr);

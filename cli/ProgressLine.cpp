@@ -10,6 +10,17 @@
 
 namespace dw {
 
+ProgressSnapshot ProgressSnapshot::Of(const TransferState& state) {
+  ProgressSnapshot shown;
+  shown.percent = state.percent;
+  shown.kBCopied = state.kBCopied;
+  shown.verifying = state.verifying != 0;
+  shown.retrySectors = state.retrySectors;
+  shown.retryPass = state.retryPass;
+  shown.retryPasses = state.retryPasses;
+  return shown;
+}
+
 CProgressLine::CProgressLine(CErrorStream& errors, const TransferState& state, int statusTextId, bool quiet)
     : errors_(errors),
       state_(state),
@@ -32,21 +43,19 @@ std::string CProgressLine::TimeLeftText(int percent, bool verifying) {
   return FormatText("  %d:%s%d left", {static_cast<long>(left / 60), seconds < 10 ? "0" : "", seconds});
 }
 
-void CProgressLine::Show(bool final) {
+void CProgressLine::Show(const ProgressSnapshot& shown, bool final) {
   if (quiet_) return;
   std::lock_guard<std::mutex> lock(errors_.Lock());
-  // One reading of the numbers: the line names the phase they count.
-  const TransferState::View view = state_.Snapshot();
-  const int percent = view.percent;
-  const int textId = view.verifying ? IDS_VERIFYING_FLOPPY : statusTextId_;
+  const int percent = shown.percent;
+  const int textId = shown.verifying ? IDS_VERIFYING_FLOPPY : statusTextId_;
   const std::string what =
-      view.retryPass > 0
-          ? FormatMessageId(IDS_RETRYING_SECTORS, {view.retrySectors, view.retryPass, view.retryPasses})
+      shown.retryPass > 0
+          ? FormatMessageId(IDS_RETRYING_SECTORS, {shown.retrySectors, shown.retryPass, shown.retryPasses})
           : FormatMessageId(textId, {state_.KindText()});
   const std::string progress = FormatText("Progress [%d%%]", {percent});
-  const int amountId = view.verifying ? IDS_AMOUNT_VERIFIED : IDS_AMOUNT_AND_RATE;
-  const std::string amount = FormatMessageId(amountId, {view.kBCopied, state_.RateText()});
-  const std::string left = final ? std::string() : TimeLeftText(percent, view.verifying != 0);
+  const int amountId = shown.verifying ? IDS_AMOUNT_VERIFIED : IDS_AMOUNT_AND_RATE;
+  const std::string amount = FormatMessageId(amountId, {static_cast<long>(shown.kBCopied), state_.RateText()});
+  const std::string left = final ? std::string() : TimeLeftText(percent, shown.verifying);
   std::string line = what + "  " + progress + "  " + amount + left;
   if (errors_.IsTerminal()) {
     // One line that never wraps, or rewriting it would leave its start

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "CancelSignals.h"
 #include "DriveChoice.h"
@@ -37,10 +38,13 @@ class JobContext : public JobEnvironment, public JobEvents {
   long long Now() override { return environment_.Now(); }
 
   // JobEvents
+  // Called by the worker: the numbers are taken now, while they belong to
+  // this status.
   void OnJobStatus(JobKind, JobStatus status) override {
+    const ProgressSnapshot shown = ProgressSnapshot::Of(transfer_);
     {
       std::lock_guard<std::mutex> lock(queueMutex_);
-      statuses_.push_back(status);
+      statuses_.push_back({status, shown});
     }
     queueSignal_.notify_one();
   }
@@ -67,7 +71,7 @@ class JobContext : public JobEnvironment, public JobEvents {
   CSha256 sha_;
   std::mutex queueMutex_;
   std::condition_variable queueSignal_;
-  std::deque<int> statuses_;
+  std::deque<std::pair<int, ProgressSnapshot>> statuses_;
 };
 
 JobContext::Wait JobContext::ShowProgress(CProgressLine& progress) {
@@ -75,11 +79,12 @@ JobContext::Wait JobContext::ShowProgress(CProgressLine& progress) {
   for (;;) {
     queueSignal_.wait_for(lock, std::chrono::milliseconds(100), [this] { return !statuses_.empty(); });
     while (!statuses_.empty()) {
-      const int status = statuses_.front();
+      const int status = statuses_.front().first;
+      const ProgressSnapshot shown = statuses_.front().second;
       statuses_.pop_front();
       lock.unlock();
-      if (status == JOB_PROGRESS) progress.Show(false);
-      if (status == JOB_DONE) progress.Show(true);
+      if (status == JOB_PROGRESS) progress.Show(shown, false);
+      if (status == JOB_DONE) progress.Show(shown, true);
       lock.lock();
       if (status == JOB_DONE) return WAIT_DONE;
       if (status == JOB_FAILED) return WAIT_FAILED;
@@ -142,7 +147,7 @@ JobResult RunJob(const JobRequest& request, const LinuxCommandLine& line, Comman
   worker.join();
   const bool done = result.outcome == JobOutcome::Done || result.outcome == JobOutcome::DoneWithLosses;
   if (done) result.digest = job.Digest();
-  if (waited == JobContext::WAIT_CANCEL_SIGNAL && done) progress.Show(true);
+  if (waited == JobContext::WAIT_CANCEL_SIGNAL && done) progress.Show(ProgressSnapshot::Of(context.transfer), true);
   // Only a signal cancels on Linux.
   result.status = ExitStatusFor(result.outcome, CancelSignal() ? CancelSignal() : SIGINT);
   if (result.outcome == JobOutcome::Cancelled) ShowCancelled(messages, context.transfer);

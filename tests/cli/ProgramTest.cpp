@@ -468,9 +468,8 @@ TEST(Program, TheProgressLineNamesTheRetryPass) {
   auto disk = MemoryDisk::Formatted(18);
   disk->weakSectors = {{100, 2}};
   // The read of the second pass waits until a retry pass's line is out: the
-  // job told the first pass's end before this read, so a line comes, naming
-  // the first pass or (when the front end comes to it after the second has
-  // begun) the second.
+  // job told the first pass's end before this read, and the line names the
+  // first pass although the second has begun when the front end shows it.
   bool seen = false;
   disk->onRequest = [&](const MemoryDisk::Request&) {
     if (disk->requests.size() != 2883) return;
@@ -485,13 +484,10 @@ TEST(Program, TheProgressLineNamesTheRetryPass) {
   Outcome run = RunOnMemoryDrive(disk, dir, {"/r", "x.img", "/e"});
   EXPECT_TRUE(seen) << run.errors;
   EXPECT_EQ(run.status, 0) << run.errors;
-  // A pass counts from 0 again: the line that was out when the second pass
-  // began names the first pass at its end or the second at its start.
-  const bool named = run.errors.find("Retrying 1 unreadable sectors, pass 1 of 4  Progress [100%]  1440 kB copied") !=
-                         std::string::npos ||
-                     run.errors.find("Retrying 1 unreadable sectors, pass 2 of 4  Progress [0%]  1440 kB copied") !=
-                         std::string::npos;
-  EXPECT_TRUE(named) << run.errors;
+  for (const char* line : {"Retrying 1 unreadable sectors, pass 1 of 4  Progress [100%]  1440 kB copied",
+                           "Retrying 1 unreadable sectors, pass 2 of 4  Progress [100%]  1440 kB copied"})
+    EXPECT_NE(run.errors.find(line), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find("pass 3 of 4"), std::string::npos) << run.errors;
   unsetenv("DISKWRIGHT_DRIVE_A");
 }
 

@@ -230,6 +230,28 @@ class Rescue(unittest.TestCase):
         self.assertIn("warning: x.img is complete, but its map x.img.map could not be written", t.text())
         self.assertIn("with 1 unreadable sectors (no map)", t.text())
 
+    # An image another program created under the same name during the read:
+    # --replace answers the question as it answers the one before the read;
+    # without a terminal to ask, the other program's file is kept.
+    def test_an_image_another_program_created_during_the_read(self):
+        disk = disk_bytes(9, DISK)
+        for args, status, image in ((["--replace"], DONE, disk), ([], FAILED, b"another program's image\n")):
+            with self.subTest(args=args):
+                if os.path.exists(self.image):
+                    os.remove(self.image)
+                self.fs.rearm()
+                self.insert(disk, [{"path": "/drive.img", "op": "read", "action": "hold", "offset": 400 * SECTOR}])
+                env = drive_env(self.dir, drive_a=self.drive)
+                p = subprocess.Popen([PROGRAM, "-r", "x.img", "-q"] + args, cwd=self.dir, env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                self.assertTrue(self.fs.wait_held())
+                put(self.image, b"another program's image\n")
+                self.fs.set_rules([])
+                self.fs.release()
+                out = p.communicate(timeout=DEADLINE)[0].decode("latin-1")
+                self.assertEqual(p.returncode, status, out)
+                self.assertEqual(get(self.image)[:len(image)], image, out)
+
     # ddrescue leaves its image short when the last sectors are unread: a
     # resume reads them with the others its map names.
     def test_a_short_ddrescue_image_resumes(self):
@@ -390,6 +412,15 @@ class Texts(unittest.TestCase):
         self.assertEqual(t.finish(), DONE, t.text())
         self.assertIn("a\\x1b[31mred.img: plain", t.text())
         self.assertNotIn("\x1b[31m", t.text())
+        # In messages too: a name that does not open, an option that does not exist.
+        for args, text in ((["-w", "c\x1b[31m.img"], "error: Unable to open c\\x1b[31m.img\r\n"),
+                           (["--info", "b\x1b[31m.img"], "error: Unable to open b\\x1b[31m.img\r\n"),
+                           (["--\x1b[31m"], "error: unknown option '--\\x1b[31m'\r\n")):
+            with self.subTest(args=args):
+                t = Terminal(self.dir, args, drive_a=self.drive)
+                t.finish()
+                self.assertIn(text, t.text())
+                self.assertNotIn("\x1b[31m", t.text())
 
     def test_a_signal_at_the_resume_question_asks_nothing_more(self):
         image = os.path.join(self.dir, "x.img")
