@@ -4,7 +4,6 @@
 #include <mmsystem.h>
 #include <shellapi.h>
 
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,18 +45,6 @@ OnlineSetup DiskwrightOnlineSetup() { return {ReadServerSetting, kProgramVersion
 void ShowItem(HWND dialog, int id, bool show) { ShowWindow(GetDlgItem(dialog, id), show ? SW_SHOW : SW_HIDE); }
 void EnableItem(HWND dialog, int id, bool enable) { EnableWindow(GetDlgItem(dialog, id), enable ? TRUE : FALSE); }
 
-// The font of message boxes on `dc`; the previous font is returned to put back.
-HGDIOBJ SelectMessageFont(HDC dc, HFONT* created) {
-  NONCLIENTMETRICSA metrics;
-  ZeroMemory(&metrics, sizeof metrics);
-  // The size of the record that every system since Windows 95 knows.
-  metrics.cbSize = offsetof(NONCLIENTMETRICSA, lfMessageFont) + sizeof metrics.lfMessageFont;
-  *created = SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)
-                 ? CreateFontIndirectA(&metrics.lfMessageFont)
-                 : nullptr;
-  return SelectObject(dc, *created ? static_cast<HGDIOBJ>(*created) : GetStockObject(DEFAULT_GUI_FONT));
-}
-
 // `text` with a line break put into each word (a run without spaces, such
 // as a long path) that is too wide for a box on the screen, after a
 // backslash where the part allows: a message box is as wide as its widest
@@ -65,8 +52,8 @@ HGDIOBJ SelectMessageFont(HDC dc, HFONT* created) {
 std::string BreakWideWords(const std::string& text) {
   const int limit = GetSystemMetrics(SM_CXSCREEN) * 3 / 4;
   HDC dc = GetDC(nullptr);
-  HFONT font = nullptr;
-  HGDIOBJ old = SelectMessageFont(dc, &font);
+  // The system's dialog font, which message boxes use too.
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   std::string out;
   size_t piece = 0;  // where in `out` the current word's part on its line begins
   for (char c : text) {
@@ -85,7 +72,6 @@ std::string BreakWideWords(const std::string& text) {
     piece = cut + 1;
   }
   SelectObject(dc, old);
-  if (font) DeleteObject(font);
   ReleaseDC(nullptr, dc);
   return out;
 }
