@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "AboutDlg.h"
+#include "BatchRun.h"
 #include "CommandLine.h"
 #include "CommunicatorDlg.h"
 #include "FeedbackDlg.h"
@@ -364,6 +365,11 @@ void CDiskwrightDlg::DispatchCommandLine() {
   ResetForCommandLine(g_settings);
   choices_.commandLineMode = true;
   if (ParseSwitches() != 0) return EndCommandLineRun(kExitFailed);
+  const CommandLineJob job = FindCommandLineJob(args_);
+  if (job.kind == JobSwitch::Batch) {
+    CBatchRun batch(*this, job, args_);
+    return EndCommandLineRun(batch.Run());
+  }
   if (RunCommandLine() != 0) return EndCommandLineRun(kExitFailed);
   // A cancelled read deletes its partial file only when its worker ends.
   WaitForWorker();
@@ -411,6 +417,20 @@ int CDiskwrightDlg::RunCommandLine() {
     OnStartRead();
   }
   return 0;
+}
+
+int CDiskwrightDlg::ReadForBatch(const std::string& image, const std::string& description) {
+  WaitForWorker();
+  // The record tells this read's state alone, whatever the last one left.
+  Transfer().ResetProgress();
+  Transfer().SetKindText(std::string());
+  choices_.readImagePath = image;
+  choices_.description = description;
+  choices_.resume = false;
+  if (CheckReadExtension(image) != 0) return kExitFailed;
+  OnStartRead();
+  WaitForWorker();
+  return CommandLineExitCode();
 }
 
 int CDiskwrightDlg::OpenWriteImage(const std::string& path) {

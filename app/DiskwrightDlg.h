@@ -81,6 +81,10 @@ class CDiskwrightDlg : public CMyDialog, public JobEnvironment, public MessageSi
   int ParseSwitches();
   int RunCommandLine();
   int OpenWriteImage(const std::string& path);
+  // A batch's read of one disk into `image` with `description`, by the
+  // Start handler (its questions included): the read's exit code, once its
+  // worker has ended.
+  int ReadForBatch(const std::string& image, const std::string& description);
 
   // Main-window operations shared with the start-up and the file dialogs.
   int CheckWriteExtension(const std::string& name);

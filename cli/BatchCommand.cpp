@@ -17,8 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 
@@ -30,6 +28,7 @@
 #include "ControlCharacters.h"
 #include "DiskChange.h"
 #include "ExitStatus.h"
+#include "JsonText.h"
 #include "LinuxFloppyDevice.h"
 #include "MessageLines.h"
 #include "Messages.h"
@@ -44,21 +43,6 @@ namespace dw {
 namespace {
 
 constexpr const char* kSessionFile = "session.jsonl";
-
-std::string UtcText(time_t when, const char* format) {
-  struct tm utc;
-  gmtime_r(&when, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, format, &utc);
-  return text;
-}
-
-int ReadWholeFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return -1;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return in.bad() ? -1 : 0;
-}
 
 // What the user answered at a disk's prompt.
 enum class PromptAnswer { Read, Skip, Stop, Signal };
@@ -291,15 +275,7 @@ int BatchRun::RunDisk(const BatchDisk& disk, const std::string& drive, bool resu
 // likely read twice. Yes takes this read back (its image, map and record);
 // No, and no terminal, keeps both. True when the read stays.
 bool BatchRun::KeepsSameSectors(const BatchDisk& disk, off_t recordsBefore) {
-  const BatchRecord* record = session_.LastRecord(disk.id);
-  if (!record) return true;
-  const std::string same = session_.SameSectorsAs(disk.id, record->sha256);
-  if (same.empty()) return true;
-  const std::string text = FormatMessageId(IDS_BATCH_SAME_SECTORS, {disk.id, same, record->sha256, ImageName(disk)});
-  if (messages_.ShowMessage(IDS_BATCH_SAME_SECTORS, text, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes) {
-    Note(IDS_BATCH_SAME_KEPT, FormatMessageId(IDS_BATCH_SAME_KEPT, {disk.id, same}), MsgIcon::Exclamation);
-    return true;
-  }
+  if (!TakesBackSameSectors(session_, disk.id, ImageName(disk), messages_)) return true;
   unlink(ImagePath(disk).c_str());
   unlink(MapPathFor(ImagePath(disk)).c_str());
   if (ftruncate(sessionFd_, recordsBefore) != 0 || fsync(sessionFd_) != 0)

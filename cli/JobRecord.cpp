@@ -14,7 +14,7 @@
 #include "ComparedSector.h"
 #include "DeviceIdentity.h"
 #include "ExitStatus.h"
-#include "JsonText.h"
+#include "JobRecordFields.h"
 #include "LinuxFloppyDevice.h"
 #include "Messages.h"
 #include "ProgramVersion.h"
@@ -37,31 +37,7 @@ std::string CompareResult(const TransferState& state) {
   }
 }
 
-std::string UtcText(long long seconds) {
-  char when[32];
-  const time_t start = static_cast<time_t>(seconds);
-  struct tm utc;
-  gmtime_r(&start, &utc);
-  std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return when;
-}
-
 }  // namespace
-
-const char* OperationName(JobKind kind) {
-  switch (kind) {
-    case JobKind::Read:
-      return "read";
-    case JobKind::Resume:
-      return "resume";
-    case JobKind::Write:
-    case JobKind::Verify:
-      return "write";
-    case JobKind::Compare:
-      return "compare";
-  }
-  return "";
-}
 
 CJobRecord::~CJobRecord() {
   if (fd_ >= 0) close(fd_);
@@ -117,17 +93,19 @@ int CJobRecord::Finish(const RecordedJob& job, const TransferState& state, int s
   record.Strings("command_line", args_).String("operation", OperationName(job.kind));
   record.String("drive", drive).String("device", device);
   record.StringOrNull("model", identity.model).StringOrNull("serial", identity.serial);
-  record.StringOrNull("kind", state.KindText()).String("image", image.empty() ? line_.imagePath : image);
-  record.String("description", reads ? line_.description : job.imageDescription);
-  record.StringOrNull("sha256", job.result.digest);
-  record.Number("unreadable_sectors", state.unreadableSectors.load());
-  if (job.kind == JobKind::Resume) {
-    // What the resume read again: to know the disk, and what the map named.
-    record.Number("identity_sectors_read", state.identitySectors.load());
-    record.Number("sectors_read_again", state.resumedSectors.load());
-    record.String("map", MapPathFor(image.empty() ? line_.imagePath : image));
-    record.Number("retries", line_.retries);
-  }
+  RecordedTransfer transfer;
+  transfer.kind = job.kind;
+  transfer.kindText = state.KindText();
+  transfer.image = image.empty() ? line_.imagePath : image;
+  transfer.description = reads ? line_.description : job.imageDescription;
+  transfer.sha256 = job.result.digest;
+  transfer.unreadable = state.unreadableSectors.load();
+  // What a resume read again: to know the disk, and what the map named.
+  transfer.identitySectors = state.identitySectors.load();
+  transfer.sectorsReadAgain = state.resumedSectors.load();
+  transfer.map = MapPathFor(transfer.image);
+  transfer.retries = line_.retries;
+  AddTransferFields(record, transfer);
   record.StringOrNull("verify", job.kind == JobKind::Write ? VerifyResult(job, state) : std::string());
   record.StringOrNull("compare", job.kind == JobKind::Compare ? CompareResult(state) : std::string());
   differs ? record.Object("first_difference", difference) : record.Null("first_difference");

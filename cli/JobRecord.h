@@ -56,7 +56,4 @@ class CJobRecord {
   std::chrono::steady_clock::time_point timer_;
 };
 
-// The operation a record names: "read", "resume", "write" or "compare".
-const char* OperationName(JobKind kind);
-
 }  // namespace dw

@@ -273,10 +273,10 @@ const std::vector<OptionSpec>& LinuxOptions() {
       {OptionId::Replace, 0, "replace", nullptr, nullptr, "Replace an existing imagefile without asking", LinuxCommandLine::OPTION},
       {OptionId::Resume, 0, "resume", nullptr, nullptr, "In emergency read mode, read only the sectors the image's map names, without asking", LinuxCommandLine::OPTION},
       {OptionId::Quiet, 'q', "quiet", nullptr, nullptr, "Show no progress", LinuxCommandLine::OPTION},
-      {OptionId::Batch, 0, "batch", nullptr, "LIST", "Read every disk LIST names (ID, a tab, its description) into --into DIR", LinuxCommandLine::BATCH},
-      {OptionId::Into, 0, "into", nullptr, "DIR", "With --batch: the folder of the images, their records and manifests", LinuxCommandLine::OPTION},
+      {OptionId::Batch, 0, "batch", "/batch", "LIST", "Read every disk LIST names (ID, a tab, its description) into --into DIR", LinuxCommandLine::BATCH},
+      {OptionId::Into, 0, "into", "/into", "DIR", "With --batch: the folder of the images, their records and manifests", LinuxCommandLine::OPTION},
       {OptionId::Bag, 0, "bag", nullptr, nullptr, "With --batch: make DIR a BagIt bag", LinuxCommandLine::OPTION},
-      {OptionId::Form, 0, "form", nullptr, "FORM", "With --batch: the images' form, img (the default), imz or exe", LinuxCommandLine::OPTION},
+      {OptionId::Form, 0, "form", "/form", "FORM", "With --batch: the images' form, img (the default), imz or exe", LinuxCommandLine::OPTION},
       {OptionId::Help, 'h', "help", "/?", nullptr, "Show this help", LinuxCommandLine::HELP},
       {OptionId::Version, 'V', "version", nullptr, nullptr, "Show the version", LinuxCommandLine::VERSION},
   };

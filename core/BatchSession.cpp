@@ -31,8 +31,10 @@ int Rank(int status) {
   return 0;
 }
 
+// The file name of a record's image: after its last "/" (or "\\", as the
+// Windows program's records name it; no ID holds either).
 std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
+  const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -139,6 +141,20 @@ std::vector<std::string> CBatchSession::SummaryLines(const std::string& folder,
     if (!ids.empty()) lines.push_back(FormatMessageId(group.id, {ids}));
   }
   return lines;
+}
+
+bool TakesBackSameSectors(const CBatchSession& session, const std::string& id, const std::string& imageName,
+                          MessageSink& sink) {
+  const BatchRecord* record = session.LastRecord(id);
+  if (!record) return false;
+  const std::string same = session.SameSectorsAs(id, record->sha256);
+  if (same.empty()) return false;
+  const std::string text = FormatMessageId(IDS_BATCH_SAME_SECTORS, {id, same, record->sha256, imageName});
+  if (sink.ShowMessage(IDS_BATCH_SAME_SECTORS, text, MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes)
+    return true;
+  sink.ShowMessage(IDS_BATCH_SAME_KEPT, FormatMessageId(IDS_BATCH_SAME_KEPT, {id, same}), MsgIcon::Exclamation,
+                   MsgButtons::Ok);
+  return false;
 }
 
 }  // namespace dw

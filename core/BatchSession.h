@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BatchList.h"
+#include "MessageSink.h"
 
 namespace dw {
 
@@ -82,5 +83,13 @@ class CBatchSession {
   std::vector<std::pair<std::string, DiskResult>> results_;
   int signal_ = 0;
 };
+
+// After a fresh read of `id` into `imageName`: when its sectors equal
+// another listed disk's, asks whether the same disk was read twice
+// (IDS_BATCH_SAME_SECTORS); No keeps both, and says so. True when the answer
+// was Yes: the caller takes the read back (its image, map and record) and
+// asks for the disk again.
+bool TakesBackSameSectors(const CBatchSession& session, const std::string& id, const std::string& imageName,
+                          MessageSink& sink);
 
 }  // namespace dw

@@ -13,8 +13,9 @@
 namespace dw {
 
 enum class MsgIcon { Stop, Question, Exclamation, Information };
-enum class MsgButtons { Ok, YesNo };
-enum class MsgAnswer { Ok, Yes, No };
+// YesNoCancel: the Windows program's prompt for a batch's next disk.
+enum class MsgButtons { Ok, YesNo, YesNoCancel };
+enum class MsgAnswer { Ok, Yes, No, Cancel };
 
 enum class MsgKind {
   Note,  // told; nothing is decided on it

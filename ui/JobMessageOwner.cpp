@@ -40,8 +40,7 @@ MsgAnswer CJobMessageOwner::Show(const std::string& text, MsgIcon icon, MsgButto
   // The progress window went just before the box could be created.
   if (answer == 0 && owner != window) answer = AfxMessageBox(window, text, flags);
   --open_;
-  if (buttons == MsgButtons::YesNo) return answer == IDYES ? MsgAnswer::Yes : MsgAnswer::No;
-  return MsgAnswer::Ok;
+  return AnswerOf(answer, buttons);
 }
 
 void WaitKeepingWindowsAlive(HANDLE done, HWND window) {

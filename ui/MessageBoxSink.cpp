@@ -6,7 +6,7 @@
 namespace dw {
 
 UINT MessageBoxFlags(MsgIcon icon, MsgButtons buttons) {
-  UINT flags = buttons == MsgButtons::YesNo ? MB_YESNO : MB_OK;
+  UINT flags = buttons == MsgButtons::YesNo ? MB_YESNO : buttons == MsgButtons::YesNoCancel ? MB_YESNOCANCEL : MB_OK;
   switch (icon) {
     case MsgIcon::Stop: return flags | MB_ICONSTOP;
     case MsgIcon::Question: return flags | MB_ICONQUESTION;
@@ -16,10 +16,15 @@ UINT MessageBoxFlags(MsgIcon icon, MsgButtons buttons) {
   return flags;
 }
 
+MsgAnswer AnswerOf(int answer, MsgButtons buttons) {
+  if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
+  if (answer == IDYES) return MsgAnswer::Yes;
+  if (buttons == MsgButtons::YesNoCancel && answer != IDNO) return MsgAnswer::Cancel;
+  return MsgAnswer::No;
+}
+
 MsgAnswer ShowMessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) {
-  const int answer = AfxMessageBox(text, MessageBoxFlags(icon, buttons));
-  if (buttons == MsgButtons::YesNo) return answer == IDYES ? MsgAnswer::Yes : MsgAnswer::No;
-  return MsgAnswer::Ok;
+  return AnswerOf(AfxMessageBox(text, MessageBoxFlags(icon, buttons)), buttons);
 }
 
 }  // namespace dw

@@ -14,6 +14,9 @@ namespace dw {
 
 // Flags of a message box for the core's icon and buttons.
 UINT MessageBoxFlags(MsgIcon icon, MsgButtons buttons);
+// The core's answer for the system's answer `answer` of a box with `buttons`
+// (Cancel, and closing the box, of Yes/No/Cancel is Cancel).
+MsgAnswer AnswerOf(int answer, MsgButtons buttons);
 // Shows `text` in a message box of the application and returns the answer.
 MsgAnswer ShowMessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons);
 

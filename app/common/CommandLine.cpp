@@ -33,15 +33,28 @@ int ParseSwitches(const std::vector<std::string>& args, Settings& settings, std:
       settings.Verify = 1;
     } else if (IsSwitch(arg, "/d") && hasNext) {
       *description = args[++i];
-    } else if ((IsSwitch(arg, "/w") || IsSwitch(arg, "/r")) && hasNext) {
+    } else if ((IsSwitch(arg, "/w") || IsSwitch(arg, "/r") || IsSwitch(arg, "/batch")) && hasNext) {
       ++i;  // the file name; RunCommandLine takes it
       jobNamed = true;
+    } else if ((IsSwitch(arg, "/into") || IsSwitch(arg, "/form")) && hasNext) {
+      ++i;  // a batch's folder or form; RunCommandLine takes it
     } else {
       break;  // arguments after one that is no switch are not applied
     }
   }
   return jobNamed ? 0 : -1;
 }
+
+namespace {
+
+// The argument after the first `name` that is not the last argument, or `fallback`.
+std::string ValueOf(const std::vector<std::string>& args, const char* name, const std::string& fallback) {
+  for (size_t i = 1; i + 1 < args.size(); ++i)
+    if (IsSwitch(args[i], name)) return args[i + 1];
+  return fallback;
+}
+
+}  // namespace
 
 CommandLineJob FindCommandLineJob(const std::vector<std::string>& args) {
   CommandLineJob job;
@@ -50,6 +63,10 @@ CommandLineJob FindCommandLineJob(const std::vector<std::string>& args) {
       job.kind = JobSwitch::Write;
     } else if (IsSwitch(args[i], "/r")) {
       job.kind = JobSwitch::Read;
+    } else if (IsSwitch(args[i], "/batch")) {
+      job.kind = JobSwitch::Batch;
+      job.intoFolder = ValueOf(args, "/into", std::string());
+      job.form = ValueOf(args, "/form", job.form);
     } else {
       continue;
     }
@@ -71,6 +88,9 @@ const std::vector<std::string>& CommandLineHelpLines() {
       "/e\t\t\tEmergency read mode",
       "/c\t\t\tCreate compatible IMG files",
       "/v\t\t\tVerify the floppy disk after writing",
+      "/batch <list>\t\tRead every disk of list into a folder",
+      "/into <folder>\t\tThe folder of a batch's images",
+      "/form img|imz|exe\tThe kind of a batch's images",
       "The imagefile will be saved compressed if it has IMZ as an extension, uncompressed if it has IMG and as a "
       "self-extracting imagefile if it has EXE as extension. The  \"/b\" switch can also be used when executing "
       "self-extracting imagefiles.",

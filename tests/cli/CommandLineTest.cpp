@@ -22,6 +22,9 @@ TEST(CommandLine, SwitchesApplyInOrderUntilTheFirstNonSwitch) {
       {{"p", "/r", "a.img", "junk", "/b"}, 0, "A:", "", 0, 0, 0, 0},  // /b after junk is not applied
       {{"p", "/d"}, -1, "A:", "", 0, 0, 0, 0},
       {{"p", "/d", "/w", "/r", "a.img"}, 0, "A:", "/w", 0, 0, 0, 0},
+      {{"p", "/batch", "box.txt", "/into", "box", "/form", "imz", "/b", "/e"}, 0, "B:", "", 0, 0, 1, 0},
+      {{"p", "/into", "box", "/f"}, -1, "A:", "", 1, 0, 0, 0},  // a folder alone names no job
+      {{"p", "/batch"}, -1, "A:", "", 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     Settings settings;
@@ -72,11 +75,34 @@ TEST(CommandLine, TheFirstJobSwitchCounts) {
       {{"p", "/R", "x.imz"}, JobSwitch::Read, "x.imz"},
       {{"p", "/r"}, JobSwitch::None, ""},
       {{"p", "/s"}, JobSwitch::None, ""},
+      {{"p", "/e", "/BATCH", "box.txt", "/into", "D:\\box"}, JobSwitch::Batch, "box.txt"},
+      {{"p", "/batch", "box.txt", "/r", "a.img"}, JobSwitch::Batch, "box.txt"},
+      {{"p", "/into", "box", "/batch"}, JobSwitch::None, ""},
   };
   for (const Case& c : cases) {
     CommandLineJob job = FindCommandLineJob(c.args);
     EXPECT_EQ(job.kind, c.kind) << c.args[1];
     EXPECT_EQ(job.imagePath, c.path) << c.args[1];
+  }
+}
+
+// A batch's folder and form are found wherever they stand; the form is img
+// unless /form names another, and a batch without /into has no folder.
+TEST(CommandLine, ABatchTakesItsFolderAndForm) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string folder, form;
+  } cases[] = {
+      {{"p", "/batch", "box.txt", "/into", "box"}, "box", "img"},
+      {{"p", "/Into", "C:\\box 12", "/FORM", "exe", "/batch", "box.txt"}, "C:\\box 12", "exe"},
+      {{"p", "/batch", "box.txt", "/form", "imz"}, "", "imz"},
+      {{"p", "/batch", "box.txt", "/into"}, "", "img"},
+  };
+  for (const Case& c : cases) {
+    const CommandLineJob job = FindCommandLineJob(c.args);
+    EXPECT_EQ(job.kind, JobSwitch::Batch) << c.args[2];
+    EXPECT_EQ(job.intoFolder, c.folder) << c.args[2];
+    EXPECT_EQ(job.form, c.form) << c.args[2];
   }
 }
 

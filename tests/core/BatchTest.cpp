@@ -84,6 +84,7 @@ TEST(BatchSessionTest, StatesFromTheLastRecordOfEachId) {
   const std::string records = Record("D1", "/box/D1.img", "aa", 0) + Record("D2", "/box/D2.img", "bb", 3, 7) +
                               Record("D3", "/box/D3.img", "cc", 0) + Record("D3", "/box/D3.img", nullptr, 1) +
                               "not a record\n" + Record("D4", "/box/D4.imz", "dd", 0) +
+                              Record("W1", "C:\\\\box\\\\W1.img", "ee", 0) +  // the Windows program's record
                               "{\"id\": \"D5\", \"exit_stat";  // cut short by a crash
   EXPECT_EQ(session.LoadRecords(records), 2);
   EXPECT_EQ(session.StateOf("D1", "D1.img", true), DiskState::Done);
@@ -93,6 +94,7 @@ TEST(BatchSessionTest, StatesFromTheLastRecordOfEachId) {
   EXPECT_EQ(session.StateOf("D3", "D3.img", true), DiskState::ToRead);  // failed when read again
   EXPECT_EQ(session.StateOf("D4", "D4.img", true), DiskState::ToRead);  // read in another form
   EXPECT_EQ(session.StateOf("D5", "D5.img", true), DiskState::ToRead);
+  EXPECT_EQ(session.StateOf("W1", "W1.img", true), DiskState::Done);
   EXPECT_EQ(session.SameSectorsAs("D9", "aa"), "D1");
   EXPECT_EQ(session.SameSectorsAs("D1", "aa"), "");
   EXPECT_EQ(session.SameSectorsAs("D9", "cc"), "");  // D3's last read failed

@@ -28,7 +28,7 @@ KNOWN = {
         SetEvent SetFilePointer SetLastError SetThreadContext SetThreadPriority SetUnhandledExceptionFilter
         Sleep SuspendThread TlsAlloc TlsFree TlsGetValue TlsSetValue UnmapViewOfFile VirtualProtect VirtualQuery
         WaitForMultipleObjects WaitForSingleObject WideCharToMultiByte WinExec WriteFile lstrcmpiA
-        MoveFileExA
+        MoveFileExA CreateDirectoryA SetEndOfFile GetFullPathNameA
     """,  # MoveFileExA: a failing entry on 9x; the file replacement takes MoveFileA there.
     "USER32.DLL": """
         BeginPaint CallWindowProcA CheckDlgButton CopyIcon CreateDialogParamA CreateWindowExA DefWindowProcA
@@ -62,7 +62,7 @@ KNOWN = {
         _unlock _vsnprintf abort atoi calloc clearerr exit fclose feof ferror fflush fgetc fopen fprintf fputc
         fputs fread free fseek ftell fwrite localeconv longjmp malloc memchr memcmp memcpy memmove memset
         printf realloc remove rewind setlocale signal strcat strchr strcmp strerror strlen strncmp strtol strtoul time
-        tolower ungetc vfprintf wcslen
+        tolower ungetc vfprintf wcslen gmtime strftime isspace islower isupper
         _wfopen _chsize
     """,  # _wfopen: fails on 9x; diskhatch calls it only with the name GetModuleFileNameW gave.
     # _chsize: Visual C++ 6.0's run-time reference lists it for Win 95 and Win NT in MSVCRT.DLL.

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
-#include <nettle/sha2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +8,7 @@
 #include <vector>
 
 #include "Platform.h"
-#include "TextCase.h"
+#include "Sha256.h"
 
 namespace dw {
 
@@ -47,14 +46,7 @@ std::FILE* OpenMemoryStream(const unsigned char* data, size_t size) {
   return fmemopen(const_cast<unsigned char*>(data), size, "r");
 }
 
-std::string SectorAreaIdentity(const unsigned char* bytes, size_t count) {
-  sha256_ctx context;
-  sha256_init(&context);
-  sha256_update(&context, count, bytes);
-  unsigned char digest[SHA256_DIGEST_SIZE];
-  sha256_digest(&context, sizeof digest, digest);
-  return LowerHex(digest, sizeof digest);
-}
+std::string SectorAreaIdentity(const unsigned char* bytes, size_t count) { return Sha256Hex(bytes, count); }
 
 long long WallClockSeconds() { return static_cast<long long>(std::time(nullptr)); }
 

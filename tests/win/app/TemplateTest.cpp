@@ -179,10 +179,10 @@ TEST(Templates, MainWindow102) {
 
 TEST(Templates, CommandlineHelp145) {
   const Template t = LoadTemplate(145);
-  ExpectHeader(t, "Commandline Help", 234, 258);
+  ExpectHeader(t, "Commandline Help", 234, 282);
   const DWORD text = kVisible;
   ExpectControls(t, {
-      {-1, "Button", "Usage", 7, 7, 220, 161, BS_GROUPBOX | kVisible, 0, 0},
+      {-1, "Button", "Usage", 7, 7, 220, 185, BS_GROUPBOX | kVisible, 0, 0},
       {-1, "Static", "<program> /w | /r <imagefile> [switches]", 17, 23, 200, 12, text | SS_CENTERIMAGE, 0,
        WS_EX_STATICEDGE},
       {-1, "Static", "/w <imagefile>\t\tWrite floppy from imagefile", 17, 45, 200, 8, text, 0, 0},
@@ -194,18 +194,21 @@ TEST(Templates, CommandlineHelp145) {
       {-1, "Static", "/e\t\t\tEmergency read mode", 17, 93, 200, 8, text, 0, 0},
       {-1, "Static", "/c\t\t\tCreate compatible IMG files", 17, 101, 200, 8, text, 0, 0},
       {-1, "Static", "/v\t\t\tVerify the floppy disk after writing", 17, 109, 200, 8, text, 0, 0},
+      {-1, "Static", "/batch <list>\t\tRead every disk of list into a folder", 17, 117, 200, 8, text, 0, 0},
+      {-1, "Static", "/into <folder>\t\tThe folder of a batch's images", 17, 125, 200, 8, text, 0, 0},
+      {-1, "Static", "/form img|imz|exe\tThe kind of a batch's images", 17, 133, 200, 8, text, 0, 0},
       {-1, "Static",
        "The imagefile will be saved compressed if it has IMZ as an extension, uncompressed if it has IMG and as a "
        "self-extracting imagefile if it has EXE as extension. The  \"/b\" switch can also be used when executing "
        "self-extracting imagefiles.",
-       17, 127, 200, 37, text, 0, 0},  // 10 below the last switch, as below /c before /v came
-      {-1, "Button", "Exit codes", 7, 172, 220, 56, BS_GROUPBOX | kVisible, 0, 0},
-      {-1, "Static", "0\t\tDone", 17, 185, 200, 8, text, 0, 0},
-      {-1, "Static", "3\t\tDone, unreadable sectors saved as zeros", 17, 193, 200, 8, text, 0, 0},
-      {-1, "Static", "4\t\tRefused, nothing was changed", 17, 201, 200, 8, text, 0, 0},
-      {-1, "Static", "130\t\tCancelled", 17, 209, 200, 8, text, 0, 0},
-      {-1, "Static", "-1\t\tFailed, or the command line was refused", 17, 217, 200, 8, text, 0, 0},
-      {IDOK, "Button", "OK", 91, 236, 50, 14, BS_DEFPUSHBUTTON | kVisible, 0, 0},
+       17, 151, 200, 37, text, 0, 0},  // 10 below the last switch, as below /c before /v came
+      {-1, "Button", "Exit codes", 7, 196, 220, 56, BS_GROUPBOX | kVisible, 0, 0},
+      {-1, "Static", "0\t\tDone", 17, 209, 200, 8, text, 0, 0},
+      {-1, "Static", "3\t\tDone, unreadable sectors saved as zeros", 17, 217, 200, 8, text, 0, 0},
+      {-1, "Static", "4\t\tRefused, nothing was changed", 17, 225, 200, 8, text, 0, 0},
+      {-1, "Static", "130\t\tCancelled", 17, 233, 200, 8, text, 0, 0},
+      {-1, "Static", "-1\t\tFailed, or the command line was refused", 17, 241, 200, 8, text, 0, 0},
+      {IDOK, "Button", "OK", 91, 260, 50, 14, BS_DEFPUSHBUTTON | kVisible, 0, 0},
   });
 }
 

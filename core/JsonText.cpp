@@ -2,6 +2,7 @@
 #include "JsonText.h"
 
 #include <cstdio>
+#include <ctime>
 
 namespace dw {
 
@@ -67,6 +68,19 @@ std::string JsonString(const std::string& text) {
     }
   }
   return out + "\"";
+}
+
+std::string UtcText(long long seconds, const char* format) {
+  const time_t when = static_cast<time_t>(seconds);
+  struct tm utc;
+#ifdef _WIN32
+  utc = *std::gmtime(&when);  // the C run-time's result is the thread's own
+#else
+  gmtime_r(&when, &utc);
+#endif
+  char text[64];
+  if (std::strftime(text, sizeof text, format, &utc) == 0) return std::string();
+  return text;
 }
 
 CJsonObject& CJsonObject::Field(const char* name, const std::string& json) {

@@ -1,18 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "BagItWriter.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <nettle/md5.h>
-#include <nettle/sha2.h>
-#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <vector>
 
 #include "FileReplace.h"
 #include "Messages.h"
+#include "Sha256.h"
 #include "TextCase.h"
 
 namespace dw {
@@ -23,37 +21,54 @@ namespace {
 constexpr const char* kTagFiles[] = {"bagit.txt", "bag-info.txt", "manifest-md5.txt", "manifest-sha256.txt",
                                      "session.jsonl"};
 
+// The size of the file at `path`, 0 when it cannot be opened.
+uint64_t FileSize(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return 0;
+  const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+  std::fclose(file);
+  return size < 0 ? 0 : static_cast<uint64_t>(size);
+}
+
 }  // namespace
+
+int ReadWholeFile(const std::string& path, std::string* text) {
+  text->clear();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return -1;
+  char buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  return failed ? -1 : 0;
+}
 
 CBagItWriter::CBagItWriter(const std::string& folder, bool bag) : folder_(folder), bag_(bag) {}
 
 int CBagItWriter::FixityOf(const std::string& path, FileFixity* fixity, bool md5) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return -1;
-  sha256_ctx sha;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return -1;
+  CSha256 sha;
   md5_ctx md5sum;
-  sha256_init(&sha);
   md5_init(&md5sum);
-  unsigned char buffer[65536];
+  std::vector<unsigned char> buffer(65536);
   uint64_t size = 0;
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int e = errno;
-      close(fd);
-      errno = e;
-      return -1;
-    }
-    if (got == 0) break;
-    sha256_update(&sha, static_cast<size_t>(got), buffer);
-    if (md5) md5_update(&md5sum, static_cast<size_t>(got), buffer);
-    size += static_cast<uint64_t>(got);
+  size_t got;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+    sha.Update(buffer.data(), got);
+    if (md5) md5_update(&md5sum, got, buffer.data());
+    size += got;
   }
-  close(fd);
-  unsigned char digest[SHA256_DIGEST_SIZE];
-  sha256_digest(&sha, SHA256_DIGEST_SIZE, digest);
-  fixity->sha256 = LowerHex(digest, SHA256_DIGEST_SIZE);
+  const bool failed = std::ferror(file) != 0;
+  const int e = errno;
+  std::fclose(file);
+  if (failed) {
+    errno = e ? e : EIO;
+    return -1;
+  }
+  fixity->sha256 = sha.HexDigest();
+  unsigned char digest[MD5_DIGEST_SIZE];
   md5_digest(&md5sum, MD5_DIGEST_SIZE, digest);
   fixity->md5 = md5 ? LowerHex(digest, MD5_DIGEST_SIZE) : std::string();
   fixity->size = size;
@@ -85,9 +100,13 @@ std::string CBagItWriter::BagInfoText(const BagInfo& info, uint64_t octets, size
 // shape are left out (the file is rewritten from what is known).
 std::map<std::string, FileFixity> CBagItWriter::ReadManifest(const std::string& name) const {
   std::map<std::string, FileFixity> files;
-  std::ifstream in(folder_ + "/" + name, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string text;
+  if (ReadWholeFile(folder_ + "/" + name, &text) != 0) return files;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
     const size_t gap = line.find("  ");
     if (gap == std::string::npos || gap == 0) continue;
     const std::string digest = line.substr(0, gap);
@@ -112,8 +131,7 @@ int CBagItWriter::SetPayload(const std::vector<std::string>& paths, const std::s
     const bool whole = known != known_.end() && !known->second.sha256.empty() && (!bag_ || !known->second.md5.empty());
     if (whole && changed.count(path) == 0) {
       FileFixity fixity = known->second;
-      std::ifstream in(folder_ + "/" + path, std::ios::binary | std::ios::ate);
-      fixity.size = in ? static_cast<uint64_t>(in.tellg()) : 0;
+      fixity.size = FileSize(folder_ + "/" + path);
       payload_[path] = fixity;
       continue;
     }

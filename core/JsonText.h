@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// JSON for the machine-readable answers of the Linux program (--info --json,
-// the --log job record): strings escaped so that any file name or
-// description gives valid JSON, and one object written field by field.
+// JSON for the machine-readable answers (the Linux program's --info --json,
+// the job records of --log and of a batch's session.jsonl on both
+// programs): strings escaped so that any file name or description gives
+// valid JSON, and one object written field by field.
 #pragma once
 
 #include <string>
@@ -14,6 +15,10 @@ namespace dw {
 // description in a Windows code page) is taken as Latin-1 and escaped
 // (\u00e9), so the result is always valid UTF-8 JSON.
 std::string JsonString(const std::string& text);
+
+// `seconds` since the epoch as UTC text in the strftime `format`; a record's
+// "time" by default (2026-12-30T18:27:09Z).
+std::string UtcText(long long seconds, const char* format = "%Y-%m-%dT%H:%M:%SZ");
 
 // One JSON object on one line, its fields in the order they are added.
 class CJsonObject {

@@ -33,6 +33,10 @@ struct BagInfo {
   long listed = 0, done = 0, withLosses = 0, skipped = 0, failed = 0, notRead = 0;
 };
 
+// The whole file at `path` (read without stdio's streams of C++, which the
+// Windows programs' oldest systems lack). 0, or -1 with errno set.
+int ReadWholeFile(const std::string& path, std::string* text);
+
 class CBagItWriter {
  public:
   // `folder` is the batch's folder; `bag` makes it a bag, its payload under data/.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The SHA-256 of a sector area, through nettle (Debian's libnettle): the
-// fixity value the closing lines, --info and the job record give, the same
-// for every form of an image and for the disk itself.
+// The SHA-256 of a sector area, through nettle (Debian's libnettle; for
+// Windows cross-built from its source): the fixity value the closing lines,
+// --info, the rescue map and the job records give, the same for every form
+// of an image and for the disk itself.
 #pragma once
 
 #include <nettle/sha2.h>
