@@ -150,7 +150,7 @@ JobResult RunJob(const JobRequest& request, const LinuxCommandLine& line, Comman
   if (waited == JobContext::WAIT_CANCEL_SIGNAL && done) progress.Show(ProgressSnapshot::Of(context.transfer), true);
   // Only a signal cancels on Linux.
   result.status = ExitStatusFor(result.outcome, CancelSignal() ? CancelSignal() : SIGINT);
-  if (result.outcome == JobOutcome::Cancelled) ShowCancelled(messages);
+  if (result.outcome == JobOutcome::Cancelled) ShowCancelled(messages, context.transfer);
   // The Windows programs end this failure silently; here it is named.
   if (result.outcome == JobOutcome::Failed && context.transfer.trailerNotWritten)
     messages.ShowError(IDS_TRAILER_NOT_WRITTEN, FormatMessageId(IDS_TRAILER_NOT_WRITTEN, {request.job.imagePath}));

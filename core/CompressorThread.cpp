@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "CompressorThread.h"
 
+#include <cerrno>
+
 #include "Containers.h"
 
 namespace dw {
@@ -13,7 +15,7 @@ int CCompressorThread::Start(FILE* out) {
     bz_ = nullptr;
     return -1;
   }
-  ending_ = abandoning_ = failed_ = false;
+  ending_ = abandoning_ = failed_ = diskFull_ = false;
   thread_ = std::thread([this] { Run(); });
   return 0;
 }
@@ -48,9 +50,14 @@ void CCompressorThread::Run() {
     const bool compress = !failed_;
     hold.unlock();
     int error = BZ_OK;
+    errno = 0;
     if (compress) BZ2_bzWrite(&error, bz_, piece.data(), static_cast<int>(piece.size()));
+    const bool full = errno == ENOSPC;
     hold.lock();
-    if (error == BZ_IO_ERROR) failed_ = true;
+    if (error == BZ_IO_ERROR) {
+      failed_ = true;
+      diskFull_ = full;
+    }
     queued_ -= piece.size();
     spare_.push_back(std::move(piece));
     changed_.notify_all();
@@ -71,7 +78,9 @@ int CCompressorThread::Stop(bool abandon) {
   }
   thread_.join();
   int error = BZ_OK;
+  errno = 0;
   BZ2_bzWriteClose(&error, bz_, abandon || failed_ ? 1 : 0, nullptr, nullptr);
+  if (error == BZ_IO_ERROR && !failed_) diskFull_ = errno == ENOSPC;
   bz_ = nullptr;
   queue_.clear();
   spare_.clear();

@@ -39,6 +39,8 @@ class CCompressorThread {
   int Finish();
   // Stops the thread, drops what is queued and closes the stream unfinished.
   void Abandon();
+  // After a Write or Finish that failed: whether the system said the disk was full.
+  bool DiskFull() const { return diskFull_; }
 
  private:
   // Bytes queued at most: far more than a drive gives while a block is sorted.
@@ -57,6 +59,7 @@ class CCompressorThread {
   bool ending_ = false;
   bool abandoning_ = false;
   bool failed_ = false;
+  bool diskFull_ = false;  // the failed write's error was ENOSPC
 };
 
 }  // namespace dw

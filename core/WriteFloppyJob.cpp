@@ -50,6 +50,7 @@ JobOutcome CWriteFloppyJob::Transfer() {
   // The disk holds the image once the medium has taken all of it.
   DeviceError error;
   if (open_.device->Finish(&error) != 0) return FailWrite(error);
+  state.written = 1;
   return JobOutcome::Done;
 }
 
