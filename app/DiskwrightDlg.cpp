@@ -46,6 +46,37 @@ OnlineSetup DiskwrightOnlineSetup() { return {ReadServerSetting, kProgramVersion
 void ShowItem(HWND dialog, int id, bool show) { ShowWindow(GetDlgItem(dialog, id), show ? SW_SHOW : SW_HIDE); }
 void EnableItem(HWND dialog, int id, bool enable) { EnableWindow(GetDlgItem(dialog, id), enable ? TRUE : FALSE); }
 
+// `text` with a line break put into each word (a run without spaces, such
+// as a long path) that is too wide for a box on the screen, after a
+// backslash where the part allows: a message box is as wide as its widest
+// word, and a name of 255 characters would run off the screen.
+std::string BreakWideWords(const std::string& text) {
+  const int limit = GetSystemMetrics(SM_CXSCREEN) * 3 / 4;
+  HDC dc = GetDC(nullptr);
+  // The system's dialog font, which message boxes use too.
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  std::string out;
+  size_t piece = 0;  // where in `out` the current word's part on its line begins
+  for (char c : text) {
+    out += c;
+    if (c == ' ' || c == '\n') {
+      piece = out.size();
+      continue;
+    }
+    SIZE size;
+    if (!GetTextExtentPoint32A(dc, out.data() + piece, static_cast<int>(out.size() - piece), &size) ||
+        size.cx <= limit)
+      continue;
+    size_t cut = out.find_last_of('\\', out.size() - 2);
+    cut = cut != std::string::npos && cut >= piece ? cut + 1 : out.size() - 1;
+    out.insert(cut, 1, '\n');
+    piece = cut + 1;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return out;
+}
+
 }  // namespace
 
 void DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y) {
@@ -544,12 +575,12 @@ JobDescription CDiskwrightDlg::DescribeJob(JobKind kind) const {
 }
 
 // How the runner's job ended: a cancel is reported at once (the runner has
-// set the cancel flag; the worker stops after its current chunk), an ended
-// job by its outcome.
+// set the cancel flag; the worker stops after its current chunk), saying
+// whether the disk had been written whole by then; an ended job by its outcome.
 void CDiskwrightDlg::FinishJob(INT_PTR result) {
   if (result == kProgressCancelled) {
     startEnd_ = StartEnd::Cancelled;
-    ShowCancelled(*this);
+    ShowCancelled(*this, runner_.Transfer());
     return;
   }
   startEnd_ = StartEnd::NotStarted;
@@ -574,7 +605,7 @@ void CDiskwrightDlg::ReportOutcome(JobOutcome outcome) {
 MsgAnswer CDiskwrightDlg::Show(const Message& message) {
   if (g_settings.Suppress && message.icon == MsgIcon::Information && message.buttons == MsgButtons::Ok)
     return MsgAnswer::Ok;
-  return runner_.ShowBox(message);
+  return runner_.ShowBox(BreakWideWords(message.text), message.icon, message.buttons);
 }
 
 }  // namespace dw

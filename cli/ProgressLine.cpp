@@ -53,8 +53,8 @@ void CProgressLine::Show(const ProgressSnapshot& shown, bool final) {
           ? FormatMessageId(IDS_RETRYING_SECTORS, {shown.retrySectors, shown.retryPass, shown.retryPasses})
           : FormatMessageId(textId, {state_.KindText()});
   const std::string progress = FormatText("Progress [%d%%]", {percent});
-  const std::string amount =
-      FormatMessageId(IDS_AMOUNT_AND_RATE, {static_cast<long>(shown.kBCopied), state_.RateText()});
+  const int amountId = shown.verifying ? IDS_AMOUNT_VERIFIED : IDS_AMOUNT_AND_RATE;
+  const std::string amount = FormatMessageId(amountId, {static_cast<long>(shown.kBCopied), state_.RateText()});
   const std::string left = final ? std::string() : TimeLeftText(percent, shown.verifying);
   std::string line = what + "  " + progress + "  " + amount + left;
   if (errors_.IsTerminal()) {

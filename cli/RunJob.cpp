@@ -36,10 +36,6 @@ class JobContext : public JobEnvironment, public JobEvents {
   FILE* OpenImageInput() override { return input_ ? input_->Take() : environment_.OpenImageInput(); }
   std::string StubSourcePath() override { return environment_.StubSourcePath(); }
   long long Now() override { return environment_.Now(); }
-  void StartBeside(void (*work)(void*), void* context) override { beside_ = std::thread(work, context); }
-  void WaitBeside() override {
-    if (beside_.joinable()) beside_.join();
-  }
 
   // JobEvents
   // Called by the worker: the numbers are taken now, while they belong to
@@ -72,7 +68,6 @@ class JobContext : public JobEnvironment, public JobEvents {
   TransferState& transfer_;
   CMessageLines& messages_;
   CImageInput* input_;
-  std::thread beside_;
   CSha256 sha_;
   std::mutex queueMutex_;
   std::condition_variable queueSignal_;
@@ -155,7 +150,7 @@ JobResult RunJob(const JobRequest& request, const LinuxCommandLine& line, Comman
   if (waited == JobContext::WAIT_CANCEL_SIGNAL && done) progress.Show(ProgressSnapshot::Of(context.transfer), true);
   // Only a signal cancels on Linux.
   result.status = ExitStatusFor(result.outcome, CancelSignal() ? CancelSignal() : SIGINT);
-  if (result.outcome == JobOutcome::Cancelled) ShowCancelled(messages);
+  if (result.outcome == JobOutcome::Cancelled) ShowCancelled(messages, context.transfer);
   // The Windows programs end this failure silently; here it is named.
   if (result.outcome == JobOutcome::Failed && context.transfer.trailerNotWritten)
     messages.ShowError(IDS_TRAILER_NOT_WRITTEN, FormatMessageId(IDS_TRAILER_NOT_WRITTEN, {request.job.imagePath}));

@@ -2,6 +2,7 @@
 #include "CompressorThread.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "Containers.h"
 #include "Platform.h"
@@ -18,7 +19,7 @@ int CCompressorThread::Start(FILE* out, uint64_t expectedBytes) {
   // Compressed output is handed to the file in pieces of the size libbzip2's
   // stdio interface uses.
   output_.resize(BZ_MAX_UNUSED);
-  ending_ = abandoning_ = failed_ = false;
+  ending_ = abandoning_ = failed_ = diskFull_ = false;
   running_ = true;
   thread_ = std::thread([this] { Run(); });
   return 0;
@@ -69,7 +70,7 @@ bool CCompressorThread::EndsBlockAt(uint64_t position) const {
 }
 
 // One piece into the stream, split where a block is to end. Marks the
-// stream failed when a write of its output fails.
+// stream failed when a write of its output fails (noting a full disk).
 void CCompressorThread::Compress(const std::vector<unsigned char>& piece) {
   size_t done = 0;
   while (done < piece.size()) {
@@ -80,13 +81,16 @@ void CCompressorThread::Compress(const std::vector<unsigned char>& piece) {
     }
     stream_.next_in = const_cast<char*>(reinterpret_cast<const char*>(piece.data() + done));
     stream_.avail_in = static_cast<unsigned int>(part);
+    errno = 0;
     bool written = Drive(BZ_RUN);
     done += part;
     fed_ += part;
     if (written && EndsBlockAt(fed_)) written = Drive(BZ_FLUSH);
     if (written) continue;
+    const bool full = errno == ENOSPC;
     std::lock_guard<std::mutex> hold(lock_);
     failed_ = true;
+    diskFull_ = full;
     return;
   }
 }
@@ -122,7 +126,11 @@ int CCompressorThread::Stop(bool abandon) {
     changed_.notify_all();
   }
   thread_.join();
-  if (!abandon && !failed_ && !Drive(BZ_FINISH)) failed_ = true;
+  errno = 0;
+  if (!abandon && !failed_ && !Drive(BZ_FINISH)) {
+    failed_ = true;
+    diskFull_ = errno == ENOSPC;
+  }
   BZ2_bzCompressEnd(&stream_);
   running_ = false;
   out_ = nullptr;

@@ -43,6 +43,8 @@ class CCompressorThread {
   int Finish();
   // Stops the thread, drops what is queued and closes the stream unfinished.
   void Abandon();
+  // After a Write or Finish that failed: whether the system said the disk was full.
+  bool DiskFull() const { return diskFull_; }
 
   // Bytes before the end of a stream of known length at which a block is
   // ended: five chunks before it, so that the block before is sorted while
@@ -75,6 +77,7 @@ class CCompressorThread {
   bool ending_ = false;
   bool abandoning_ = false;
   bool failed_ = false;
+  bool diskFull_ = false;  // the failed write's error was ENOSPC
 };
 
 }  // namespace dw

@@ -19,7 +19,8 @@ enum class NewFileRole { Image, Map };
 // Refuses, with its message, a target that no new file could ever take:
 // every check that can be made before the disk is read (on Linux: a folder
 // of that name, a dangling link, a file with other hard links, another
-// user's file in a sticky folder, an image a drive job holds). 0, or -1.
+// user's file in a sticky folder, an image a drive job holds; on Windows: a
+// path or a name longer than the system takes, a folder). 0, or -1.
 int CheckNewFileTarget(const std::string& target, MessageSink& sink, NewFileRole role = NewFileRole::Image);
 
 // The length limits of one platform's file names: the longest path and the
@@ -83,8 +84,9 @@ class NewImageFile {
   std::string tempPath_;  // the new file's name until Commit; empty for an anonymous file
   int folderFd_ = -1;
   bool replacing_ = false;    // the target existed when the file was created
-  uint64_t replacedDevice_ = 0;  // which file it was then
-  uint64_t replacedInode_ = 0;
+  // Held on that file from Create to Commit, so that no file made meanwhile
+  // can take its inode number and pass for it (-1: none).
+  int replacedFd_ = -1;
 };
 
 }  // namespace dw

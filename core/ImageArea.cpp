@@ -15,35 +15,19 @@ void ShowStop(MessageSink& sink, int id, const std::string& text) {
 
 int LoadImageArea(const JobDescription& job, const DetectedMedium& medium, CImageReader& reader, FILE* opened,
                   MessageSink& sink, std::vector<unsigned char>* area, ImageUse use) {
-  CImageAreaLoad load(job, reader, opened, area);
-  load.Decode();
-  return load.Finish(medium, sink, use);
-}
-
-void CImageAreaLoad::Decode() {
-  open_ = reader_.Open(job_.imagePath, job_.compressed, held_, opened_);
-  if (open_ == IMAGE_OPENED && job_.compressed) checked_ = DecodeImage(reader_.File(), kMaxSectorArea, area_);
-}
-
-int CImageAreaLoad::Finish(const DetectedMedium& medium, MessageSink& sink, ImageUse use) {
-  if (held_.message.id != 0) sink.Show(held_.message);
   // A compare writes nothing: its refusals do not say so.
   const bool write = use == ImageUse::Write;
   const int notAnImage = write ? IDS_NOT_AN_IMAGE_FILE : IDS_NOT_AN_IMAGE_FILE_ONLY;
   const int damaged = write ? IDS_IMAGE_DAMAGED : IDS_IMAGE_DAMAGED_ONLY;
-  if (open_ == IMAGE_NOT_REGULAR) {
-    ShowStop(sink, notAnImage, FormatMessageId(notAnImage, {job_.imagePath}));
+  const int result = reader.Open(job.imagePath, job.compressed, sink, opened);
+  if (result == IMAGE_NOT_REGULAR) {
+    ShowStop(sink, notAnImage, FormatMessageId(notAnImage, {job.imagePath}));
     return IMAGE_LOAD_REFUSED;
   }
-  if (open_ == IMAGE_NO_STREAM) return IMAGE_LOAD_REFUSED;
-  if (open_ != IMAGE_OPENED) return IMAGE_LOAD_FAILED;
-  const uint64_t bytes = static_cast<uint64_t>(medium.totalSize);
-  std::vector<unsigned char>* area = area_;
-  int checked = checked_;
-  if (checked == kNotDecoded) checked = reader_.ReadSectorArea(bytes, area);
-  // Decoded for the largest medium, it may end properly at another size.
-  if (checked == IMAGE_OK && area->size() != bytes) checked = IMAGE_WRONG_SIZE;
-  reader_.Close();
+  if (result == IMAGE_NO_STREAM) return IMAGE_LOAD_REFUSED;
+  if (result != IMAGE_OPENED) return IMAGE_LOAD_FAILED;
+  const int checked = reader.ReadSectorArea(static_cast<uint64_t>(medium.totalSize), area);
+  reader.Close();
   if (checked == IMAGE_OK) return IMAGE_LOADED;
   area->clear();
   area->shrink_to_fit();

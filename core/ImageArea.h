@@ -33,49 +33,4 @@ enum class ImageUse { Write, Compare };
 int LoadImageArea(const JobDescription& job, const DetectedMedium& medium, CImageReader& reader, FILE* opened,
                   MessageSink& sink, std::vector<unsigned char>* area, ImageUse use = ImageUse::Write);
 
-// LoadImageArea in two steps, so that a compressed image can be decoded
-// beside the medium's detection: Decode opens the image (its messages held
-// back) and decodes a compressed one whole, up to the largest medium's size
-// (on any thread; nothing shown), and Finish, once the medium is known,
-// shows what was held back and checks the area against the medium as
-// LoadImageArea does (a plain image is read there). A compressed image
-// longer than the medium is told damaged when its stream breaks within
-// twice the largest medium's size.
-class CImageAreaLoad {
- public:
-  // `area` takes the sector area (and holds it checked after IMAGE_LOADED).
-  CImageAreaLoad(const JobDescription& job, CImageReader& reader, FILE* opened, std::vector<unsigned char>* area)
-      : job_(job), reader_(reader), opened_(opened), area_(area) {}
-  CImageAreaLoad(const CImageAreaLoad&) = delete;
-  CImageAreaLoad& operator=(const CImageAreaLoad&) = delete;
-
-  void Decode();
-  // Decode for a thread's start: `self` is the CImageAreaLoad.
-  static void DecodeMain(void* self) { static_cast<CImageAreaLoad*>(self)->Decode(); }
-  // An ImageLoadResult, with `area` holding the checked sector area.
-  int Finish(const DetectedMedium& medium, MessageSink& sink, ImageUse use = ImageUse::Write);
-
- private:
-  // The message of a failed opening (there is at most one; every message
-  // has an ID), shown by Finish.
-  class HeldMessage : public MessageSink {
-   public:
-    MsgAnswer Show(const Message& shown) override {
-      message = shown;
-      return MsgAnswer::Ok;
-    }
-    Message message;
-  };
-
-  static constexpr int kNotDecoded = 1;  // no ImageCheck
-
-  const JobDescription& job_;
-  CImageReader& reader_;
-  FILE* opened_;
-  std::vector<unsigned char>* area_;
-  HeldMessage held_;
-  int open_ = IMAGE_OPEN_FAILED;
-  int checked_ = kNotDecoded;
-};
-
 }  // namespace dw

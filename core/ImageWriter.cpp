@@ -20,10 +20,15 @@ int CImageWriter::Failed() {
   return -1;
 }
 
+int CImageWriter::CompressorFailed() {
+  diskFull_ = compressor_.DiskFull();
+  return -1;
+}
+
 int CImageWriter::FailureMessage() const { return diskFull_ ? IDS_IMAGE_DISK_FULL : IDS_WRITE_IMAGE_FAILED; }
 
 int CImageWriter::Write(const unsigned char* buffer, uint32_t bytes) {
-  if (compressor_.Running()) return compressor_.Write(buffer, bytes);
+  if (compressor_.Running()) return compressor_.Write(buffer, bytes) == 0 ? 0 : CompressorFailed();
   errno = 0;
   return std::fwrite(buffer, 1, bytes, File()) == bytes ? 0 : Failed();
 }
@@ -40,7 +45,7 @@ int CImageWriter::WriteAt(uint64_t offset, const unsigned char* buffer, uint32_t
 
 int CImageWriter::Finish() {
   diskFull_ = false;
-  if (compressor_.Running() && compressor_.Finish() != 0) return -1;
+  if (compressor_.Running() && compressor_.Finish() != 0) return CompressorFailed();
   errno = 0;
   return std::fflush(File()) == 0 ? 0 : Failed();
 }

@@ -68,12 +68,15 @@ class CImageWriter {
   void Close();
 
   // The message of the last failed Write, WriteAt or Finish: the disk full
-  // (57745) when the system said so of a plain file's write, else 121.
+  // (57745) when the system said so of the file's write (plain, or the
+  // compressed stream's), else 121.
   int FailureMessage() const;
 
  private:
   // -1, noting whether the system's error of the failed call was a full disk.
   int Failed();
+  // -1, noting whether the compressed stream failed on a full disk.
+  int CompressorFailed();
 
   NewImageFile file_;
   CCompressorThread compressor_;

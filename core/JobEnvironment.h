@@ -26,11 +26,6 @@ class JobEnvironment {
   virtual std::string StubSourcePath() { return OwnProgramPath(); }
   // Wall-clock seconds, for the rate text.
   virtual long long Now() { return WallClockSeconds(); }
-  // Runs work(context) beside the job, on a thread of its own where the
-  // starter gives one (the default runs it at once, on the job's thread);
-  // WaitBeside returns once it is done. One at a time.
-  virtual void StartBeside(void (*work)(void*), void* context) { work(context); }
-  virtual void WaitBeside() {}
 };
 
 }  // namespace dw

@@ -28,11 +28,6 @@ std::string OwnProgramPath();
 // carry the stub in their file, never in memory.
 std::FILE* OpenMemoryStream(const unsigned char* data, size_t size);
 
-// The SHA-256 of `count` bytes in lower-case hexadecimal where the platform
-// has one (Linux, through nettle); empty elsewhere (Windows), and then maps
-// name no image identity.
-std::string SectorAreaIdentity(const unsigned char* bytes, size_t count);
-
 // Wall-clock time in whole seconds.
 long long WallClockSeconds();
 

@@ -293,9 +293,7 @@ JobOutcome CReadFloppyJob::ReadAgain(int passes, bool forwardFirst) {
   for (int pass = 1; pass <= passes && !unreadable_.empty() && !mediumWatch_.Gone(); ++pass) {
     std::vector<uint32_t> order = unreadable_;
     if ((pass % 2 == 1) != forwardFirst) std::reverse(order.begin(), order.end());
-    state.retrySectors = static_cast<int32_t>(order.size());
-    state.retryPasses = passes;
-    state.retryPass = pass;
+    state.BeginRetryPass(static_cast<int32_t>(order.size()), pass, passes);
     std::vector<uint32_t> still;
     for (size_t i = 0; i < order.size(); ++i) {
       if (state.cancel) return JobOutcome::Cancelled;

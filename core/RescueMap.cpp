@@ -11,7 +11,6 @@
 #include "DescriptionTrailer.h"
 #include "FloppyDevice.h"
 #include "MediaTable.h"
-#include "Platform.h"
 
 namespace dw {
 

@@ -44,6 +44,11 @@ struct RescueMap {
 std::string FormatRescueMap(uint64_t diskBytes, const std::vector<uint32_t>& unreadable, uint64_t lastTried,
                             const std::string& identity = std::string());
 
+// The identity a map names of its image: the SHA-256 of the image's sector
+// area, in lower-case hexadecimal (core/SectorAreaIdentity.cpp, built where
+// the core hashes: both programs that read disks, not diskhatch).
+std::string SectorAreaIdentity(const unsigned char* bytes, size_t count);
+
 // Reads a map text as ddrescue does. 0, or -1 when ddrescue would refuse
 // it: no status line ("pos status [pass]", a pass from 1 on) before the
 // first block, or a block line that is not "pos size status" with a known

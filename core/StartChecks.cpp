@@ -102,4 +102,10 @@ void ShowCancelled(MessageSink& sink) {
   sink.ShowMessage(IDS_CANCELLED, MessageText(IDS_CANCELLED), MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
+void ShowCancelled(MessageSink& sink, const TransferState& state) {
+  if (!state.written) return ShowCancelled(sink);
+  sink.ShowMessage(IDS_WRITTEN_NOT_VERIFIED, MessageText(IDS_WRITTEN_NOT_VERIFIED), MsgIcon::Exclamation,
+                   MsgButtons::Ok);
+}
+
 }  // namespace dw

@@ -7,6 +7,7 @@
 
 #include "MessageSink.h"
 #include "Settings.h"
+#include "TransferState.h"
 
 namespace dw {
 
@@ -36,5 +37,9 @@ int CheckStartWrite(const std::string& imagePath, const StartChoices& choices, M
 
 // Shows IDS_CANCELLED after the user cancelled a running job.
 void ShowCancelled(MessageSink& sink);
+// The same from the cancelled job's transfer state: a write cancelled once
+// the disk held the whole image (during its verify) says that the disk is
+// written, not verified (IDS_WRITTEN_NOT_VERIFIED).
+void ShowCancelled(MessageSink& sink, const TransferState& state);
 
 }  // namespace dw

@@ -30,8 +30,11 @@ class TransferState {
   // Written by the window thread (Cancel), polled by the worker after each chunk.
   std::atomic<int32_t> cancel{0};
   // Set by the worker while it reads a written disk back to verify it; the
-  // numbers above then count the verify.
+  // numbers above then count the verify (BeginVerify).
   std::atomic<int32_t> verifying{0};
+  // Set by a write job once the medium holds the whole image, before its
+  // verify: a cancel from then on leaves the disk written, not verified.
+  std::atomic<int32_t> written{0};
   // How the last comparison of the disk with the image came out (a verify,
   // a compare), and the sector it names: the first that differs or could
   // not be read (from 0; -1 for none).
@@ -54,6 +57,36 @@ class TransferState {
   std::atomic<int32_t> retrySectors{0};
   std::atomic<int32_t> retryPass{0};
   std::atomic<int32_t> retryPasses{0};
+
+  // A later phase of the job begins (the verify, a retry pass): its numbers
+  // count from 0. Under the lock that View takes, so a window never shows
+  // the new phase's name with the last phase's numbers or the other way round.
+  void BeginVerify() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    percent = 0;
+    kBCopied = 0;
+    rateText_ = "0";
+    verifying = 1;
+  }
+  void BeginRetryPass(int32_t sectors, int32_t pass, int32_t passes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    percent = 0;
+    retrySectors = sectors;
+    retryPasses = passes;
+    retryPass = pass;
+  }
+
+  // The numbers a progress display shows, read at one moment.
+  struct View {
+    int32_t percent;
+    uint32_t kBCopied;
+    int32_t verifying;
+    int32_t retrySectors, retryPass, retryPasses;
+  };
+  View Snapshot() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {percent, kBCopied, verifying, retrySectors, retryPass, retryPasses};
+  }
 
   void SetRateText(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -78,6 +111,7 @@ class TransferState {
     kBCopied = 0;
     cancel = 0;
     verifying = 0;
+    written = 0;
     comparison = COMPARISON_NONE;
     comparedSector = -1;
     unreadableSectors = 0;

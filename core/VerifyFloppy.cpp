@@ -85,7 +85,7 @@ JobOutcome VerifyWrittenFloppy(FloppyDevice& device, const std::vector<unsigned 
     ShowDeviceOpenFailure(error, job.drive, events);
     return JobOutcome::Failed;
   }
-  events.Transfer().verifying = 1;
+  events.Transfer().BeginVerify();
   const DiskComparison compared = CompareDiskWithArea(device, area, medium, job, environment, events, JobKind::Verify);
   // Closed before any message, so that the drive is free while it waits.
   device.Close();

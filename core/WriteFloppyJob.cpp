@@ -28,11 +28,10 @@ JobOutcome CWriteFloppyJob::Run() {
 
 // The image's sector area, read and checked whole first, onto the disk from
 // its first sector on. Its size is exactly the medium's, so nothing is ever
-// written past the medium's end. A compressed image is decoded beside the
-// medium's detection (which reads the disk), and checked once both are done.
+// written past the medium's end.
 JobOutcome CWriteFloppyJob::Transfer() {
   // Nothing has changed until the first sector is written.
-  if (LoadImage() != IMAGE_LOADED) return JobOutcome::Refused;
+  if (DetectDisk() != 0 || LoadImage() != IMAGE_LOADED) return JobOutcome::Refused;
   events_.OnSectorData(area_.data(), area_.size());
   if (OpenDevice() != 0) return JobOutcome::Refused;
   TransferState& state = events_.Transfer();
@@ -51,6 +50,7 @@ JobOutcome CWriteFloppyJob::Transfer() {
   // The disk holds the image once the medium has taken all of it.
   DeviceError error;
   if (open_.device->Finish(&error) != 0) return FailWrite(error);
+  state.written = 1;
   return JobOutcome::Done;
 }
 
@@ -65,17 +65,10 @@ int CWriteFloppyJob::DetectDisk() {
   return 0;
 }
 
-// The medium detected and the image, whole and checked, before the device
-// is opened for writing: a compressed image is decoded beside the
-// detection. An ImageLoadResult; a size that is not the medium's is refused
-// here.
+// The image, whole and checked, before the device is opened for writing.
+// An ImageLoadResult; a size that is not the medium's is refused here.
 int CWriteFloppyJob::LoadImage() {
-  CImageAreaLoad load(job_, open_.image, environment_.OpenImageInput(), &area_);
-  environment_.StartBeside(&CImageAreaLoad::DecodeMain, &load);
-  const int detected = DetectDisk();
-  environment_.WaitBeside();
-  if (detected != 0) return IMAGE_LOAD_REFUSED;
-  const int loaded = load.Finish(medium_, events_);
+  const int loaded = LoadImageArea(job_, medium_, open_.image, environment_.OpenImageInput(), events_, &area_);
   if (loaded != IMAGE_LOAD_WRONG_SIZE) return loaded;
   ShowStop(events_, IDS_IMAGE_SIZE_MISMATCH, FormatMessageId(IDS_IMAGE_SIZE_MISMATCH, {medium_.kindText}));
   return IMAGE_LOAD_REFUSED;

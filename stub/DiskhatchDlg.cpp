@@ -29,8 +29,8 @@ const JobTexts kHatchJobTexts = {
     0,
     IDS_HATCH_WRITING_FLOPPY,
     IDS_HATCH_AMOUNT_AND_RATE,
-    {IDD_HATCH_PROGRESS, IDC_HATCH_PROGRESS_BAR, IDC_HATCH_STATUS, IDC_HATCH_AMOUNT, false, IDS_HATCH_VERIFYING_FLOPPY,
-     false, 0},
+    {IDD_HATCH_PROGRESS, IDC_HATCH_PROGRESS_BAR, IDC_HATCH_STATUS, IDC_HATCH_AMOUNT, nullptr,
+     IDS_HATCH_VERIFYING_FLOPPY, false, 0, IDS_HATCH_AMOUNT_VERIFIED},
 };
 
 }  // namespace
@@ -120,8 +120,10 @@ void CDiskhatchDlg::OnCreateFloppy() {
     return;
 
   const INT_PTR result = runner_.Run(JobKind::Write, DescribeJob());
+  // A cancel during the verify leaves the disk written whole: said so.
   if (result == kProgressCancelled)
-    ShowMessageBox(HatchMessageText(IDS_HATCH_CANCELLED), MsgIcon::Exclamation, MsgButtons::Ok);
+    ShowMessageBox(HatchMessageText(runner_.Transfer().written ? IDS_HATCH_WRITTEN_NOT_VERIFIED : IDS_HATCH_CANCELLED),
+                   MsgIcon::Exclamation, MsgButtons::Ok);
   else if (result != -1)
     ReportOutcome(runner_.Outcome());
   // The cancelled job's worker stops before the program ends.

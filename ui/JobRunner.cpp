@@ -37,6 +37,7 @@ LRESULT CALLBACK CJobRunner::StatusProc(HWND window, UINT message, WPARAM wParam
   auto* runner = reinterpret_cast<CJobRunner*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   if (message != WM_READ_JOB_STATUS && message != WM_WRITE_JOB_STATUS)
     return DefWindowProcA(window, message, wParam, lParam);
+  if (runner && wParam == JOB_PROGRESS) runner->progressPosted_ = false;
   // Statuses with no progress window up (a stopping worker's last) are dropped.
   if (!runner || !runner->progress_) return 0;
   const UINT textId = message == WM_READ_JOB_STATUS ? runner->texts_.readTextId : runner->texts_.writeTextId;
@@ -51,13 +52,16 @@ unsigned CJobRunner::Worker(void* p) {
 }
 
 void CJobRunner::OnJobStatus(JobKind kind, JobStatus status) {
-  PostMessageA(statusWindow_, JobStatusMessage(kind), static_cast<WPARAM>(status), 0);
+  if (status == JOB_PROGRESS && progressPosted_.exchange(true)) return;
+  if (!PostMessageA(statusWindow_, JobStatusMessage(kind), static_cast<WPARAM>(status), 0) && status == JOB_PROGRESS)
+    progressPosted_ = false;
 }
 
 void CJobRunner::DropStaleStatuses() {
   MSG stale;
   while (PeekMessageA(&stale, statusWindow_, WM_READ_JOB_STATUS, WM_WRITE_JOB_STATUS, PM_REMOVE)) {
   }
+  progressPosted_ = false;
 }
 
 INT_PTR CJobRunner::Run(JobKind kind, const JobDescription& job) {

@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "JobDescription.h"
 #include "JobEnvironment.h"
 #include "JobEvents.h"
@@ -61,7 +63,9 @@ class CJobRunner : public JobEvents {
   }
   MsgAnswer ShowBox(const Message& message) { return ShowBox(message.text, message.icon, message.buttons); }
 
-  // JobEvents, for the worker.
+  // JobEvents, for the worker. A JOB_PROGRESS is posted only when none is
+  // waiting to be handled (its handler reads the newest state): a fast job
+  // never queues statuses ahead of the window's painting.
   void OnJobStatus(JobKind kind, JobStatus status) override;
   TransferState& Transfer() override { return transfer_; }
   MsgAnswer Show(const Message& message) override { return wording_.Show(message); }
@@ -88,6 +92,7 @@ class CJobRunner : public JobEvents {
   JobKind kind_ = JobKind::Read;
   JobDescription job_;
   JobOutcome outcome_ = JobOutcome::Failed;  // written by the worker as it ends
+  std::atomic<bool> progressPosted_{false};  // a JOB_PROGRESS is queued and not yet handled
   HANDLE workerDone_;
 };
 

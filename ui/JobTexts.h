@@ -17,7 +17,8 @@ struct JobTexts {
 };
 
 // diskwright's: IDS_READING_FLOPPY, IDS_WRITING_FLOPPY, IDS_AMOUNT_AND_RATE,
-// IDS_VERIFYING_FLOPPY and IDS_RETRYING_SECTORS in its progress window
+// IDS_VERIFYING_FLOPPY, IDS_RETRYING_SECTORS, IDS_AMOUNT_VERIFIED and the
+// captions IDS_VERIFY_TITLE and IDS_RETRY_TITLE in its progress window
 // (IDD_PROGRESS).
 extern const JobTexts kDiskwrightJobTexts;
 

@@ -32,20 +32,21 @@ void CProgressDialog::OnCancel() {
   CMyDialog::OnCancel();
 }
 
+// The lines, the bar and the caption from one reading of the numbers, so
+// that they name the same phase of the job.
 void CProgressDialog::ShowProgress(UINT statusTextId, const TransferState& state) {
-  const int percent = state.percent;
-  if (state.retryPass > 0) {
+  const TransferState::View view = state.Snapshot();
+  if (view.retryPass > 0) {
     SetItemText(layout_.statusId, FormatText(LoadResString(layout_.retryTextId).c_str(),
-                                             {static_cast<int>(state.retrySectors), static_cast<int>(state.retryPass),
-                                              static_cast<int>(state.retryPasses)}));
+                                             {view.retrySectors, view.retryPass, view.retryPasses}));
   } else {
-    const UINT textId = state.verifying ? layout_.verifyTextId : statusTextId;
+    const UINT textId = view.verifying ? layout_.verifyTextId : statusTextId;
     SetItemText(layout_.statusId, FormatText(LoadResString(textId).c_str(), {state.KindText()}));
   }
-  SetItemText(layout_.amountId, FormatText(LoadResString(amountTextId_).c_str(),
-                                                  {static_cast<unsigned>(state.kBCopied), state.RateText()}));
-  progress_.SetPos(percent);
-  if (layout_.percentInCaption) SetText(FormatText("Progress [%d%%]", {percent}));
+  const UINT amountId = view.verifying && layout_.verifyAmountTextId ? layout_.verifyAmountTextId : amountTextId_;
+  SetItemText(layout_.amountId, FormatText(LoadResString(amountId).c_str(), {view.kBCopied, state.RateText()}));
+  progress_.SetPos(view.percent);
+  if (layout_.caption) SetText(layout_.caption(view));
 }
 
 LRESULT CProgressDialog::OnJobStatus(UINT statusTextId, WPARAM status, const TransferState& state) {

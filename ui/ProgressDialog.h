@@ -5,6 +5,8 @@
 // Results: 0 after JOB_DONE, 1 after JOB_FAILED, 2 (IDCANCEL) after Cancel.
 #pragma once
 
+#include <string>
+
 #include "JobMessageOwner.h"
 #include "MyDialog.h"
 #include "ProgressIds.h"
@@ -16,14 +18,15 @@ constexpr INT_PTR kProgressDone = 0;
 constexpr INT_PTR kProgressFailed = 1;
 constexpr INT_PTR kProgressCancelled = IDCANCEL;
 
-// Template and control IDs of a program's progress window, and whether its
-// caption follows the percentage ("Progress [42%]") or stays as it is.
+// Template and control IDs of a program's progress window, and the caption
+// that follows the job's progress ("Progress [42%]"), where it does.
 struct ProgressLayout {
   UINT templateId = IDD_PROGRESS;
   int barId = IDC_PROGRESS_BAR;
   int statusId = IDC_PROGRESS_STATUS;
   int amountId = IDC_PROGRESS_AMOUNT;
-  bool percentInCaption = true;
+  // The caption for the state's numbers; none: the caption stays as it is.
+  std::string (*caption)(const TransferState::View& view) = nullptr;
   // The status text while a write job verifies: "Verifying floppy (%s)" of
   // the program's table.
   UINT verifyTextId = 0;
@@ -33,6 +36,8 @@ struct ProgressLayout {
   // "Retrying %d unreadable sectors, pass %d of %d" of the program's table:
   // the status while an emergency read retries its unreadable sectors.
   UINT retryTextId = 0;
+  // "%d kB verified (%s kB/sec)": the amount line while the job verifies.
+  UINT verifyAmountTextId = 0;
 };
 
 class CProgressDialog : public CMyDialog {

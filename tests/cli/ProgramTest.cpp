@@ -140,16 +140,17 @@ TEST(Program, StatusesSignalsAndVerify) {
       {"SIGTERM during the last chunk of a write", {"/w", "in.img", "/f", "--no-verify"}, SIGTERM, LAST_CHUNK, {},
        {}, 0, {"diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img, sha256 {image}\n"}, true},
       // The write is complete, the verify to follow is what the signal stops.
+      // The disk is written whole; the verify that follows is cancelled.
       {"SIGTERM during the last chunk of a write that verifies", {"/w", "in.img", "/f"}, SIGTERM, LAST_CHUNK, {},
-       {}, 143, {"diskwright: warning: The operation was cancelled\n"}, true},
+       {}, 143, {"diskwright: warning: The floppy disk was written but not verified.\n"}, true},
       {"SIGTERM during a write", {"/w", "in.img", "/f"}, SIGTERM, CHUNK_10, {}, {}, 143,
        {"diskwright: warning: The operation was cancelled\n"}, false},
       {"done write, verified", {"/w", "in.img", "/f", "/v"}, 0, NEVER, {}, {}, 0,
-       {"Verifying floppy (1440 kB)  Progress [100%]  1440 kB copied",
+       {"Verifying floppy (1440 kB)  Progress [100%]  1440 kB verified",
         "diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img and verified, sha256 {image}\n"},
        true},
       {"done write, verified by default", {"/w", "in.img", "/f"}, 0, NEVER, {}, {}, 0,
-       {"Verifying floppy (1440 kB)  Progress [100%]  1440 kB copied",
+       {"Verifying floppy (1440 kB)  Progress [100%]  1440 kB verified",
         "diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img and verified, sha256 {image}\n"},
        true},
       {"a dropped sector fails the verify", {"/w", "in.img", "/V", "/f"}, 0, NEVER, {}, {132}, 1,
@@ -163,7 +164,7 @@ TEST(Program, StatusesSignalsAndVerify) {
       {"with --no-verify a dropped sector goes unseen", {"/w", "in.img", "/f", "--no-verify"}, 0, NEVER, {}, {2879},
        0, {"diskwright: done: 1440 kB written to A: ({dir}/drive) from in.img, sha256 {image}\n"}, false},
       {"SIGHUP during the verify", {"/w", "in.img", "/f", "/v"}, SIGHUP, VERIFY_CHUNK_10, {}, {}, 129,
-       {"diskwright: warning: The operation was cancelled\n"}, true},
+       {"diskwright: warning: The floppy disk was written but not verified.\n"}, true},
   };
   // The values the closing lines must give: the disk as read, as an
   // emergency read saves it, and the image written.
@@ -207,7 +208,9 @@ TEST(Program, StatusesSignalsAndVerify) {
       EXPECT_NE(run.errors.find(message), std::string::npos) << c.name << "\n" << run.errors;
     }
     EXPECT_EQ(run.errors.find("diskwright: done:") != std::string::npos, c.status == 0 || c.status == 3) << c.name;
-    EXPECT_EQ(run.errors.find("cancelled") != std::string::npos, c.status > 128) << c.name;
+    const bool cancelShown = run.errors.find("cancelled") != std::string::npos ||
+                             run.errors.find("written but not verified") != std::string::npos;
+    EXPECT_EQ(cancelShown, c.status > 128) << c.name;
 
     if (c.args[0] == "/r") {
       const std::string out = dir / c.args[1];

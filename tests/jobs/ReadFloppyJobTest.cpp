@@ -410,6 +410,32 @@ TEST_F(ReadJob, ASuccessfulReadReplacesTheOldImage) {
   EXPECT_EQ(disk->accesses, (std::vector<DeviceAccess>{DeviceAccess::Read, DeviceAccess::Read}));
 }
 
+// Another program puts a file of its own under the image's name during the
+// read, which the file system may give the old file's inode number (ext4
+// does at once once that inode is free): the job asks before it replaces
+// that file, and on No leaves it as it is, with nothing else behind.
+TEST_F(ReadJob, ANameRecreatedDuringTheReadIsNotReplacedUnasked) {
+  for (const char* name : {"x.img", "x.imz"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir / name;
+    WriteFileBytes(path, std::vector<unsigned char>(5000, 0x6B));
+    const std::vector<unsigned char> other(7000, 0x3C);
+    before = [&](TestJobOwner& owner) {
+      owner.onPost = [&](TestJobOwner& o, int status) {
+        if (status != JOB_PROGRESS || o.Count(JOB_PROGRESS) != 1) return;
+        std::remove(path.c_str());
+        WriteFileBytes(path, other);
+      };
+    };
+    auto owner = Read(MemoryDisk::Formatted(18), name);
+    EXPECT_EQ(owner->sink.Ids(), std::vector<int>{IDS_NAME_APPEARED});
+    EXPECT_EQ(owner->outcome, JobOutcome::Failed);
+    EXPECT_EQ(ReadFileBytes(path), other);
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{name});
+    std::remove(path.c_str());
+  }
+}
+
 TEST_F(ReadJob, CancelDeletesThePartialFileAndPostsNothingMore) {
   // A compressed image's stream is abandoned on its own thread as well.
   for (const char* name : {"x.img", "x.imz"}) {

@@ -378,7 +378,7 @@ TEST(Win9xDevice, CarryGivesTheServiceErrorAndWriteProtect) {
   struct Case {
     DWORD eax;
     bool writeProtected;
-  } cases[] = {{0x100A, true}, {0x0408, false}, {0x0013, false}};
+  } cases[] = {{0x100A, true}, {0x0408, false}, {0x0013, false}, {0x8002, false}};
   for (const Case& c : cases) {
     FakeDeviceApi api;
     api.carry = true;
@@ -390,6 +390,44 @@ TEST(Win9xDevice, CarryGivesTheServiceErrorAndWriteProtect) {
     EXPECT_EQ(device.WriteChunk(0, buffer.data(), 10240, &error), -1);
     EXPECT_EQ(error.code, c.eax);
     EXPECT_EQ(error.writeProtected, c.writeProtected);
+  }
+}
+
+// The error of the first read of `device`, which fails.
+DeviceError FailedFirstRead(FloppyDevice& device) {
+  DeviceError error;
+  EXPECT_EQ(device.Open(DeviceAccess::Read, nullptr), 0);
+  std::vector<unsigned char> chunk(512);
+  EXPECT_EQ(device.ReadChunk(0, chunk.data(), 512, &error), -1);
+  return error;
+}
+
+// The drive not ready on the 9x path, where the disk service or the call
+// says so: MS-DOS error 15h, INT 25h's status 80h with error 02h, or the
+// system's not-ready codes of a call that failed. Any other error is a
+// sector's.
+TEST(Win9xDevice, NotReadyMeansTheDiskIsGone) {
+  const struct {
+    bool callFails;
+    DWORD code;
+    bool noMedium;
+  } cases[] = {{false, 0x0015, true},  {false, 0x8002, true}, {false, 0x0408, false}, {false, 0x100A, false},
+               {false, 0x0002, false}, {false, 0x8015, false}, {true, 21, true},      {true, 1112, true},
+               {true, ERROR_CRC, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    FakeDeviceApi api;
+    if (c.callFails) {
+      api.failControl = true;
+      api.controlError = c.code;
+    } else {
+      api.failTransferAt = 1;
+      api.transferEax = c.code;
+    }
+    Win9xFloppyDevice device("A:", api);
+    const DeviceError error = FailedFirstRead(device);
+    EXPECT_EQ(error.code, c.code);
+    EXPECT_EQ(error.noMedium, c.noMedium);
   }
 }
 
@@ -454,10 +492,7 @@ TEST(NtDevice, NotReadyAndNoMediaMeanTheDiskIsGone) {
     api.failNtErrorAt = 1;
     api.ntError = c.code;
     NtFloppyDevice device("A:", api);
-    ASSERT_EQ(device.Open(DeviceAccess::Read, nullptr), 0);
-    std::vector<unsigned char> chunk(512);
-    DeviceError error;
-    EXPECT_EQ(device.ReadChunk(0, chunk.data(), 512, &error), -1);
+    const DeviceError error = FailedFirstRead(device);
     EXPECT_EQ(error.code, c.code);
     EXPECT_EQ(error.noMedium, c.noMedium) << c.code;
   }
@@ -785,33 +820,58 @@ TEST_F(JobOnSeam, EmergencyRetriesOnNtReadTheSectorFromTheDrive) {
   EXPECT_EQ(retried, (std::vector<uint64_t>{1000 * 512, 1000 * 512, 1000 * 512, 1000 * 512}));
 }
 
-// The disk taken out during an emergency read on the NT path: after a run of
-// not-ready errors the read asks the drive nothing more and says why it
-// stopped; a single not-ready error is only a bad sector.
-TEST_F(JobOnSeam, EmergencyReadOnNtStopsAfterARunOfNotReady) {
-  PlatformScope platform(5);
+// The disk taken out during an emergency read: after a run of not-ready
+// errors the read asks the drive nothing more and says why it stopped; a
+// single not-ready error is only a bad sector. On both paths: the NT
+// device's error 21, the 9x disk service's status 15h.
+TEST_F(JobOnSeam, EmergencyReadStopsAfterARunOfNotReady) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT" : "9x");
+    PlatformScope platform(nt ? 5 : 0);
+    FakeDeviceApi api;
+    api.badSectorError = 21;
+    api.badSectorEax = 0x0015;
+    api.badSectors = {10};
+    for (uint32_t s = 2000; s < 2880; ++s) api.badSectors.insert(s);
+    RecordingOwner owner(api);
+    JobDescription job;
+    job.imagePath = Path(nt ? "dw_seam_gone_nt.img" : "dw_seam_gone_9x.img");
+    job.emergency = true;
+    job.retries = 3;
+    CReadFloppyJob(owner, owner, job).Run();
+    ASSERT_EQ(owner.LastStatus(), JOB_DONE);
+    ASSERT_EQ(owner.MessageIds(), std::vector<int>{IDS_MEDIUM_GONE});
+    EXPECT_EQ(owner.messages[0].second,
+              "The floppy disk was taken out of the drive A: (error: 21: the drive is not ready), so the read stopped "
+              "at cylinder 55, head 1, sector 3.\n" +
+                  job.imagePath + " keeps the sectors read until then, with zeros for 881 sectors; the map " +
+                  job.imagePath + ".map names them, for a read into the same image with the disk back in the drive.");
+    std::vector<uint64_t> asked;
+    for (const DeviceCall& call : api.calls) {
+      if (nt && call.function == "ReadFile") asked.push_back(call.at / 512);
+      if (!nt && call.code == kVwin32DosDriveInfo) asked.push_back(call.request.startSector);
+    }
+    ASSERT_EQ(asked.size(), 2004u);  // sectors 0 to 2003, each once: no sector after the run, no retry pass
+    for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i], i);
+  }
+}
+
+// On the 9x path the disk service's not-ready status (INT 25h's form here)
+// names the drive not ready in a normal read.
+TEST_F(JobOnSeam, NotReadyOn9xNamesTheDrive) {
+  PlatformScope platform(0);
   FakeDeviceApi api;
-  api.badSectorError = 21;
-  api.badSectors = {10};
-  for (uint32_t s = 2000; s < 2880; ++s) api.badSectors.insert(s);
+  api.badSectorEax = 0x8002;
+  api.badSectors = {0};
   RecordingOwner owner(api);
   JobDescription job;
-  job.imagePath = Path("dw_seam_gone.img");
-  job.emergency = true;
-  job.retries = 3;
+  job.imagePath = Path("dw_seam_9x_notready.img");
   CReadFloppyJob(owner, owner, job).Run();
-  ASSERT_EQ(owner.LastStatus(), JOB_DONE);
-  ASSERT_EQ(owner.MessageIds(), std::vector<int>{IDS_MEDIUM_GONE});
+  EXPECT_EQ(owner.LastStatus(), JOB_FAILED);
+  ASSERT_EQ(owner.messages.size(), 1u);
   EXPECT_EQ(owner.messages[0].second,
-            "The floppy disk was taken out of the drive A: (error: 21: the drive is not ready), so the read stopped at "
-            "cylinder 55, head 1, sector 3.\n" +
-                job.imagePath + " keeps the sectors read until then, with zeros for 881 sectors; the map " +
-                job.imagePath + ".map names them, for a read into the same image with the disk back in the drive.");
-  std::vector<uint64_t> asked;
-  for (const DeviceCall& call : api.calls)
-    if (call.function == "ReadFile") asked.push_back(call.at / 512);
-  ASSERT_EQ(asked.size(), 2004u);  // sectors 0 to 2003, each once: no sector after the run, no retry pass
-  for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i], i);
+            "The floppy drive A: is not ready (error: 32770).\nThere is no disk in it, or the disk was taken out "
+            "during the read.");
 }
 
 // Without emergency mode the first unreadable chunk ends the read.

@@ -114,6 +114,11 @@ BOOL FakeDeviceApi::DeviceIoControl(HANDLE, DWORD code, void* in, DWORD inSize, 
       regs->reg_EAX = 0x0408;  // sector not found
       return TRUE;
     }
+    if (CoversBadSector(offset, static_cast<DWORD>(bytes))) {
+      regs->reg_Flags |= kCarryFlag;
+      regs->reg_EAX = badSectorEax;
+      return TRUE;
+    }
     auto* buffer = reinterpret_cast<unsigned char*>(static_cast<uintptr_t>(r.buffer));
     if (regs->reg_ESI == 0)
       std::memcpy(buffer, disk.data() + offset, bytes);

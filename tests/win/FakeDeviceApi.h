@@ -72,6 +72,8 @@ class FakeDeviceApi : public WinDeviceApi {
   // badSectorError and, as on Wine and Windows, leaves the position as it was.
   std::set<uint32_t> badSectors;
   DWORD badSectorError = ERROR_CRC;
+  // 9x: a code-6 request over one of them sets the carry with this EAX.
+  DWORD badSectorEax = 0x0408;
 
   int openHandles = 0;
   uint64_t ntPosition = 0;          // the NT handle's own position

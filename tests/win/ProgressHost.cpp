@@ -5,7 +5,7 @@
 // a status; the test then posts the job status messages to the runner's
 // status window (the progress window's owner). The command line: <kind
 // text> <kB copied> <rate text> <percent> [<retry sectors> <retry pass>
-// <retry passes>]. With the single argument --failure-then-wait the job
+// <retry passes> [<verifying>]]. With the single argument --failure-then-wait the job
 // instead shows a failure box, sets the event once it is answered, waits for
 // the event "DiskwrightProgressHostGo.<process id>" and ends as failed.
 // Exit code: the runner's result.
@@ -48,6 +48,7 @@ JobOutcome SetStateFromCommandLine(JobKind, JobEnvironment&, JobEvents& events, 
     state.retryPass = std::atoi(__argv[6]);
     state.retryPasses = std::atoi(__argv[7]);
   }
+  if (__argc >= 9) state.verifying = std::atoi(__argv[8]);
   SetEvent(g_ready);
   return JobOutcome::Cancelled;
 }

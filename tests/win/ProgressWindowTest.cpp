@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <string>
 
 #include "JobEvents.h"
+#include "JobRunner.h"
 #include "WindowMessages.h"
 #include "ProgressIds.h"
 #include "UiDriver.h"
@@ -90,9 +92,13 @@ TEST_F(ProgressWindow, ProgressShowsTheTransferStateAndTheTitle) {
        "Progress [1%]", 1},
       {"\"1680 kB\" 1680 360.0 100", WM_READ_JOB_STATUS, "Reading floppy (1680 kB)", "1680 kB copied (360.0 kB/sec)",
        "Progress [100%]", 100},
-      // An emergency read's retry pass: its sectors and its number in the status.
+      // An emergency read's retry pass, which counts from 0 again: its
+      // sectors and its number in the status, and its name in the title.
       {"\"1440 kB\" 1440 480.0 40 5 2 3", WM_READ_JOB_STATUS, "Retrying 5 unreadable sectors, pass 2 of 3",
-       "1440 kB copied (480.0 kB/sec)", "Progress [40%]", 40},
+       "1440 kB copied (480.0 kB/sec)", "Retry pass 2 of 3 [40%]", 40},
+      // The verify after a write: it names what it counts.
+      {"\"1440 kB\" 360 90.0 25 0 0 0 1", WM_WRITE_JOB_STATUS, "Verifying floppy (1440 kB)",
+       "360 kB verified (90.0 kB/sec)", "Verifying [25%]", 25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -169,6 +175,44 @@ TEST_F(ProgressWindow, ACancelAfterTheJobsFailureEndsItAsFailed) {
   EXPECT_EQ(ExitCode(), 1);
   CloseHandle(ready);
   CloseHandle(go);
+}
+
+JobOutcome NoJob(JobKind, JobEnvironment&, JobEvents&, const JobDescription&) { return JobOutcome::Cancelled; }
+
+class SilentSink : public MessageSink {
+ public:
+  MsgAnswer Show(const Message&) override { return MsgAnswer::Ok; }
+};
+
+// The statuses of `runner` waiting in this thread's queue, handled.
+int HandleQueuedStatuses(const CJobRunner& runner) {
+  int queued = 0;
+  MSG msg;
+  while (PeekMessageA(&msg, runner.StatusWindow(), WM_READ_JOB_STATUS, WM_WRITE_JOB_STATUS, PM_REMOVE)) {
+    DispatchMessageA(&msg);
+    ++queued;
+  }
+  return queued;
+}
+
+// A job that reports its sectors faster than the window handles them queues
+// one progress status, whose handler reads the newest state, not one for
+// each (painting waits for posted messages); the last status always goes out.
+TEST(JobRunnerStatuses, OneProgressStatusWaitsAtATime) {
+  JobEnvironment platform;
+  SilentSink silent;
+  CJobRunner runner(platform, silent, NoJob);
+  ASSERT_TRUE(runner.StatusWindow());
+  std::thread worker([&] {
+    for (int i = 0; i < 2880; ++i) runner.OnJobStatus(JobKind::Read, JOB_PROGRESS);
+    runner.OnJobStatus(JobKind::Read, JOB_DONE);
+  });
+  worker.join();
+  EXPECT_EQ(HandleQueuedStatuses(runner), 2);
+  // Once it is handled, the next progress goes out again.
+  runner.OnJobStatus(JobKind::Write, JOB_PROGRESS);
+  runner.OnJobStatus(JobKind::Write, JOB_PROGRESS);
+  EXPECT_EQ(HandleQueuedStatuses(runner), 1);
 }
 
 // A click on the title bar without moving, as a user makes it: the window

@@ -103,6 +103,10 @@ bool SameFile(const struct stat& a, uint64_t device, uint64_t inode) {
   return static_cast<uint64_t>(a.st_dev) == device && static_cast<uint64_t>(a.st_ino) == inode;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return SameFile(a, static_cast<uint64_t>(b.st_dev), static_cast<uint64_t>(b.st_ino));
+}
+
 bool IsTempName(const char* name) {
   const size_t length = std::strlen(name);
   const size_t prefix = sizeof kTempPrefix - 1, suffix = sizeof kTempSuffix - 1;
@@ -222,10 +226,20 @@ int NewImageFile::Create(const std::string& target, MessageSink& sink, NewFileRo
   if (CheckNewFileTarget(target, sink, role) != 0) return -1;
   shownName_ = target;
   if (FollowLinks(target, &target_) != 0) target_ = target;
+  // The file there now, held open (a path descriptor needs no right to read
+  // it) while it is there: its inode is not freed while the job runs.
   struct stat st;
   replacing_ = lstat(target_.c_str(), &st) == 0;
-  replacedDevice_ = replacing_ ? static_cast<uint64_t>(st.st_dev) : 0;
-  replacedInode_ = replacing_ ? static_cast<uint64_t>(st.st_ino) : 0;
+  if (replacing_) {
+    replacedFd_ = open(target_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat held;
+    if (replacedFd_ < 0 || fstat(replacedFd_, &held) != 0 || !SameFile(held, st)) {
+      const int error = replacedFd_ < 0 ? errno : EAGAIN;
+      Abandon();
+      RefuseBecause(sink, shownName_, error);
+      return -1;
+    }
+  }
 
   folderFd_ = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd_ < 0) {
@@ -258,7 +272,7 @@ int NewImageFile::Create(const std::string& target, MessageSink& sink, NewFileRo
 // may set them (root, or a group it belongs to), and its access ACL.
 int NewImageFile::CarryOverAttributes() {
   struct stat st;
-  if (stat(target_.c_str(), &st) != 0) return -1;
+  if (fstat(replacedFd_, &st) != 0) return -1;
   const int fd = fileno(stream_);
   const bool ownerKept = fchown(fd, st.st_uid, st.st_gid) == 0;
   if (!ownerKept) fchown(fd, static_cast<uid_t>(-1), st.st_gid);
@@ -338,10 +352,11 @@ int NewImageFile::Commit(MessageSink& sink) {
   if (!stream_) return -1;
   if (std::fflush(stream_) != 0 || fsync(fileno(stream_)) != 0) return FailWrite(sink);
   if (replacing_) {
-    struct stat st;
-    // A file of another kind can come back with the same inode number.
-    const bool unchanged =
-        lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && SameFile(st, replacedDevice_, replacedInode_);
+    struct stat st, held;
+    // The name still leads to the file held since Create (whose inode number
+    // no other file can have meanwhile), and to a regular file.
+    const bool unchanged = lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                           fstat(replacedFd_, &held) == 0 && SameFile(st, held);
     if (!unchanged && sink.ShowMessage(IDS_NAME_APPEARED, FormatMessageId(IDS_NAME_APPEARED, {shownName_}),
                                        MsgIcon::Question, MsgButtons::YesNo,
                                        MsgKind::NameAppeared) != MsgAnswer::Yes) {
@@ -362,6 +377,8 @@ int NewImageFile::Commit(MessageSink& sink) {
   stream_ = nullptr;
   close(folderFd_);
   folderFd_ = -1;
+  if (replacedFd_ >= 0) close(replacedFd_);
+  replacedFd_ = -1;
   if (synced && closed) return 0;
   Refuse(sink, IDS_WRITE_IMAGE_FAILED, MessageText(IDS_WRITE_IMAGE_FAILED));
   return -1;
@@ -388,6 +405,8 @@ void NewImageFile::Abandon() {
   tempPath_.clear();
   if (folderFd_ >= 0) close(folderFd_);
   folderFd_ = -1;
+  if (replacedFd_ >= 0) close(replacedFd_);
+  replacedFd_ = -1;
 }
 
 }  // namespace dw

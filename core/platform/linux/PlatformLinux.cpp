@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "Platform.h"
-#include "Sha256.h"
 
 namespace dw {
 
@@ -48,8 +47,6 @@ std::FILE* OpenMemoryStream(const unsigned char* data, size_t size) {
   // The stream is opened for reading only, so the memory is never written.
   return fmemopen(const_cast<unsigned char*>(data), size, "r");
 }
-
-std::string SectorAreaIdentity(const unsigned char* bytes, size_t count) { return Sha256Hex(bytes, count); }
 
 long long WallClockSeconds() { return static_cast<long long>(std::time(nullptr)); }
 

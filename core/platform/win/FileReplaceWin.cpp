@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "FileReplace.h"
@@ -54,10 +55,25 @@ void ShowStop(MessageSink& sink, int id, const std::string& text) {
 
 }  // namespace
 
-int CheckNewFileTarget(const std::string&, MessageSink&, NewFileRole) { return 0; }
+// What no new file can ever take, found before the disk is read: a path or
+// a name longer than the system takes, a folder of that name.
+int CheckNewFileTarget(const std::string& target, MessageSink& sink, NewFileRole role) {
+  const size_t nameStart = target.find_last_of(kWindowsNames.separators) + 1;
+  if (target.size() > kWindowsNames.maxPath || target.size() - nameStart > kWindowsNames.maxName) {
+    ShowStop(sink, IDS_CREATE_FAILED_BECAUSE,
+             FormatMessageId(IDS_CREATE_FAILED_BECAUSE, {target, std::strerror(ENAMETOOLONG)}));
+    return -1;
+  }
+  const DWORD attributes = GetFileAttributesA(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+  const int id = role == NewFileRole::Map ? IDS_MAP_NOT_A_FILE : IDS_NOT_A_FILE;
+  ShowStop(sink, id, FormatMessageId(id, {target}));
+  return -1;
+}
 
-int NewImageFile::Create(const std::string& target, MessageSink& sink, NewFileRole) {
+int NewImageFile::Create(const std::string& target, MessageSink& sink, NewFileRole role) {
   Abandon();
+  if (CheckNewFileTarget(target, sink, role) != 0) return -1;
   shownName_ = target;
   target_ = target;
   // No Windows name holds "?": in a name this ANSI program was given it

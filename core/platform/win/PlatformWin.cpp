@@ -67,10 +67,6 @@ std::string OwnProgramPath() {
 
 std::FILE* OpenMemoryStream(const unsigned char*, size_t) { return nullptr; }
 
-// No SHA-256 library on the Windows programs' systems: their maps name no
-// identity, and a resume relies on the sectors it reads again.
-std::string SectorAreaIdentity(const unsigned char*, size_t) { return std::string(); }
-
 long long WallClockSeconds() { return static_cast<long long>(std::time(nullptr)); }
 
 }  // namespace dw

@@ -277,13 +277,16 @@ int Win9xFloppyDevice::Transfer(uint64_t position, void* buffer, uint32_t bytes,
     if (error) {
       error->code = api_.GetLastError();
       error->writeProtected = false;
+      error->noMedium = error->code == kNtNotReady || error->code == kNtNoMedia;
     }
     return -1;
   }
   if (!(regs.reg_Flags & kCarryFlag)) return 0;
   if (error) {
+    const uint32_t status = regs.reg_EAX & 0xFFFF;
     error->code = regs.reg_EAX;
     error->writeProtected = regs.reg_EAX == kDosWriteProtect;
+    error->noMedium = status == kDosNotReady || status == kDosNotReadyAbsolute;
   }
   return -1;
 }

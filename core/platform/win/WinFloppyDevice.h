@@ -31,6 +31,11 @@ constexpr uint32_t kNtNoMedia = 1112;        // ERROR_NO_MEDIA_IN_DRIVE
 constexpr uint32_t kNtShortRead = 30;        // ERROR_READ_FAULT: a read that moved fewer bytes than asked
 constexpr uint32_t kNtShortWrite = 29;       // ERROR_WRITE_FAULT: the same for a write
 constexpr uint32_t kDosWriteProtect = 0x100A;
+// The drive not ready (no disk in it) as the 9x disk service reports it: the
+// MS-DOS error 15h of the INT 21h functions, or INT 25h's form (status 80h,
+// the drive did not respond; critical error 02h, drive not ready).
+constexpr uint32_t kDosNotReady = 0x0015;
+constexpr uint32_t kDosNotReadyAbsolute = 0x8002;
 
 #pragma pack(push, 1)
 // Register block passed to VWIN32 as input and output.

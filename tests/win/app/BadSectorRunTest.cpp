@@ -8,6 +8,7 @@
 // received is a line of DW_BAD_LOG ("OFFSET LENGTH ok|bad|gone").
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -186,6 +187,80 @@ TEST_F(BadSectorRun, AnEmergencyReadStopsWhenTheDiskIsTakenOut) {
                      "0x000BB800  0x000AC800  -\n"),
             std::string::npos)
       << map;
+}
+
+// A resume with another disk in the drive: the sectors read again to know
+// the disk differ from the image, so the resume is refused with the
+// program's message and exit code, before the sector it was to read, and
+// the image and its map stay as they were.
+TEST_F(BadSectorRun, AResumeWithAnotherDiskIsRefused) {
+  FailSectors("1000");
+  const std::string image = dir_ + "resume.img";
+  DeleteFileA(image.c_str());
+  DeleteFileA((image + ".map").c_str());
+  {
+    Diskwright first;
+    ASSERT_TRUE(first.Start("/r " + Q("resume.img") + " /e /f"));
+    ASSERT_EQ(first.ExitCode(120000), 3);
+  }
+  const std::string oldImage = ReadFileBytes(image), oldMap = ReadFileBytes(image + ".map");
+  ASSERT_EQ(oldImage.size(), kDiskBytes + 1024u);
+  ASSERT_TRUE(WriteFileBytes(WindowsPath(Env("DW_BAD_BACKING")), NumberedDisk(kDiskBytes, 0x0D15C)));
+  FailSectors("");
+  Diskwright app;
+  ASSERT_TRUE(app.Start("/r " + Q("resume.img") + " /e"));
+  EXPECT_TRUE(app.Answer(image + " has 1 unreadable sector from an earlier read. Read only that sector now?", IDYES,
+                         60000));
+  EXPECT_TRUE(app.Answer("The floppy disk in A: is not the disk " + image +
+                             " was read from: cylinder 0, head 0, sector 1 differs from the image.\nNothing was "
+                             "changed.",
+                         IDOK, 60000));
+  EXPECT_EQ(app.ExitCode(60000), 4);
+  EXPECT_TRUE(ReadFileBytes(image) == oldImage);
+  EXPECT_EQ(ReadFileBytes(image + ".map"), oldMap);
+  for (const DriveRead& r : DriveReads()) EXPECT_NE(r.offset, 1000 * 512ull) << "the lost sector was read";
+}
+
+// The map's target is checked before the first sector is read: a folder of
+// the map's name, or a map name longer than a name may be (beside an image
+// name of 252 characters), refuses the read with the old image untouched;
+// the box naming the long name fits on the screen.
+TEST_F(BadSectorRun, AMapTargetThatCannotBeTakenIsRefusedBeforeTheFirstSector) {
+  const std::string longName = "C:\\" + std::string(248, 'n') + ".img";
+  const struct {
+    std::string image;
+    std::string message;  // the box's text, without the breaks put into its long words
+  } cases[] = {
+      {dir_ + "folder.img", dir_ + "folder.img.map is not a regular file, and a map cannot take its place"},
+      {longName, "Unable to create " + longName + ".map: "},
+  };
+  ASSERT_TRUE(CreateDirectoryA((dir_ + "folder.img.map").c_str(), nullptr));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    ASSERT_TRUE(WriteFileBytes(c.image, "the old image"));
+    FailSectors("1000");
+    Diskwright app;
+    ASSERT_TRUE(app.Start("/r \"" + c.image + "\" /e /f"));
+    std::string seen;
+    HWND box = ui::WaitForWindow(app.Id(), "#32770", kAppTitle, 60000, false, [&](HWND b) {
+      seen = ui::ItemText(b, 0xFFFF);
+      std::string text = seen;
+      text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+      return text.compare(0, c.message.size(), c.message) == 0;
+    });
+    ASSERT_TRUE(box) << seen;
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(box, &r));
+    EXPECT_GE(r.left, 0);
+    EXPECT_LE(r.right, GetSystemMetrics(SM_CXSCREEN)) << seen;
+    KeepScreenshot("map-target-refused", box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(app.ExitCode(60000), 4);
+    EXPECT_TRUE(DriveReads().empty()) << "a sector was read";
+    EXPECT_EQ(ReadFileBytes(c.image), "the old image");
+    DeleteFileA(c.image.c_str());
+  }
+  RemoveDirectoryA((dir_ + "folder.img.map").c_str());
 }
 
 }  // namespace

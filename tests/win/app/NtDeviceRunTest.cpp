@@ -159,6 +159,7 @@ TEST_F(NtDeviceRun, AnEmergencyReadWritesItsMapAndReadsOnlyTheSectorsAnEarlierOn
   const std::string clean =
       "# Mapfile. Created by Diskwright version 1.5.2\n"
       "# Emergency read of a 1440 kB disk: 0 unreadable sectors\n"
+      "# sha256 of image: 5d38168a94aabb5e85c908ed9d04cf8bb60fc026f6852f29f62981010edc3352\n"  // sha256sum of the disk
       "# current_pos  current_status  current_pass\n"
       "{pos}     +               1\n"
       "#      pos        size  status\n"
@@ -166,13 +167,15 @@ TEST_F(NtDeviceRun, AnEmergencyReadWritesItsMapAndReadsOnlyTheSectorsAnEarlierOn
   auto map = [&](const char* pos) { return clean.substr(0, clean.find("{pos}")) + pos + clean.substr(clean.find("{pos}") + 5); };
   EXPECT_EQ(ReadFileBytes(image + ".map"), map("0x00167E00"));
 
-  // An earlier read lost sectors 3 and 2000 (zeros in its image).
+  // An earlier read lost sectors 3 and 2000 (zeros in its image); its map
+  // names that image (sha256sum of its sector area).
   std::string earlier = disk + Trailer("earlier", "18");
   earlier.replace(3 * 512, 512, std::string(512, '\0'));
   earlier.replace(2000 * 512, 512, std::string(512, '\0'));
   ASSERT_TRUE(WriteFileBytes(image, earlier));
   ASSERT_TRUE(WriteFileBytes(image + ".map",
-                             "# Mapfile\n0x0 + 1\n0x00000000 0x00000600 +\n0x00000600 0x00000200 -\n"
+                             "# Mapfile\n# sha256 of image: 00cc16ead34aa3e103a23b22fa261b7788fa4747e5247b2814e4db08163f4261\n"
+                             "0x0 + 1\n0x00000000 0x00000600 +\n0x00000600 0x00000200 -\n"
                              "0x00000800 0x000F9800 +\n0x000FA000 0x00000200 -\n0x000FA200 0x0006DE00 +\n"));
   Diskwright app;
   ASSERT_TRUE(app.Start("/r " + Q("rescue.img") + " /d new /e"));
@@ -182,6 +185,30 @@ TEST_F(NtDeviceRun, AnEmergencyReadWritesItsMapAndReadsOnlyTheSectorsAnEarlierOn
   // The description given for the resume is the image's new one.
   EXPECT_TRUE(ReadFileBytes(image) == disk + Trailer("new", "18"));
   EXPECT_EQ(ReadFileBytes(image + ".map"), map("0x000FA000"));
+}
+
+// The map names its image by the SHA-256 of its sector area: once the image
+// was replaced by another, the map is not used (a note), and the read goes
+// on as a read into an existing file, here refused with No.
+TEST_F(NtDeviceRun, AMapOfAReplacedImageIsNotUsed) {
+  const std::string disk = NumberedDisk(1474560, 21);
+  ASSERT_TRUE(WriteFileBytes(a_, disk));
+  const std::string image = dir_ + "replaced.img";
+  const std::string other = NumberedDisk(1474560, 22);
+  ASSERT_TRUE(WriteFileBytes(image, other));
+  // The map of a read of the disk (sha256sum of the disk) that lost sector 3.
+  const std::string map =
+      "# Mapfile\n# sha256 of image: 5d38168a94aabb5e85c908ed9d04cf8bb60fc026f6852f29f62981010edc3352\n0x0 + 1\n"
+      "0x00000000 0x00000600 +\n0x00000600 0x00000200 -\n0x00000800 0x00167800 +\n";
+  ASSERT_TRUE(WriteFileBytes(image + ".map", map));
+  Diskwright app;
+  ASSERT_TRUE(app.Start("/r " + Q("replaced.img") + " /e"));
+  EXPECT_TRUE(app.Answer(image + ".map is not the map of " + image +
+                         " as the image is now (the image changed after the map was written): it is not used"));
+  EXPECT_TRUE(app.Answer(image + " already exists.\nDo you want to replace it?", IDNO));
+  EXPECT_EQ(app.ExitCode(60000), 4);
+  EXPECT_TRUE(ReadFileBytes(image) == other);
+  EXPECT_EQ(ReadFileBytes(image + ".map"), map);
 }
 
 // The window: Start reads the disk into the file chosen in the Save dialog,

@@ -103,6 +103,15 @@ class VerifyRun : public ::testing::Test {
     return bytes;
   }
   std::string Q(const std::string& name) const { return "\"" + dir_ + name + "\""; }
+  // `app` writes the image `name` onto a blank disk and verifies it; its
+  // 11th chunk read back is held. Its progress window, found by the caption
+  // of the verify (which counts from 0 again), or nullptr.
+  HWND WriteHeldInTheVerify(Diskwright& app, const std::string& name) {
+    EXPECT_TRUE(WriteFileBytes(backing_, std::string(kFloppyBytes, '\0')));
+    SetRules(Rules(-1, "read", 102400));
+    if (!app.Start("/w " + Q(name) + " /f") || !Held()) return nullptr;
+    return ui::WaitForDialog(app.Id(), "Verifying [", 60000);
+  }
   // An image of `disk` made by diskwright.exe from the drive.
   std::string MakeImage(const std::string& name, const std::string& disk) {
     EXPECT_TRUE(WriteFileBytes(backing_, disk));
@@ -172,13 +181,9 @@ TEST_F(VerifyRun, DiskwrightReadsTheDiskBackUnlessVerifyIsOffAndNamesTheSectorIt
 TEST_F(VerifyRun, DiskwrightsProgressWindowShowsTheVerifyPass) {
   const std::string disk = NumberedDisk(kFloppyBytes, 0x51);
   MakeImage("shown.img", disk);
-  ASSERT_TRUE(WriteFileBytes(backing_, std::string(kFloppyBytes, '\0')));
-  SetRules(Rules(-1, "read", 102400));
   Diskwright app;
-  ASSERT_TRUE(app.Start("/w " + Q("shown.img") + " /f"));
-  HWND progress = ui::WaitForDialog(app.Id(), "Progress [", 60000);
+  HWND progress = WriteHeldInTheVerify(app, "shown.img");
   ASSERT_TRUE(progress);
-  ASSERT_TRUE(Held());
   EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(progress, 1005) == "Verifying floppy (1440 kB)"; }))
       << ui::ItemText(progress, 1005);
   KeepScreenshot("diskwright-verifying", progress);
@@ -252,22 +257,63 @@ TEST_F(VerifyRun, DiskhatchsCancelDuringTheWriteShowsMessage1AndEndsTheProgram) 
 }
 
 // An image on a disk that fills up during the read: the message names the
-// full disk (not only "Failed to write image file"), and no file is left.
+// full disk (not only "Failed to write image file"), whether the image is
+// plain or a compressed stream (after the stub for .exe), and no file is left.
 TEST_F(VerifyRun, AReadIntoAFullDiskSaysTheDiskIsFull) {
   ASSERT_TRUE(WriteFileBytes(backing_, NumberedDisk(kFloppyBytes, 41)));
-  SetRules("[{\"path\": \"/full.img*\", \"op\": \"write\", \"action\": \"nospace\", \"offset\": 100000}]");
+  SetRules("[{\"path\": \"/full.*\", \"op\": \"write\", \"action\": \"nospace\", \"offset\": 100000}]");
   const std::string folder = FloppyImagePath().substr(0, FloppyImagePath().find_last_of('\\') + 1);
-  const std::string image = folder + "full.img";
-  Diskwright app;
-  ASSERT_TRUE(app.Start("/r \"" + image + "\" /f"));
-  EXPECT_TRUE(app.Answer("Failed to write image file: the disk it is on is full.\nMake room for it, or save it on "
-                         "another disk.",
-                         IDOK, 60000));
-  EXPECT_EQ(app.ExitCode(60000), -1);
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "full.img*").c_str(), &found);
-  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "left behind: " << found.cFileName;
-  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  for (const char* name : {"full.img", "full.imz", "full.exe"}) {
+    SCOPED_TRACE(name);
+    const std::string image = folder + name;
+    Diskwright app;
+    ASSERT_TRUE(app.Start("/r \"" + image + "\" /f"));
+    EXPECT_TRUE(app.Answer("Failed to write image file: the disk it is on is full.\nMake room for it, or save it "
+                           "on another disk.",
+                           IDOK, 60000));
+    EXPECT_EQ(app.ExitCode(60000), -1);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "full.*").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "left behind: " << found.cFileName;
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  }
+}
+
+// Cancel while the verify reads (its 11th chunk held): the disk holds the
+// whole image, and both programs say it was written, not verified; the
+// progress window named the verify in its title and its amount line.
+TEST_F(VerifyRun, ACancelDuringTheVerifySaysTheDiskIsWrittenButNotVerified) {
+  const std::string disk = NumberedDisk(kFloppyBytes, 0x5A);
+  MakeImage("unverified.img", disk);
+  MakeImage("unverified.exe", disk);
+  const std::string written = "The floppy disk was written but not verified.";
+  {
+    Diskwright app;
+    HWND progress = WriteHeldInTheVerify(app, "unverified.img");
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::Text(progress) == "Verifying [6%]"; })) << ui::Text(progress);
+    EXPECT_EQ(ui::ItemText(progress, 1006).compare(0, 15, "100 kB verified"), 0) << ui::ItemText(progress, 1006);
+    ui::Click(progress, IDCANCEL);
+    EXPECT_TRUE(app.Answer(written, IDOK, 60000));
+    Release();
+    EXPECT_EQ(app.ExitCode(60000), 130);
+    EXPECT_TRUE(ReadFileBytes(backing_) == disk);
+  }
+  ASSERT_TRUE(WriteFileBytes(backing_, std::string(kFloppyBytes, '\0')));
+  SetRules(Rules(-1, "read", 102400));
+  Hatch hatch;
+  ASSERT_TRUE(hatch.Start(dir_ + "unverified.exe"));
+  ASSERT_TRUE(hatch.Create());
+  HWND progress = ui::WaitForDialog(hatch.Id(), "Progress", 60000);
+  ASSERT_TRUE(progress);
+  ASSERT_TRUE(Held());
+  EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(progress, 1002).compare(0, 15, "100 kB verified") == 0; }))
+      << ui::ItemText(progress, 1002);
+  ui::Click(progress, IDCANCEL);
+  EXPECT_TRUE(hatch.Answer(written));
+  Release();
+  EXPECT_EQ(hatch.ExitCode(), 0);
+  EXPECT_TRUE(ReadFileBytes(backing_) == disk);
 }
 
 }  // namespace

@@ -159,12 +159,14 @@ TEST(StubResources, StringTableHoldsDiskhatchsOwnTexts) {
       {16, "Verification failed: the floppy disk differs from the image file at cylinder %d, head %d, sector %d"},
       {17, "Verification failed: the floppy disk cannot be read at cylinder %d, head %d, sector %d (error: %d).\nThe "
            "disk is probably bad and should be replaced."},
+      {18, "The floppy disk was written but not verified."},
+      {19, "%d kB verified (%s kB/sec)"},
       {57344, "Diskhatch"},
       {57345, "Unable to open %s.\nConflicting anti-virus software could be causing this problem."},
   };
   for (const auto& s : strings) EXPECT_EQ(LoadResString(s.first), s.second) << s.first;
   std::string none;
-  EXPECT_FALSE(LoadResString(18, &none));
+  EXPECT_FALSE(LoadResString(20, &none));
   EXPECT_FALSE(LoadResString(1000, &none));  // no tooltip texts
 }
 
