@@ -181,9 +181,11 @@ TEST_F(ReadJob, CompressedFormsHoldOneBzip2StreamOfTheDisk) {
   stubSource = dir / "diskwright";
   WriteFileBytes(stubSource, program);
   auto disk = MemoryDisk::Formatted(18);
-  // Half of it random, half text-like runs: each block sorts differently.
+  // Half of it text-like runs, half random: each block sorts differently,
+  // and the small blocks at the end take more room compressed than the
+  // compressor hands out at a time.
   FillUnlikeText(&disk->bytes);
-  for (size_t i = disk->bytes.size() / 2; i < disk->bytes.size(); ++i)
+  for (size_t i = 0; i < disk->bytes.size() / 2; ++i)
     disk->bytes[i] = static_cast<unsigned char>("FAT12 boot sector "[(i / 3) % 18]);
   WriteFileBytes(dir / "disk.raw", disk->bytes);
   const std::string raw = dir / "disk.raw";
