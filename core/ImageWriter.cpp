@@ -13,7 +13,7 @@ int CImageWriter::Create(const std::string& target, MessageSink& sink, NewFileRo
   return file_.Create(target, sink, role);
 }
 
-int CImageWriter::StartCompressed() { return compressor_.Start(File()); }
+int CImageWriter::StartCompressed(uint64_t bytes) { return compressor_.Start(File(), bytes); }
 
 int CImageWriter::Failed() {
   diskFull_ = errno == ENOSPC;

@@ -28,8 +28,9 @@ class CImageWriter {
   int Create(const std::string& target, MessageSink& sink, NewFileRole role = NewFileRole::Image);
   // The open new file, for what comes before the stream (the stub).
   FILE* File() const { return file_.Stream(); }
-  // Starts the bzip2 stream on the file. 0, or -1.
-  int StartCompressed();
+  // Starts the bzip2 stream on the file, which is to take `bytes` (the
+  // sector area; 0 when not known). 0, or -1.
+  int StartCompressed(uint64_t bytes);
 
   // Appends `bytes` (through the stream when there is one, which may take
   // them before they are compressed). 0, or -1 on an I/O error (of the

@@ -31,4 +31,9 @@ std::FILE* OpenMemoryStream(const unsigned char* data, size_t size);
 // Wall-clock time in whole seconds.
 long long WallClockSeconds();
 
+// Lowers the calling thread's scheduling priority below the program's other
+// threads, for work that can wait (compressing an image): the threads that
+// keep a drive busy then never wait for the processor.
+void LowerThreadPriority();
+
 }  // namespace dw

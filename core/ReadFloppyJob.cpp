@@ -202,7 +202,8 @@ int CReadFloppyJob::OpenOutput() {
   int copied = STUB_COPIED;
   if (program) copied = CopyStub(program, output.File());
   if (program) std::fclose(program);
-  if (copied == STUB_COPIED && job_.compressed && output.StartCompressed() != 0) copied = STUB_WRITE_FAILED;
+  const uint64_t area = static_cast<uint64_t>(medium_.totalSize);
+  if (copied == STUB_COPIED && job_.compressed && output.StartCompressed(area) != 0) copied = STUB_WRITE_FAILED;
   if (copied == STUB_COPIED) return 0;
   if (copied == STUB_READ_FAILED) {
     Fail(IDS_STUB_SOURCE_FAILED, FormatMessageId(IDS_STUB_SOURCE_FAILED, {environment_.StubSourcePath()}),

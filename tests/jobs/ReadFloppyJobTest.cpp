@@ -170,33 +170,51 @@ TEST_F(ReadJob, SelfExtractingImageBeginsWithTheStub) {
   EXPECT_EQ(Description(dir / "self.exe"), "backup/9");
 }
 
-// The stream of .imz and .exe is the one the bzip2 tool makes of the disk
-// (block size 9): two blocks of a 1440 kB disk, compressed beside the read.
-TEST_F(ReadJob, CompressedFormsHoldTheStreamOfTheBzip2Tool) {
+// The stream of .imz and .exe is one bzip2 stream of block size 9 that the
+// bzip2 tool decodes to the disk, hardly larger than the tool's own: blocks
+// end five chunks and one chunk before the end, so a 1440 kB disk that the
+// tool packs in two blocks takes four.
+TEST_F(ReadJob, CompressedFormsHoldOneBzip2StreamOfTheDisk) {
   std::vector<unsigned char> program(3000, 0xCC);
   const std::vector<unsigned char> stub = {0x4D, 0x5A, 0x90, 0x00, 0x03, 0x00, 0x00, 0x22};
   program.insert(program.end(), stub.begin(), stub.end());
   stubSource = dir / "diskwright";
   WriteFileBytes(stubSource, program);
   auto disk = MemoryDisk::Formatted(18);
-  // Half of it random, half text-like runs: each block sorts differently.
+  // Half of it text-like runs, half random: each block sorts differently,
+  // and the small blocks at the end take more room compressed than the
+  // compressor hands out at a time.
   FillUnlikeText(&disk->bytes);
-  for (size_t i = disk->bytes.size() / 2; i < disk->bytes.size(); ++i)
+  for (size_t i = 0; i < disk->bytes.size() / 2; ++i)
     disk->bytes[i] = static_cast<unsigned char>("FAT12 boot sector "[(i / 3) % 18]);
   WriteFileBytes(dir / "disk.raw", disk->bytes);
-  const std::vector<unsigned char> tool = CommandOutput("bzip2 -9 -c '" + (dir / "disk.raw") + "'");
-  ASSERT_GT(tool.size(), 700000u);
+  const std::string raw = dir / "disk.raw";
+  const size_t tool = CommandOutput("bzip2 -9 -c '" + raw + "'").size();
+  ASSERT_GT(tool, 700000u);
+  ASSERT_EQ(CommandOutput("bzip2 -9 -c '" + raw + "' | bzip2 -tvv 2>&1 | grep -c 'huff+mtf'"),
+            std::vector<unsigned char>({'2', '\n'}));
+  // libbzip2 through Python decodes exactly one stream and leaves the trailer.
+  const std::string oneStream =
+      "python3 -c 'import bz2, sys; d = bz2.BZ2Decompressor(); "
+      "sys.stdout.buffer.write(d.decompress(open(sys.argv[1], \"rb\").read())); "
+      "print(d.eof, len(d.unused_data))' ";
+  std::vector<unsigned char> decoded = disk->bytes;
+  for (char c : std::string("True 1024\n")) decoded.push_back(static_cast<unsigned char>(c));
   for (const char* name : {"disk.imz", "disk.exe"}) {
     SCOPED_TRACE(name);
     auto owner = Read(disk, name);
     ASSERT_EQ(owner->outcome, JobOutcome::Done);
     const std::vector<unsigned char> bytes = ReadFileBytes(dir / name);
     const size_t start = HasExtension(name, ".exe") ? stub.size() : 0;
-    ASSERT_EQ(bytes.size(), start + tool.size() + kTrailerSize);
+    ASSERT_GT(bytes.size(), start + kTrailerSize);
     EXPECT_TRUE(std::equal(stub.begin(), stub.begin() + static_cast<long>(start), bytes.begin()));
-    EXPECT_TRUE(std::equal(tool.begin(), tool.end(), bytes.begin() + static_cast<long>(start)));
+    EXPECT_LT(bytes.size() - start - kTrailerSize, tool + tool / 100);
     const std::string stream = dir / "stream.bz2";
     WriteFileBytes(stream, std::vector<unsigned char>(bytes.begin() + static_cast<long>(start), bytes.end()));
+    EXPECT_EQ(CommandOutput(oneStream + "'" + stream + "'"), decoded);
+    EXPECT_EQ(CommandOutput("head -c -" + std::to_string(kTrailerSize) + " '" + stream +
+                            "' | bzip2 -tvv 2>&1 | grep -c 'huff+mtf'"),
+              std::vector<unsigned char>({'4', '\n'}));
     EXPECT_EQ(CommandOutput("bzip2 -dc '" + stream + "' 2>/dev/null"), disk->bytes);
   }
 }

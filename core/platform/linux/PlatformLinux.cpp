@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -46,5 +49,15 @@ std::FILE* OpenMemoryStream(const unsigned char* data, size_t size) {
 }
 
 long long WallClockSeconds() { return static_cast<long long>(std::time(nullptr)); }
+
+// Ten steps nicer than it was (a thread's nice value is its own on Linux),
+// at most the nicest.
+void LowerThreadPriority() {
+  const id_t thread = static_cast<id_t>(syscall(SYS_gettid));
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, thread);
+  if (errno != 0) return;
+  setpriority(PRIO_PROCESS, thread, nice + 10 < 19 ? nice + 10 : 19);
+}
 
 }  // namespace dw
