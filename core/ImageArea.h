@@ -33,4 +33,13 @@ enum class ImageUse { Write, Compare };
 int LoadImageArea(const JobDescription& job, const DetectedMedium& medium, CImageReader& reader, FILE* opened,
                   MessageSink& sink, std::vector<unsigned char>* area, ImageUse use = ImageUse::Write);
 
+// LoadImageArea's two verdicts, for a load done in other steps: what
+// CImageReader::Open gave (an ImageOpenResult; IMAGE_LOADED when the image
+// is open, else the ImageLoadResult, after the message of a file that is not
+// an image), and what reading the sector area gave (an ImageCheck; the
+// ImageLoadResult, after the message of a damaged or unreadable image, with
+// `area` emptied unless IMAGE_LOADED).
+int TellImageOpened(int opened, const JobDescription& job, MessageSink& sink, ImageUse use);
+int TellImageChecked(int checked, MessageSink& sink, std::vector<unsigned char>* area, ImageUse use);
+
 }  // namespace dw

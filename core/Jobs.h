@@ -92,6 +92,10 @@ class CWriteFloppyJob {
   JobOutcome Transfer();
   int DetectDisk();
   int LoadImage();
+  // DetectDisk and LoadImageArea: one after the other in diskhatch
+  // (WriteLoadInTurn.cpp), a compressed image decoded beside the detection
+  // in the other programs (WriteLoadBeside.cpp). An ImageLoadResult.
+  int DetectAndLoad();
   int OpenDevice();
   bool CancelHonoured(uint64_t position) const;
   JobOutcome FailWrite(const DeviceError& error);

@@ -31,7 +31,7 @@ JobOutcome CWriteFloppyJob::Run() {
 // written past the medium's end.
 JobOutcome CWriteFloppyJob::Transfer() {
   // Nothing has changed until the first sector is written.
-  if (DetectDisk() != 0 || LoadImage() != IMAGE_LOADED) return JobOutcome::Refused;
+  if (LoadImage() != IMAGE_LOADED) return JobOutcome::Refused;
   events_.OnSectorData(area_.data(), area_.size());
   if (OpenDevice() != 0) return JobOutcome::Refused;
   TransferState& state = events_.Transfer();
@@ -65,10 +65,11 @@ int CWriteFloppyJob::DetectDisk() {
   return 0;
 }
 
-// The image, whole and checked, before the device is opened for writing.
-// An ImageLoadResult; a size that is not the medium's is refused here.
+// The medium detected and the image, whole and checked, before the device
+// is opened for writing. An ImageLoadResult; a size that is not the
+// medium's is refused here.
 int CWriteFloppyJob::LoadImage() {
-  const int loaded = LoadImageArea(job_, medium_, open_.image, environment_.OpenImageInput(), events_, &area_);
+  const int loaded = DetectAndLoad();
   if (loaded != IMAGE_LOAD_WRONG_SIZE) return loaded;
   ShowStop(events_, IDS_IMAGE_SIZE_MISMATCH, FormatMessageId(IDS_IMAGE_SIZE_MISMATCH, {medium_.kindText}));
   return IMAGE_LOAD_REFUSED;

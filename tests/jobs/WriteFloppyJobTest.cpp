@@ -161,6 +161,12 @@ TEST_F(WriteJob, BadInputIsRefusedBeforeTheFirstSectorIsWritten) {
       {"stream one sector long", "x.imz",
        [&](const std::string& p) { ASSERT_TRUE(test::WriteCompressedImage(p, Padded(area, 512))); },
        IDS_IMAGE_SIZE_MISMATCH, wrongSize},
+      {"stream of a 1680 kB disk", "x.imz",
+       [&](const std::string& p) { ASSERT_TRUE(test::WriteCompressedImage(p, Padded(area, 1720320 - 1474560))); },
+       IDS_IMAGE_SIZE_MISMATCH, wrongSize},
+      {"stream one sector longer than any disk", "x.imz",
+       [&](const std::string& p) { ASSERT_TRUE(test::WriteCompressedImage(p, Padded(area, 1720320 - 1474560 + 512))); },
+       IDS_IMAGE_SIZE_MISMATCH, wrongSize},
       {"two streams that make the disk together", "x.imz",
        [&](const std::string& p) {
          WriteFileBytes(p, twoStreams);
@@ -368,6 +374,8 @@ TEST_F(WriteJob, RefusalsTouchNothing) {
       {"missing image", 0, 18, "none.img", {IDS_OPEN_FAILED}, "Unable to open " + (dir / "none.img"),
        JobOutcome::Refused},
       {"undetectable disk", 0, 36, "x.img", {IDS_UNKNOWN_MEDIUM}, "", JobOutcome::Refused},
+      {"undetectable disk, missing image", 0, 36, "none.img", {IDS_UNKNOWN_MEDIUM}, "", JobOutcome::Refused},
+      {"undetectable disk, exe without image", 0, 36, "x.exe", {IDS_UNKNOWN_MEDIUM}, "", JobOutcome::Refused},
       {"transfer open fails after detection", 18, 18, "x.img", {IDS_OPEN_FAILED}, "Unable to open A:",
        JobOutcome::Refused, 2},
   };
