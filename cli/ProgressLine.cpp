@@ -10,17 +10,6 @@
 
 namespace dw {
 
-ProgressSnapshot ProgressSnapshot::Of(const TransferState& state) {
-  ProgressSnapshot shown;
-  shown.percent = state.percent;
-  shown.kBCopied = state.kBCopied;
-  shown.verifying = state.verifying != 0;
-  shown.retrySectors = state.retrySectors;
-  shown.retryPass = state.retryPass;
-  shown.retryPasses = state.retryPasses;
-  return shown;
-}
-
 CProgressLine::CProgressLine(CErrorStream& errors, const TransferState& state, int statusTextId, bool quiet)
     : errors_(errors),
       state_(state),
@@ -43,7 +32,7 @@ std::string CProgressLine::TimeLeftText(int percent, bool verifying) {
   return FormatText("  %d:%s%d left", {static_cast<long>(left / 60), seconds < 10 ? "0" : "", seconds});
 }
 
-void CProgressLine::Show(const ProgressSnapshot& shown, bool final) {
+void CProgressLine::Show(const TransferState::View& shown, bool final) {
   if (quiet_) return;
   std::lock_guard<std::mutex> lock(errors_.Lock());
   const int percent = shown.percent;
@@ -55,7 +44,7 @@ void CProgressLine::Show(const ProgressSnapshot& shown, bool final) {
   const std::string progress = FormatText("Progress [%d%%]", {percent});
   const int amountId = shown.verifying ? IDS_AMOUNT_VERIFIED : IDS_AMOUNT_AND_RATE;
   const std::string amount = FormatMessageId(amountId, {static_cast<long>(shown.kBCopied), state_.RateText()});
-  const std::string left = final ? std::string() : TimeLeftText(percent, shown.verifying);
+  const std::string left = final ? std::string() : TimeLeftText(percent, shown.verifying != 0);
   std::string line = what + "  " + progress + "  " + amount + left;
   if (errors_.IsTerminal()) {
     // One line that never wraps, or rewriting it would leave its start

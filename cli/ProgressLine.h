@@ -6,7 +6,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <string>
 
 #include "ErrorStream.h"
@@ -14,28 +13,16 @@
 
 namespace dw {
 
-// The numbers of a transfer as they were when the job posted a status: the
-// line shows them, not the state the worker has moved on to since (a retry
-// pass's last sector, not the next pass at its old percentage).
-struct ProgressSnapshot {
-  int percent = 0;
-  uint32_t kBCopied = 0;
-  bool verifying = false;
-  int retrySectors = 0;
-  int retryPass = 0;
-  int retryPasses = 0;
-
-  static ProgressSnapshot Of(const TransferState& state);
-};
-
 class CProgressLine {
  public:
   // `statusTextId`: what the job does ("Reading floppy (%s)"); `quiet`:
   // nothing is shown.
   CProgressLine(CErrorStream& errors, const TransferState& state, int statusTextId, bool quiet);
 
-  // Shows the numbers `shown` with the state's texts; `final` once the job is done.
-  void Show(const ProgressSnapshot& shown, bool final);
+  // Shows the numbers `shown` (the state's as they were when the job posted
+  // its status, not those the worker has moved on to since) with the state's
+  // texts; `final` once the job is done.
+  void Show(const TransferState::View& shown, bool final);
 
  private:
   std::string TimeLeftText(int percent, bool verifying);

@@ -41,7 +41,7 @@ class JobContext : public JobEnvironment, public JobEvents {
   // Called by the worker: the numbers are taken now, while they belong to
   // this status.
   void OnJobStatus(JobKind, JobStatus status) override {
-    const ProgressSnapshot shown = ProgressSnapshot::Of(transfer_);
+    const TransferState::View shown = transfer_.Snapshot();
     {
       std::lock_guard<std::mutex> lock(queueMutex_);
       statuses_.push_back({status, shown});
@@ -71,7 +71,7 @@ class JobContext : public JobEnvironment, public JobEvents {
   CSha256 sha_;
   std::mutex queueMutex_;
   std::condition_variable queueSignal_;
-  std::deque<std::pair<int, ProgressSnapshot>> statuses_;
+  std::deque<std::pair<int, TransferState::View>> statuses_;
 };
 
 JobContext::Wait JobContext::ShowProgress(CProgressLine& progress) {
@@ -80,7 +80,7 @@ JobContext::Wait JobContext::ShowProgress(CProgressLine& progress) {
     queueSignal_.wait_for(lock, std::chrono::milliseconds(100), [this] { return !statuses_.empty(); });
     while (!statuses_.empty()) {
       const int status = statuses_.front().first;
-      const ProgressSnapshot shown = statuses_.front().second;
+      const TransferState::View shown = statuses_.front().second;
       statuses_.pop_front();
       lock.unlock();
       if (status == JOB_PROGRESS) progress.Show(shown, false);
@@ -147,7 +147,7 @@ JobResult RunJob(const JobRequest& request, const LinuxCommandLine& line, Comman
   worker.join();
   const bool done = result.outcome == JobOutcome::Done || result.outcome == JobOutcome::DoneWithLosses;
   if (done) result.digest = job.Digest();
-  if (waited == JobContext::WAIT_CANCEL_SIGNAL && done) progress.Show(ProgressSnapshot::Of(context.transfer), true);
+  if (waited == JobContext::WAIT_CANCEL_SIGNAL && done) progress.Show(context.transfer.Snapshot(), true);
   // Only a signal cancels on Linux.
   result.status = ExitStatusFor(result.outcome, CancelSignal() ? CancelSignal() : SIGINT);
   if (result.outcome == JobOutcome::Cancelled) ShowCancelled(messages, context.transfer);
